@@ -1,0 +1,92 @@
+#include "Gbk.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace {
+QByteArray convert(const char *to, const char *from, const QByteArray &in, bool toGbk)
+{
+    if (in.isEmpty())
+        return {};
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return {};
+    std::vector<char> out(static_cast<size_t>(in.size()) * 4 + 16);
+    char *inPtr = const_cast<char *>(in.constData());
+    size_t inLeft = static_cast<size_t>(in.size());
+    char *outPtr = out.data();
+    size_t outLeft = out.size();
+    while (inLeft > 0) {
+        size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+        if (r != static_cast<size_t>(-1))
+            break;
+        if (errno == EILSEQ || errno == EINVAL) {
+            // Replace the offending input: one UTF-8 character, or one byte of GBK.
+            size_t skip = 1;
+            if (toGbk) {
+                unsigned char c = static_cast<unsigned char>(*inPtr);
+                skip = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+                if (skip > inLeft)
+                    skip = inLeft;
+                if (outLeft < 1)
+                    break;
+                *outPtr++ = '?';
+                --outLeft;
+            } else {
+                const char repl[] = "\xEF\xBF\xBD"; // U+FFFD
+                if (outLeft < 3)
+                    break;
+                for (int i = 0; i < 3; ++i)
+                    *outPtr++ = repl[i];
+                outLeft -= 3;
+            }
+            inPtr += skip;
+            inLeft -= skip;
+            continue;
+        }
+        break; // E2BIG cannot happen with the sizes above
+    }
+    iconv_close(cd);
+    return QByteArray(out.data(), static_cast<qsizetype>(out.size() - outLeft));
+}
+} // namespace
+
+namespace Gbk {
+QByteArray encode(const QString &text)
+{
+    return convert("GBK", "UTF-8", text.toUtf8(), true);
+}
+
+QString decode(const QByteArray &bytes)
+{
+    return QString::fromUtf8(convert("UTF-8", "GBK", bytes, false));
+}
+
+int byteLength(const QString &text)
+{
+    return static_cast<int>(encode(text).size());
+}
+
+QByteArray cutBytes(const QByteArray &gbk, int maxBytes)
+{
+    if (maxBytes <= 0)
+        return {};
+    if (gbk.size() <= maxBytes)
+        return gbk;
+    int i = 0;
+    while (i < gbk.size()) {
+        int width = static_cast<unsigned char>(gbk[i]) >= 0x81 ? 2 : 1;
+        if (i + width > maxBytes)
+            break;
+        i += width;
+    }
+    return gbk.left(i);
+}
+
+QString cutToBytes(const QString &text, int maxBytes)
+{
+    return decode(cutBytes(encode(text), maxBytes));
+}
+} // namespace Gbk

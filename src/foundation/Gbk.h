@@ -1,0 +1,17 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+// GBK (code page 936) at the edges of the program: files, LED/voice frames and every rule
+// that counts bytes. Characters GBK cannot hold become '?'.
+namespace Gbk {
+QByteArray encode(const QString &text);
+QString decode(const QByteArray &bytes);
+// Length of the text in GBK bytes.
+int byteLength(const QString &text);
+// The longest leading part of text whose GBK form holds at most maxBytes bytes; never splits
+// a character.
+QString cutToBytes(const QString &text, int maxBytes);
+// The same on GBK bytes: at most maxBytes bytes, never ending inside a double-byte character.
+QByteArray cutBytes(const QByteArray &gbk, int maxBytes);
+} // namespace Gbk

@@ -1,0 +1,174 @@
+#include "HttpTransport.h"
+
+#include "MessagePump.h"
+
+#include <curl/curl.h>
+
+#include <QElapsedTimer>
+#include <mutex>
+
+namespace {
+std::once_flag g_curlInit;
+
+struct Transfer {
+    QByteArray body;
+    QList<QByteArray> headers;
+    qint64 lastActivityMs = 0;
+    QElapsedTimer clock;
+};
+
+size_t onBody(char *ptr, size_t size, size_t n, void *user)
+{
+    auto *t = static_cast<Transfer *>(user);
+    t->body.append(ptr, static_cast<qsizetype>(size * n));
+    t->lastActivityMs = t->clock.elapsed();
+    return size * n;
+}
+
+size_t onHeader(char *ptr, size_t size, size_t n, void *user)
+{
+    auto *t = static_cast<Transfer *>(user);
+    QByteArray line(ptr, static_cast<qsizetype>(size * n));
+    line = line.trimmed();
+    if (line.startsWith("HTTP/"))
+        t->headers.clear(); // a new answer (e.g. after 100 Continue)
+    else if (!line.isEmpty())
+        t->headers.append(line);
+    t->lastActivityMs = t->clock.elapsed();
+    return size * n;
+}
+
+HttpResponse perform(const HttpRequest &req)
+{
+    HttpResponse res;
+    std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    const QString lower = req.url.trimmed().toLower();
+    if (!lower.startsWith(QLatin1String("http://")) && !lower.startsWith(QLatin1String("https://"))) {
+        res.error = QStringLiteral("unsupported address: %1").arg(req.url);
+        return res;
+    }
+    CURL *easy = curl_easy_init();
+    CURLM *multi = curl_multi_init();
+    if (!easy || !multi) {
+        if (easy)
+            curl_easy_cleanup(easy);
+        if (multi)
+            curl_multi_cleanup(multi);
+        res.error = QStringLiteral("HTTP client could not be created");
+        return res;
+    }
+    Transfer t;
+    t.clock.start();
+    char errbuf[CURL_ERROR_SIZE] = {0};
+    const QByteArray url = req.url.trimmed().toUtf8();
+    curl_slist *headers = nullptr;
+    for (const QByteArray &h : req.headerLines)
+        headers = curl_slist_append(headers, h.constData());
+    // No "Expect: 100-continue" round trip for large bodies.
+    headers = curl_slist_append(headers, "Expect:");
+
+    curl_easy_setopt(easy, CURLOPT_URL, url.constData());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(qMax(1, req.connectTimeoutMs)));
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    if (req.http10)
+        curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+    if (req.method == "POST") {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, req.body.constData());
+    } else if (req.method != "GET") {
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, req.method.constData());
+    }
+
+    curl_multi_add_handle(multi, easy);
+    CURLcode result = CURLE_OK;
+    bool done = false;
+    bool readTimedOut = false;
+    qint64 connectedAtMs = -1;
+    while (!done) {
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int queued = 0;
+        while (CURLMsg *msg = curl_multi_info_read(multi, &queued)) {
+            if (msg->msg == CURLMSG_DONE) {
+                result = msg->data.result;
+                done = true;
+            }
+        }
+        if (done)
+            break;
+        const qint64 now = t.clock.elapsed();
+        if (connectedAtMs < 0) {
+            curl_off_t connectUs = 0;
+            curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connectUs);
+            if (connectUs > 0) {
+                connectedAtMs = now;
+                t.lastActivityMs = now;
+            }
+        }
+        if (connectedAtMs >= 0 && now - t.lastActivityMs > req.readTimeoutMs) {
+            readTimedOut = true;
+            break;
+        }
+        curl_multi_poll(multi, nullptr, 0, 20, nullptr);
+    }
+
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    if (readTimedOut) {
+        res.timedOut = true;
+        res.error = QStringLiteral("Read timed out");
+    } else if (result != CURLE_OK) {
+        res.timedOut = result == CURLE_OPERATION_TIMEDOUT;
+        res.refused = result == CURLE_COULDNT_CONNECT || result == CURLE_COULDNT_RESOLVE_HOST;
+        res.error = QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(result));
+    } else {
+        res.transportOk = status > 0;
+        res.status = static_cast<int>(status);
+        res.body = t.body;
+        res.headerLines = t.headers;
+        if (!res.transportOk)
+            res.error = QStringLiteral("no HTTP answer");
+    }
+    curl_multi_remove_handle(multi, easy);
+    curl_easy_cleanup(easy);
+    curl_multi_cleanup(multi);
+    curl_slist_free_all(headers);
+    return res;
+}
+} // namespace
+
+HttpResponse HttpExchange(const HttpRequest &request)
+{
+    PumpMessages();
+    HttpResponse res = perform(request);
+    PumpMessages();
+    return res;
+}
+
+bool HttpDownload(const QString &url, QByteArray &bytes, QString *error, int timeoutMs)
+{
+    HttpRequest req;
+    req.url = url;
+    req.connectTimeoutMs = timeoutMs;
+    req.readTimeoutMs = timeoutMs;
+    const HttpResponse res = HttpExchange(req);
+    if (!res.success()) {
+        if (error)
+            *error = res.transportOk ? QStringLiteral("HTTP %1").arg(res.status) : res.error;
+        return false;
+    }
+    bytes = res.body;
+    return true;
+}

@@ -1,0 +1,32 @@
+#include "MessagePump.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QThread>
+
+namespace {
+QMutex g_mutex;
+std::function<void()> g_hook;
+} // namespace
+
+void PumpMessages()
+{
+    std::function<void()> hook;
+    {
+        QMutexLocker lock(&g_mutex);
+        hook = g_hook;
+    }
+    if (hook) {
+        hook();
+        return;
+    }
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        QCoreApplication::processEvents();
+}
+
+void SetMessagePumpHook(std::function<void()> hook)
+{
+    QMutexLocker lock(&g_mutex);
+    g_hook = std::move(hook);
+}

@@ -1,0 +1,226 @@
+#include "WinIni.h"
+
+#include "Gbk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+WinIniFile::WinIniFile(const QString &path) : m_path(path) {}
+
+QString WinIniFile::cleanName(const QString &name)
+{
+    QString out;
+    for (QChar c : name) {
+        const ushort u = c.unicode();
+        if (u < 0x20 || u == '[' || u == ']' || u == '=')
+            continue;
+        out.append(c);
+    }
+    return out.trimmed();
+}
+
+QString WinIniFile::cleanValue(const QString &value)
+{
+    QString out = value;
+    out.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    out.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    out.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return out;
+}
+
+bool WinIniFile::load()
+{
+    m_preamble.clear();
+    m_sections.clear();
+    QFile f(m_path);
+    if (!f.exists())
+        return true;
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QString text = Gbk::decode(f.readAll());
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    Section *current = nullptr;
+    for (int i = 0; i < lines.size(); ++i) {
+        QString line = lines.at(i);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (i == lines.size() - 1 && line.isEmpty())
+            break;
+        const QString t = line.trimmed();
+        if (t.startsWith(QLatin1Char('[')) && t.contains(QLatin1Char(']'))) {
+            Section s;
+            s.name = t.mid(1, t.indexOf(QLatin1Char(']')) - 1).trimmed();
+            m_sections.push_back(std::move(s));
+            current = &m_sections.back();
+            continue;
+        }
+        Entry e;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && !t.startsWith(QLatin1Char(';'))) {
+            e.key = line.left(eq).trimmed();
+            e.value = line.mid(eq + 1);
+        } else {
+            e.raw = line;
+        }
+        if (current)
+            current->entries.push_back(std::move(e));
+        else
+            m_preamble.push_back(std::move(e));
+    }
+    return true;
+}
+
+bool WinIniFile::save(QString *error) const
+{
+    QString text;
+    auto writeEntries = [&text](const std::vector<Entry> &entries) {
+        for (const Entry &e : entries) {
+            if (e.key.isEmpty())
+                text += e.raw;
+            else
+                text += e.key + QLatin1Char('=') + e.value;
+            text += QLatin1String("\r\n");
+        }
+    };
+    writeEntries(m_preamble);
+    for (const Section &s : m_sections) {
+        text += QLatin1Char('[') + s.name + QLatin1String("]\r\n");
+        writeEntries(s.entries);
+    }
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    QSaveFile f(m_path);
+    if (!f.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    f.write(Gbk::encode(text));
+    if (m_ownerOnly)
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!f.commit()) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+WinIniFile::Section *WinIniFile::find(const QString &section)
+{
+    const QString name = cleanName(section);
+    for (Section &s : m_sections)
+        if (s.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &s;
+    return nullptr;
+}
+
+const WinIniFile::Section *WinIniFile::find(const QString &section) const
+{
+    return const_cast<WinIniFile *>(this)->find(section);
+}
+
+QStringList WinIniFile::sections() const
+{
+    QStringList out;
+    for (const Section &s : m_sections)
+        out << s.name;
+    return out;
+}
+
+bool WinIniFile::hasSection(const QString &section) const { return find(section) != nullptr; }
+
+QStringList WinIniFile::keys(const QString &section) const
+{
+    QStringList out;
+    if (const Section *s = find(section))
+        for (const Entry &e : s->entries)
+            if (!e.key.isEmpty())
+                out << e.key;
+    return out;
+}
+
+bool WinIniFile::hasKey(const QString &section, const QString &key) const
+{
+    return keys(section).contains(cleanName(key), Qt::CaseInsensitive);
+}
+
+QString WinIniFile::value(const QString &section, const QString &key, const QString &def) const
+{
+    const QString k = cleanName(key);
+    if (const Section *s = find(section))
+        for (const Entry &e : s->entries)
+            if (!e.key.isEmpty() && e.key.compare(k, Qt::CaseInsensitive) == 0)
+                return Gbk::byteLength(e.value) > 2047 ? Gbk::cutToBytes(e.value, 2047) : e.value;
+    return def;
+}
+
+void WinIniFile::setValue(const QString &section, const QString &key, const QString &value)
+{
+    const QString sname = cleanName(section);
+    const QString k = cleanName(key);
+    if (sname.isEmpty() || k.isEmpty())
+        return;
+    Section *s = find(sname);
+    if (!s) {
+        m_sections.push_back(Section{sname, {}});
+        s = &m_sections.back();
+    }
+    for (Entry &e : s->entries)
+        if (!e.key.isEmpty() && e.key.compare(k, Qt::CaseInsensitive) == 0) {
+            e.value = cleanValue(value);
+            return;
+        }
+    // New keys go after the last key of the section (before trailing blank lines).
+    auto pos = s->entries.end();
+    while (pos != s->entries.begin() && (pos - 1)->key.isEmpty() && (pos - 1)->raw.trimmed().isEmpty())
+        --pos;
+    s->entries.insert(pos, Entry{k, cleanValue(value), QString()});
+}
+
+bool WinIniFile::removeKey(const QString &section, const QString &key)
+{
+    Section *s = find(section);
+    if (!s)
+        return false;
+    const QString k = cleanName(key);
+    for (auto it = s->entries.begin(); it != s->entries.end(); ++it)
+        if (!it->key.isEmpty() && it->key.compare(k, Qt::CaseInsensitive) == 0) {
+            s->entries.erase(it);
+            return true;
+        }
+    return false;
+}
+
+bool WinIniFile::eraseSection(const QString &section)
+{
+    const QString name = cleanName(section);
+    for (auto it = m_sections.begin(); it != m_sections.end(); ++it)
+        if (it->name.compare(name, Qt::CaseInsensitive) == 0) {
+            m_sections.erase(it);
+            return true;
+        }
+    return false;
+}
+
+QString IniReadString(const QString &path, const QString &section, const QString &key, const QString &def)
+{
+    WinIniFile ini(path);
+    if (!ini.load())
+        return def;
+    return ini.value(section, key, def);
+}
+
+bool IniWriteString(const QString &path, const QString &section, const QString &key, const QString &value,
+                    QString *error)
+{
+    WinIniFile ini(path);
+    if (!ini.load()) {
+        if (error)
+            *error = QStringLiteral("cannot read %1").arg(path);
+        return false;
+    }
+    ini.setValue(section, key, value);
+    return ini.save(error);
+}

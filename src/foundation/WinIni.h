@@ -1,0 +1,57 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// A Windows ini file: sections of "key=value" lines, names compared without regard to case,
+// order kept, GBK text, CRLF line ends. Names and values are cleaned so that no text can
+// create extra keys or sections (CR, LF and, in names, "[", "]" and "=" are dropped).
+// The file is written whole through a temporary file and a rename.
+class WinIniFile {
+public:
+    explicit WinIniFile(const QString &path);
+
+    // Reads the file; a missing file reads as empty (true). False when it cannot be read.
+    bool load();
+    // Writes the file (creating its folder); false with a reason when that fails.
+    bool save(QString *error = nullptr) const;
+    // Files that hold passwords are written readable by the owner only (0600).
+    void setOwnerOnly(bool on) { m_ownerOnly = on; }
+
+    const QString &path() const { return m_path; }
+    QStringList sections() const;
+    bool hasSection(const QString &section) const;
+    QStringList keys(const QString &section) const;
+    bool hasKey(const QString &section, const QString &key) const;
+    // The stored value as written (untrimmed, at most 2047 GBK bytes), or def when absent.
+    QString value(const QString &section, const QString &key, const QString &def = QString()) const;
+    void setValue(const QString &section, const QString &key, const QString &value);
+    bool removeKey(const QString &section, const QString &key);
+    bool eraseSection(const QString &section);
+
+    static QString cleanName(const QString &name);
+    static QString cleanValue(const QString &value);
+
+private:
+    struct Entry {
+        QString key;   // empty for a line kept as it is (comment, blank)
+        QString value;
+        QString raw;
+    };
+    struct Section {
+        QString name;
+        std::vector<Entry> entries;
+    };
+    Section *find(const QString &section);
+    const Section *find(const QString &section) const;
+
+    QString m_path;
+    bool m_ownerOnly = false;
+    std::vector<Entry> m_preamble; // lines before the first section
+    std::vector<Section> m_sections;
+};
+
+// One-call helpers with the Windows profile semantics: each reads (and writes) the file.
+QString IniReadString(const QString &path, const QString &section, const QString &key, const QString &def);
+bool IniWriteString(const QString &path, const QString &section, const QString &key, const QString &value,
+                    QString *error = nullptr);

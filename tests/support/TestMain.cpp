@@ -1,0 +1,19 @@
+// Test programs run with a QApplication on the offscreen platform and a private program
+// folder, so that nothing a test writes lands beside the real station.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include "ProgramFolder.h"
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    QTemporaryDir folder;
+    SetProgramFolder(folder.path());
+    return RUN_ALL_TESTS();
+}
