@@ -1,6 +1,9 @@
 #include "ProgramEntry.h"
 
+#include "ketraLogUnit.h"
+
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
@@ -8,23 +11,24 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cfenv>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <memory>
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
 
 namespace {
-QString lockPath()
-{
-    return QDir::tempPath() + QLatin1Char('/') + QLatin1String(kInstanceName) + QLatin1String(".lock");
-}
-
 // Holds the instance lock for the life of the process; the kernel drops it when the process
-// ends, however it ends.
+// ends, however it ends. -1 when another process holds it (or the file cannot be opened).
 int takeInstanceLock()
 {
-    const int fd = ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const QByteArray path = QFile::encodeName(InstanceLockPath());
+    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC); // flock works on a read-only descriptor too
     if (fd < 0)
         return -1;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -38,12 +42,56 @@ void bringForward(QWidget *w)
 {
     if (!w)
         return;
+    // Minimise first, then maximise: the window comes forward even when it was minimised
+    // or hidden behind others.
     w->showMinimized();
     w->showMaximized();
     w->raise();
     w->activateWindow();
 }
+
+// Answers "activate" on the local socket for as long as it lives.
+void serveActivation(QLocalServer &server, const QPointer<QWidget> &console)
+{
+    QObject::connect(&server, &QLocalServer::newConnection, &server, [&server, &console] {
+        while (QLocalSocket *client = server.nextPendingConnection()) {
+            QObject::connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
+            QObject::connect(client, &QLocalSocket::readyRead, client, [client, &console] {
+                try {
+                    while (client->canReadLine()) {
+                        if (client->readLine().trimmed() != "activate")
+                            continue;
+                        bringForward(console);
+                        LogFile(QStringLiteral("activate"), QStringLiteral("instance"), true);
+                        client->write("ok\n");
+                    }
+                } catch (...) {
+                    // nothing may leave an event handler
+                }
+            });
+        }
+    });
+}
 } // namespace
+
+QString InstanceLockPath()
+{
+    return QDir::tempPath() + QLatin1Char('/') + QLatin1String(kInstanceName) + QLatin1String(".lock");
+}
+
+void MaskFloatingPointExceptions()
+{
+    fedisableexcept(FE_ALL_EXCEPT);
+#if defined(__x86_64__) || defined(__i386__)
+    // SSE: the six mask bits (invalid, denormal, zero divide, overflow, underflow, precision).
+    _mm_setcsr(_mm_getcsr() | 0x1F80u);
+    // x87: the same six bits of the control word.
+    unsigned short cw = 0;
+    __asm__ volatile("fnstcw %0" : "=m"(cw));
+    cw |= 0x3Fu;
+    __asm__ volatile("fldcw %0" : : "m"(cw));
+#endif
+}
 
 bool ActivateRunningInstance(int timeoutMs)
 {
@@ -61,51 +109,48 @@ bool ActivateRunningInstance(int timeoutMs)
 
 int RunStation(int &argc, char **argv, const std::function<QWidget *()> &createConsole)
 {
-    // Floating-point faults give infinities and NaNs here: the processor's exceptions are
-    // masked by default on this platform, nothing to change.
-    QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
+    MaskFloatingPointExceptions();
 
     const int lockFd = takeInstanceLock();
     if (lockFd < 0) {
+        // Another copy runs: ask it to come forward and end. No window, no log line, no
+        // display needed, so only a core application object.
+        QCoreApplication app(argc, argv);
         ActivateRunningInstance();
         return 0;
     }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
+    CreateLogFolders();
 
     QPointer<QWidget> console;
     try {
         console = createConsole();
     } catch (...) {
-        ::close(lockFd);
-        return 0;
+        console = nullptr;
     }
     if (!console) {
+        // The console reported what it could; end without a window or a message loop.
+        QCoreApplication::quit();
         ::close(lockFd);
         return 0;
     }
+    console->hide();
 
     QLocalServer server;
-    QLocalServer::removeServer(QLatin1String(kInstanceName)); // a stale socket of a dead copy
-    QObject::connect(&server, &QLocalServer::newConnection, &server, [&server, &console] {
-        while (QLocalSocket *client = server.nextPendingConnection()) {
-            QObject::connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
-            QObject::connect(client, &QLocalSocket::readyRead, client, [client, &console] {
-                while (client->canReadLine()) {
-                    if (client->readLine().trimmed() == "activate") {
-                        bringForward(console);
-                        client->write("ok\n");
-                    }
-                }
-            });
-        }
-    });
+    server.setSocketOptions(QLocalServer::UserAccessOption);
+    QLocalServer::removeServer(QLatin1String(kInstanceName)); // a stale socket of a dead copy; we hold the lock
+    serveActivation(server, console);
     server.listen(QLatin1String(kInstanceName));
 
     console->showMaximized();
-    const int rc = app.exec();
-    (void)rc;
-    delete console.data();
+    try {
+        app.exec();
+    } catch (...) {
+    }
     server.close();
+    delete console.data();
     ::close(lockFd);
     return 0;
 }

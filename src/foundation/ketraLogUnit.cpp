@@ -59,6 +59,8 @@ QString DefaultLogTag() { return QStringLiteral("debugLog"); }
 QString LogFolder() { return ExePath(QStringLiteral("Log")); }
 QString DebugLogFolder() { return ExePath(QStringLiteral("Log/Debug")); }
 
+void CreateLogFolders() { QDir().mkpath(DebugLogFolder()); }
+
 QString LogFileNameForTag(const QString &tag)
 {
     QString t = KtTrim(tag);

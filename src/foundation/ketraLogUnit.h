@@ -24,3 +24,6 @@ QString LogFolder();
 QString DebugLogFolder();
 // The file a tag writes to today (blank tag -> default tag).
 QString LogFileNameForTag(const QString &tag);
+// Creates <exe dir>/Log/Debug (and so <exe dir>/Log) when missing; the running station calls
+// it once at start. Appends create any folder they miss on their own.
+void CreateLogFolders();
