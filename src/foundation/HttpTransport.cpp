@@ -14,8 +14,31 @@ struct Transfer {
     QByteArray body;
     QList<QByteArray> headers;
     qint64 lastActivityMs = 0;
+    curl_off_t uploaded = 0;
     QElapsedTimer clock;
 };
+
+// Bytes of the request body going out also count as activity: a large upload on a slow line
+// is not a silent peer.
+int onProgress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow)
+{
+    auto *t = static_cast<Transfer *>(user);
+    if (ulnow != t->uploaded) {
+        t->uploaded = ulnow;
+        t->lastActivityMs = t->clock.elapsed();
+    }
+    return 0;
+}
+
+// curl drops a custom header whose value is empty ("Name:"); its "Name;" form sends the header
+// with the empty value, as the caller gave it.
+QByteArray curlHeaderLine(const QByteArray &line)
+{
+    const qsizetype colon = line.indexOf(':');
+    if (colon > 0 && line.mid(colon + 1).trimmed().isEmpty())
+        return line.left(colon) + ';';
+    return line;
+}
 
 size_t onBody(char *ptr, size_t size, size_t n, void *user)
 {
@@ -63,7 +86,7 @@ HttpResponse perform(const HttpRequest &req)
     const QByteArray url = req.url.trimmed().toUtf8();
     curl_slist *headers = nullptr;
     for (const QByteArray &h : req.headerLines)
-        headers = curl_slist_append(headers, h.constData());
+        headers = curl_slist_append(headers, curlHeaderLine(h).constData());
     // No "Expect: 100-continue" round trip for large bodies.
     headers = curl_slist_append(headers, "Expect:");
 
@@ -79,6 +102,9 @@ HttpResponse perform(const HttpRequest &req)
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(easy, CURLOPT_PROXY, "");
     if (req.http10)
@@ -112,7 +138,9 @@ HttpResponse perform(const HttpRequest &req)
         if (connectedAtMs < 0) {
             curl_off_t connectUs = 0;
             curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connectUs);
-            if (connectUs > 0) {
+            // A connect measured as 0 us must not leave the read time-out unarmed: past the
+            // connect time-out curl has either connected or given up.
+            if (connectUs > 0 || now > req.connectTimeoutMs) {
                 connectedAtMs = now;
                 t.lastActivityMs = now;
             }

@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include "HttpTransport.h"
+#include "LoopbackHttpServer.h"
+#include "MessagePump.h"
+
+#include <QTcpServer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace {
+LoopbackHttpServer::Answer answer(int status, const QByteArray &body, int delayMs = 0)
+{
+    LoopbackHttpServer::Answer a;
+    a.status = status;
+    a.body = body;
+    a.delayMs = delayMs;
+    return a;
+}
+
+// Takes one connection on 127.0.0.1, keeps the request's bytes exactly as they arrived and
+// answers 200. The HTTP server library folds header names and drops empty values; this does not.
+class RawRequestCapture {
+public:
+    RawRequestCapture()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof(addr);
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&addr), len) != 0
+            || ::listen(m_listener, 1) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
+            return;
+        m_port = ntohs(addr.sin_port);
+        m_thread = std::thread([this] { serveOne(); });
+    }
+    ~RawRequestCapture()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        if (m_thread.joinable())
+            m_thread.join();
+        ::close(m_listener);
+    }
+    int port() const { return m_port; }
+    // Valid once the exchange is over.
+    QByteArray bytes() const { return m_bytes; }
+
+private:
+    void serveOne()
+    {
+        const int conn = ::accept(m_listener, nullptr, nullptr);
+        if (conn < 0)
+            return;
+        timeval tv{5, 0};
+        ::setsockopt(conn, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+        char buf[4096];
+        while (true) {
+            const qsizetype headEnd = m_bytes.indexOf("\r\n\r\n");
+            if (headEnd >= 0) {
+                const QByteArray head = m_bytes.left(headEnd).toLower();
+                const qsizetype at = head.indexOf("\r\ncontent-length:");
+                const qsizetype length = at < 0 ? 0 : head.mid(at + 17, head.indexOf("\r", at + 2) - at - 17).trimmed().toLongLong();
+                if (m_bytes.size() >= headEnd + 4 + length)
+                    break;
+            }
+            const ssize_t n = ::recv(conn, buf, sizeof(buf), 0);
+            if (n <= 0)
+                break;
+            m_bytes.append(buf, n);
+        }
+        const char reply[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+        ::send(conn, reply, sizeof(reply) - 1, MSG_NOSIGNAL);
+        ::close(conn);
+    }
+
+    int m_listener = -1;
+    int m_port = 0;
+    std::thread m_thread;
+    QByteArray m_bytes;
+};
+
+// A loopback port with nobody listening.
+int closedPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 1;
+    const int port = probe.serverPort();
+    probe.close();
+    return port;
+}
+} // namespace
+
+// The caller's header lines go out as one block, in order, byte for byte.
+TEST(HttpTransport, HeaderLinesOnTheWireAreExactlyTheCallers)
+{
+    RawRequestCapture capture;
+    ASSERT_GT(capture.port(), 0);
+    HttpRequest req;
+    req.method = "POST";
+    req.url = QStringLiteral("http://127.0.0.1:%1/getdata").arg(capture.port());
+    req.headerLines = {"Content-Type: application/json;charset=UTF-8", "Token: abc.def", "token: abc.def",
+                       "X-Empty:", "Connection: close"};
+    req.body = "{}";
+    const HttpResponse res = HttpExchange(req);
+    ASSERT_TRUE(res.success()) << res.error.toStdString();
+    const QByteArray raw = capture.bytes();
+    EXPECT_TRUE(raw.startsWith("POST /getdata HTTP/1.1\r\n")) << raw.constData();
+    EXPECT_TRUE(raw.contains("\r\nContent-Type: application/json;charset=UTF-8\r\nToken: abc.def\r\n"
+                             "token: abc.def\r\nX-Empty:\r\nConnection: close\r\n"))
+        << raw.constData();
+    EXPECT_EQ(raw.count("Content-Type:"), 1) << raw.constData();
+    EXPECT_FALSE(raw.contains("Expect:")) << raw.constData();
+    EXPECT_TRUE(raw.endsWith("\r\n\r\n{}")) << raw.constData();
+}
+
+TEST(HttpTransport, ServerReceivesTargetHeadersAndBody)
+{
+    LoopbackHttpServer server;
+    server.setDefaultAnswer(answer(200, R"({"code":0})"));
+
+    HttpRequest req;
+    req.method = "POST";
+    req.url = server.baseUrl() + QStringLiteral("/api/weigh/save?plate=%E4%BA%ACA&x=1");
+    req.headerLines = {"Content-Type: application/json;charset=UTF-8", "Token: abc.def", "token: abc.def",
+                       "Connection: close"};
+    req.body = QStringLiteral(R"({"plate":"京A12345","weight":"12.34"})").toUtf8();
+    const HttpResponse res = HttpExchange(req);
+    ASSERT_TRUE(res.success()) << res.error.toStdString();
+
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 1u);
+    const auto &r = seen[0];
+    EXPECT_EQ(r.method, "POST");
+    EXPECT_EQ(r.target, "/api/weigh/save?plate=%E4%BA%ACA&x=1");
+    EXPECT_EQ(r.body, req.body);
+    // Two lines that differ only in the name's case stay two lines.
+    EXPECT_EQ(r.headerValues("Token"), std::vector<std::string>{"abc.def"});
+    EXPECT_EQ(r.headerValues("token"), std::vector<std::string>{"abc.def"});
+    EXPECT_EQ(r.headerValues("Content-Type"), std::vector<std::string>{"application/json;charset=UTF-8"});
+    EXPECT_EQ(r.headerValues("Connection"), std::vector<std::string>{"close"});
+    EXPECT_TRUE(r.headerValues("Expect").empty());
+    EXPECT_EQ(res.body, QByteArray(R"({"code":0})"));
+}
+
+TEST(HttpTransport, MethodsVersionAndLargeBodies)
+{
+    LoopbackHttpServer server;
+    server.setDefaultAnswer(answer(200, "ok"));
+    QByteArray large(1 << 20, '\0');
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>(i * 7);
+
+    struct Case { QByteArray method; bool http10; QByteArray body; const char *version; QList<QByteArray> headers; };
+    const Case cases[] = {
+        {"GET", false, {}, "HTTP/1.1", {}},
+        {"POST", false, {}, "HTTP/1.1", {}},     // an empty form post still goes out as POST
+        {"POST", true, "a=1", "HTTP/1.0", {}},
+        {"POST", false, large, "HTTP/1.1", {"Content-Type: application/octet-stream"}},
+    };
+    for (const Case &c : cases) {
+        server.clearRequests();
+        HttpRequest req;
+        req.method = c.method;
+        req.http10 = c.http10;
+        req.body = c.body;
+        req.headerLines = c.headers;
+        req.url = server.baseUrl() + QStringLiteral("/getdata");
+        const HttpResponse res = HttpExchange(req);
+        EXPECT_TRUE(res.success()) << c.method.constData() << " " << res.status << " " << res.error.toStdString();
+        const auto seen = server.requests();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].method, c.method.toStdString());
+        EXPECT_EQ(seen[0].version, c.version);
+        EXPECT_EQ(seen[0].body, c.body) << c.method.constData();
+    }
+}
+
+// Every status comes back with its body, JSON or not; only 2xx is a success.
+TEST(HttpTransport, StatusAndBodyHandedBack)
+{
+    LoopbackHttpServer server;
+    struct Case { int status; QByteArray body; bool success; };
+    const Case cases[] = {
+        {200, R"({"code":0,"data":{"id":1234567890123456789}})", true},
+        {200, QByteArray("<html>gateway\0\xff\xfe", 17), true},
+        {204, {}, true},
+        {401, R"({"code":401,"msg":"token expired"})", false},
+        {404, "<html>Not Found</html>", false},
+        {500, QStringLiteral(R"({"code":500,"msg":"服务器错误"})").toUtf8(), false},
+        {302, {}, false},   // redirects are not followed
+    };
+    for (const Case &c : cases) {
+        server.setDefaultAnswer(answer(c.status, c.body));
+        HttpRequest req;
+        req.url = server.baseUrl() + QStringLiteral("/x");
+        const HttpResponse res = HttpExchange(req);
+        EXPECT_TRUE(res.transportOk) << c.status << " " << res.error.toStdString();
+        EXPECT_EQ(res.status, c.status);
+        EXPECT_EQ(res.body, c.body) << c.status;
+        EXPECT_EQ(res.success(), c.success) << c.status;
+        EXPECT_FALSE(res.timedOut);
+        EXPECT_TRUE(res.error.isEmpty()) << c.status;
+    }
+}
+
+TEST(HttpTransport, RefusedConnectionIsAFailureWithTheClientsText)
+{
+    HttpRequest req;
+    req.url = QStringLiteral("http://127.0.0.1:%1/getdata").arg(closedPort());
+    req.connectTimeoutMs = 1500;
+    const HttpResponse res = HttpExchange(req);
+    EXPECT_FALSE(res.transportOk);
+    EXPECT_TRUE(res.refused);
+    EXPECT_FALSE(res.timedOut);
+    EXPECT_EQ(res.status, 0);
+    EXPECT_FALSE(res.error.isEmpty());
+    EXPECT_FALSE(res.success());
+}
+
+// A peer that accepts and never answers is given up after the read time-out.
+TEST(HttpTransport, SilentServerEndsInReadTimeOut)
+{
+    LoopbackHttpServer server;
+    server.setDefaultAnswer(answer(200, R"({"code":0})", 20000));
+    HttpRequest req;
+    req.url = server.baseUrl() + QStringLiteral("/slow");
+    req.connectTimeoutMs = 1500;
+    req.readTimeoutMs = 300;
+    const HttpResponse res = HttpExchange(req);
+    EXPECT_FALSE(res.transportOk);
+    EXPECT_TRUE(res.timedOut);
+    EXPECT_FALSE(res.refused);
+    EXPECT_FALSE(res.error.isEmpty());
+    EXPECT_TRUE(res.body.isEmpty());
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST(HttpTransport, OnlyHttpAndHttpsAddressesAreUsed)
+{
+    LoopbackHttpServer server;
+    server.setDefaultAnswer(answer(200, "ok"));
+    const QString hostPort = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    const QString refused[] = {QString(), QStringLiteral("ftp://") + hostPort + "/x", QStringLiteral("file:///etc/hostname"),
+                               hostPort + "/x", QStringLiteral("gopher://") + hostPort + "/x"};
+    for (const QString &url : refused) {
+        HttpRequest req;
+        req.url = url;
+        const HttpResponse res = HttpExchange(req);
+        EXPECT_FALSE(res.transportOk) << url.toStdString();
+        EXPECT_FALSE(res.error.isEmpty()) << url.toStdString();
+    }
+    EXPECT_TRUE(server.requests().empty());
+
+    HttpRequest upper;
+    upper.url = QStringLiteral("  HTTP://") + hostPort + QStringLiteral("/x  ");
+    EXPECT_TRUE(HttpExchange(upper).success());
+}
+
+// Pending window messages run just before and just after the exchange.
+TEST(HttpTransport, PumpsMessagesBeforeAndAfter)
+{
+    LoopbackHttpServer server;
+    server.setDefaultAnswer(answer(200, "ok"));
+    std::vector<size_t> requestsSeenByPump;
+    SetMessagePumpHook([&] { requestsSeenByPump.push_back(server.requests().size()); });
+    HttpRequest req;
+    req.url = server.baseUrl() + QStringLiteral("/x");
+    const HttpResponse res = HttpExchange(req);
+    SetMessagePumpHook({});
+    EXPECT_TRUE(res.success());
+    EXPECT_EQ(requestsSeenByPump, (std::vector<size_t>{0, 1}));
+}
+
+TEST(HttpTransport, DownloadFailsOnErrorStatusesAndTransportFailures)
+{
+    LoopbackHttpServer server;
+    server.setAnswer("/ok.png", answer(200, "\x89PNG-bytes"));
+    server.setAnswer("/gone.png", answer(404, "missing"));
+    server.setAnswer("/boom.png", answer(500, "\x89PNG-error-page"));
+
+    QByteArray bytes;
+    QString error;
+    EXPECT_TRUE(HttpDownload(server.baseUrl() + "/ok.png", bytes, &error));
+    EXPECT_EQ(bytes, QByteArray("\x89PNG-bytes"));
+
+    struct Case { QString url; QString error; };
+    const Case cases[] = {
+        {server.baseUrl() + "/gone.png", QStringLiteral("HTTP 404")},
+        {server.baseUrl() + "/boom.png", QStringLiteral("HTTP 500")},
+        {QStringLiteral("http://127.0.0.1:%1/x.png").arg(closedPort()), QString()},
+    };
+    for (const Case &c : cases) {
+        QByteArray out = "untouched";
+        error.clear();
+        EXPECT_FALSE(HttpDownload(c.url, out, &error, 1500)) << c.url.toStdString();
+        EXPECT_EQ(out, QByteArray("untouched"));
+        if (!c.error.isEmpty())
+            EXPECT_EQ(error, c.error);
+        else
+            EXPECT_FALSE(error.isEmpty());
+    }
+}
