@@ -1,0 +1,274 @@
+#include "UnitModbusTcp.h"
+
+#include <QElapsedTimer>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace ModbusTcp {
+
+void PutWord(QByteArray &buffer, int position, uint16_t value)
+{
+    if (position < 0)
+        return;
+    if (buffer.size() < position + 2)
+        buffer.resize(position + 2, '\0');
+    buffer[position] = char(value >> 8);
+    buffer[position + 1] = char(value & 0xFF);
+}
+
+QByteArray BuildReadCoilsRequest(uint8_t unitId, uint16_t firstCoil, uint16_t count)
+{
+    QByteArray request(kRequestLength, '\0'); // transaction and protocol id stay 00 00 00 00
+    PutWord(request, 4, 6);                   // bytes that follow the length field
+    request[6] = char(unitId);
+    request[7] = char(kReadCoils);
+    PutWord(request, 8, firstCoil);
+    PutWord(request, 10, count);
+    return request;
+}
+
+int ReadCoilsReplyLength(int count)
+{
+    return 9 + (count + 7) / 8;
+}
+
+bool ReplyMatchesRequest(const QByteArray &request, const QByteArray &reply)
+{
+    if (request.size() < 8 || reply.size() < 8)
+        return false;
+    for (int i : {0, 1, 2, 3, 6, 7}) {
+        if (reply[i] != request[i])
+            return false;
+    }
+    return true;
+}
+
+QString DecodeCoils(const QByteArray &reply, int count)
+{
+    if (reply.size() < 9 || uint8_t(reply[7]) != kReadCoils)
+        return {};
+    const int announced = uint8_t(reply[8]);
+    const int present = qMin(announced, int(reply.size()) - 9);
+    QString coils;
+    coils.reserve(present * 8);
+    for (int i = 0; i < present; ++i) {
+        QString bits;
+        ByteToBitString(uint8_t(reply[9 + i]), 0, 8, bits);
+        coils += bits;
+    }
+    return coils.left(count);
+}
+
+} // namespace ModbusTcp
+
+void ByteToBitString(uint8_t value, int firstBit, int maxChars, QString &text)
+{
+    text.clear();
+    for (int bit = qMax(firstBit, 0); bit <= 7; ++bit) {
+        text += (value & (1u << bit)) ? QLatin1Char('1') : QLatin1Char('0');
+        if (text.size() >= maxChars)
+            break;
+    }
+}
+
+namespace {
+
+int RemainingMs(const QElapsedTimer &timer, int limitMs)
+{
+    return int(qMax<qint64>(0, limitMs - timer.elapsed()));
+}
+
+// Waits for events on the socket for at most timeoutMs; retries on signals.
+int PollFor(int socket, short events, int timeoutMs, short &revents)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        pollfd pfd{socket, events, 0};
+        const int rc = ::poll(&pfd, 1, RemainingMs(timer, timeoutMs));
+        if (rc < 0 && errno == EINTR)
+            continue;
+        revents = pfd.revents;
+        return rc;
+    }
+}
+
+QString ErrnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
+
+TModbusTcpClient::~TModbusTcpClient()
+{
+    Disconnect();
+}
+
+bool TModbusTcpClient::fail(const QString &error)
+{
+    m_lastError = error;
+    return false;
+}
+
+void TModbusTcpClient::Disconnect()
+{
+    if (m_socket >= 0) {
+        ::close(m_socket);
+        m_socket = -1;
+    }
+}
+
+bool TModbusTcpClient::Connect()
+{
+    Disconnect();
+    m_lastError.clear();
+    const QByteArray host = Host.trimmed().toUtf8();
+    if (host.isEmpty())
+        return fail(QStringLiteral("No host given"));
+
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    const QByteArray service = QByteArray::number(Port);
+    const int gai = ::getaddrinfo(host.constData(), service.constData(), &hints, &found);
+    if (gai != 0 || !found)
+        return fail(QStringLiteral("Host not found: %1").arg(QString::fromLocal8Bit(gai_strerror(gai))));
+
+    QElapsedTimer timer;
+    timer.start();
+    QString error = QStringLiteral("Connect timed out");
+    for (addrinfo *a = found; a && m_socket < 0; a = a->ai_next) {
+        const int s = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (s < 0) {
+            error = ErrnoText(errno);
+            continue;
+        }
+        int rc = ::connect(s, a->ai_addr, a->ai_addrlen);
+        if (rc < 0 && errno == EINPROGRESS) {
+            short revents = 0;
+            rc = PollFor(s, POLLOUT, RemainingMs(timer, ConnectTimeoutMs), revents);
+            if (rc == 0) {
+                error = QStringLiteral("Connect timed out");
+                ::close(s);
+                break; // the time for the connect is used up
+            }
+            int soError = 0;
+            socklen_t len = sizeof soError;
+            if (rc < 0 || ::getsockopt(s, SOL_SOCKET, SO_ERROR, &soError, &len) < 0)
+                soError = errno;
+            rc = soError == 0 ? 0 : -1;
+            if (rc < 0)
+                errno = soError;
+        }
+        if (rc < 0) {
+            error = ErrnoText(errno);
+            ::close(s);
+            continue;
+        }
+        const int one = 1;
+        ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        m_socket = s;
+    }
+    ::freeaddrinfo(found);
+    if (m_socket < 0)
+        return fail(error);
+    return true;
+}
+
+bool TModbusTcpClient::Write(const QByteArray &bytes)
+{
+    if (m_socket < 0)
+        return fail(QStringLiteral("Not connected"));
+    QElapsedTimer timer;
+    timer.start();
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(m_socket, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            short revents = 0;
+            if (PollFor(m_socket, POLLOUT, RemainingMs(timer, ConnectTimeoutMs), revents) > 0)
+                continue;
+            return fail(QStringLiteral("Write timed out"));
+        }
+        const QString error = ErrnoText(errno);
+        Disconnect();
+        return fail(error);
+    }
+    return true;
+}
+
+bool TModbusTcpClient::ReadExact(int count, int timeoutMs, QByteArray &out)
+{
+    out.clear();
+    if (m_socket < 0)
+        return fail(QStringLiteral("Not connected"));
+    QElapsedTimer timer;
+    timer.start();
+    char buffer[512];
+    while (out.size() < count) {
+        short revents = 0;
+        const int rc = PollFor(m_socket, POLLIN, RemainingMs(timer, timeoutMs), revents);
+        if (rc == 0)
+            return fail(QStringLiteral("Read timed out"));
+        const size_t want = size_t(qMin<qsizetype>(sizeof buffer, count - out.size()));
+        const ssize_t n = ::recv(m_socket, buffer, want, 0);
+        if (n > 0) {
+            out.append(buffer, n);
+            continue;
+        }
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;
+        const QString error = n == 0 ? QStringLiteral("Connection closed by the peer") : ErrnoText(errno);
+        Disconnect();
+        return fail(error);
+    }
+    return true;
+}
+
+bool TModbusTcpClient::ReadAvailable(QByteArray &out, int timeoutMs)
+{
+    out.clear();
+    if (m_socket < 0)
+        return fail(QStringLiteral("Not connected"));
+    if (timeoutMs < 0)
+        timeoutMs = ReadTimeoutMs;
+    char buffer[512];
+    short revents = 0;
+    if (PollFor(m_socket, POLLIN, timeoutMs, revents) == 0)
+        return fail(QStringLiteral("Read timed out"));
+    for (;;) {
+        const ssize_t n = ::recv(m_socket, buffer, sizeof buffer, 0);
+        if (n > 0) {
+            out.append(buffer, n);
+            if (size_t(n) < sizeof buffer)
+                break;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        const QString error = n == 0 ? QStringLiteral("Connection closed by the peer") : ErrnoText(errno);
+        Disconnect();
+        if (!out.isEmpty())
+            break;
+        return fail(error);
+    }
+    return !out.isEmpty() || fail(QStringLiteral("Read timed out"));
+}

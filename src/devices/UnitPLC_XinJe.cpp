@@ -1,0 +1,164 @@
+#include "UnitPLC_XinJe.h"
+
+#include <QThread>
+
+#include "NumberText.h"
+
+namespace {
+
+const QString kOnline = QStringLiteral("在线");
+const QString kOffline = QStringLiteral("脱机");
+
+// 1-based character of the coil text for an input name, 0 for a name the PLC does not have.
+int InputPosition(const QString &name)
+{
+    static const char *const names[] = {"X0", "X1", "X2", "X3", "X4", "X5", "X6", "X7",
+                                        "X10", "X11", "X12", "X13"};
+    const QString upper = name.toUpper();
+    for (int i = 0; i < 12; ++i) {
+        if (upper == QLatin1String(names[i]))
+            return i + 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+TPLC_XinJe::TPLC_XinJe(QObject *owner) : QObject(owner) {}
+
+TPLC_XinJe::~TPLC_XinJe()
+{
+    Disconnect();
+}
+
+bool TPLC_XinJe::Connect(TModbusTcpClient *client, const QString &host, uint8_t unitId)
+{
+    Disconnect();
+    if (!client) {
+        AppCaption = kOffline + QStringLiteral("No TCP client");
+        return false;
+    }
+    if (client->Connected())
+        client->Disconnect();
+    client->Host = host;
+    client->Port = Port;
+    if (!client->Connect()) {
+        AppCaption = kOffline + client->LastError();
+        return false;
+    }
+    m_client = client;
+    m_host = host;
+    AppCaption = kOnline;
+    AppMsg = unitId;
+    m_connected = true;
+    Status = true;
+    // Each exchange connects anew.
+    client->Disconnect();
+    return true;
+}
+
+void TPLC_XinJe::Disconnect()
+{
+    // A separate flag rather than the unit id: the station connects with unit id 0.
+    if (!m_connected)
+        return;
+    if (m_client && m_client->Connected())
+        m_client->Disconnect();
+    m_client = nullptr;
+    m_host.clear();
+    AppMsg = 0;
+    m_connected = false;
+    Status = false;
+}
+
+bool TPLC_XinJe::Reconnect()
+{
+    if (!Status || !m_client)
+        return false;
+    AppCaption.clear();
+    m_client->Disconnect();
+    m_client->Host = m_host;
+    m_client->Port = Port;
+    if (!m_client->Connect()) {
+        AppCaption = m_client->LastError();
+        return false;
+    }
+    return true;
+}
+
+bool TPLC_XinJe::Exchange(const QByteArray &request, int replyLength, QByteArray &reply)
+{
+    if (!Status || !Reconnect())
+        return false;
+    bool answered = false;
+    for (int attempt = 0; attempt < 3 && m_client->Connected(); ++attempt) {
+        QByteArray received;
+        bool ok = m_client->Write(request);
+        if (ok) {
+            ok = replyLength > 0 ? m_client->ReadExact(replyLength, ReplyTimeoutMs, received)
+                                 : m_client->ReadAvailable(received, ReplyTimeoutMs);
+        }
+        if (!ok) {
+            QThread::msleep(ulong(qMax(RetryPauseMs, 0)));
+            continue;
+        }
+        if (ModbusTcp::ReplyMatchesRequest(request, received)) {
+            reply = received;
+            answered = true;
+            break;
+        }
+    }
+    m_client->Disconnect();
+    return answered;
+}
+
+bool TPLC_XinJe::ReadCoils(int firstCoil, int count)
+{
+    CoilValue.clear();
+    if (count < 1 || count > ModbusTcp::kMaxCoils || firstCoil < 0 || firstCoil > 0xFFFF)
+        return false;
+    const QByteArray request = ModbusTcp::BuildReadCoilsRequest(AppMsg, uint16_t(firstCoil), uint16_t(count));
+    QByteArray reply(ModbusTcp::ReadCoilsReplyLength(count), '\0');
+    if (!Exchange(request, int(reply.size()), reply))
+        return false;
+    if (uint8_t(reply[7]) != ModbusTcp::kReadCoils)
+        return false;
+    CoilValue = ModbusTcp::DecodeCoils(reply, count);
+    return true;
+}
+
+int TPLC_XinJe::AreaStart(const QString &area)
+{
+    const QString letter = area.toUpper();
+    if (letter == QLatin1String("X"))
+        return 0x5000;
+    if (letter == QLatin1String("Y"))
+        return 0x6000;
+    return 0;
+}
+
+bool TPLC_XinJe::ReadArea(const QString &area, int count)
+{
+    return ReadCoils(AreaStart(area), count);
+}
+
+void TPLC_XinJe::PickInput(const QString &coilText, const QString &name, QString &value)
+{
+    value = QStringLiteral("0");
+    const QString text = KtTrim(coilText);
+    if (text.size() <= 7)
+        return;
+    const int position = InputPosition(name);
+    if (position > 0 && position <= text.size())
+        value = text.at(position - 1);
+}
+
+void TPLC_XinJe::GetInput(const QString &name, QString &value) const
+{
+    PickInput(CoilValue, name, value);
+}
+
+void TPLC_XinJe::PutWord(QByteArray &buffer, int position, uint16_t value)
+{
+    ModbusTcp::PutWord(buffer, position, value);
+}
