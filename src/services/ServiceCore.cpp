@@ -1,0 +1,294 @@
+#include "ServiceCore.h"
+
+#include "JsonRead.h"
+#include "MessagePump.h"
+#include "NumberText.h"
+#include "ketraLogUnit.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+
+const QString kUnreadableAnswer = QStringLiteral("服务返回的内容不是JSON对象，无法解析");
+
+bool isSecretKey(const QString &key)
+{
+    const QString k = key.toLower();
+    return k.contains(QLatin1String("password")) || k.contains(QLatin1String("pwd"))
+        || k.contains(QLatin1String("token")) || k == QLatin1String("client")
+        || k == QLatin1String("clientid");
+}
+
+QJsonValue maskValue(const QJsonValue &value);
+
+QJsonObject maskObject(const QJsonObject &obj)
+{
+    QJsonObject out;
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+        if (isSecretKey(it.key()) && !(it.value().isNull() || it.value().isUndefined())
+            && !it.value().isObject() && !it.value().isArray())
+            out.insert(it.key(), QStringLiteral("***"));
+        else
+            out.insert(it.key(), maskValue(it.value()));
+    }
+    return out;
+}
+
+QJsonValue maskValue(const QJsonValue &value)
+{
+    if (value.isObject())
+        return maskObject(value.toObject());
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue &v : value.toArray())
+            out.append(maskValue(v));
+        return out;
+    }
+    return value;
+}
+
+void setCode(QJsonObject &error, const ServiceProfile &profile, int code)
+{
+    if (profile.textCodes)
+        error.insert(QStringLiteral("code"), QString::number(code));
+    else
+        error.insert(QStringLiteral("code"), code);
+}
+
+// Fills the error object for a failed exchange (no status line, a status of 400 or above, an
+// answer that is no JSON object) and writes the unit's transport line.
+void fillTransportFailure(const ServiceProfile &profile, QJsonObject &error, const HttpResponse &res,
+                          bool unreadable, bool withToken, const QString &body)
+{
+    const int status = res.transportOk ? res.status : -1;
+    QString failure = res.transportOk ? QStringLiteral("HTTP %1").arg(res.status) : res.error;
+    if (unreadable)
+        failure = kUnreadableAnswer;
+    error.insert(QStringLiteral("msg"), failure);
+    error.insert(QStringLiteral("_COMMON_CODE_"), QString::number(status));
+    if (!unreadable) {
+        const bool relogin = withToken && profile.reloginStatuses.contains(status);
+        if (status == 500) {
+            setCode(error, profile, 500);
+            error.insert(QStringLiteral("msg"), QStringLiteral("服务错误！请稍等后，再测试！"));
+            error.insert(QStringLiteral("_COMMON_CODE_"), QStringLiteral("500"));
+        } else if (status == 404) {
+            setCode(error, profile, 404);
+            error.insert(QStringLiteral("msg"), QStringLiteral("未能连接主服务器,查看网络连接！"));
+            error.insert(QStringLiteral("_COMMON_CODE_"), QStringLiteral("404"));
+        } else if (relogin) {
+            setCode(error, profile, status);
+            error.insert(QStringLiteral("msg"), profile.unauthorizedMsg);
+            error.insert(QStringLiteral("_COMMON_CODE_"), profile.unauthorizedCommonCode);
+        }
+        if (relogin && profile.tokenExpiry)
+            *profile.tokenExpiry = QDateTime::currentDateTime().addSecs(-60);
+    }
+    if (!profile.transportTag.isEmpty()) {
+        QString line = QStringLiteral("报错") + failure;
+        if (profile.transportTagDetails)
+            line += QLatin1Char(' ') + MaskSecrets(body) + QLatin1Char(' ')
+                + MaskSecrets(QString::fromUtf8(res.body));
+        LogFile(line, profile.transportTag, true);
+    }
+}
+
+} // namespace
+
+QString ServiceBuildUrl(const QString &base, const QString &path)
+{
+    const QString p = KtTrim(path);
+    if (p.contains(QLatin1String("http:")) || p.contains(QLatin1String("https:")))
+        return p;
+    if (!p.startsWith(QLatin1Char('/')) && !base.endsWith(QLatin1Char('/')))
+        return base + QLatin1Char('/') + p;
+    return base + p;
+}
+
+QString ServiceLoginUrl(const QString &base, const QString &loginPath)
+{
+    QString b = KtTrim(base);
+    if (!b.endsWith(QLatin1Char('/')))
+        b += QLatin1Char('/');
+    return b + loginPath;
+}
+
+QString ServiceEncodeUrl(const QString &url)
+{
+    static const QByteArray special("*#%<>+[]");
+    const QByteArray bytes = url.toUtf8();
+    QString out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b <= 0x20 || b >= 0x7F || special.contains(c))
+            out += QLatin1Char('%') + QString::asprintf("%02X", b);
+        else
+            out += QLatin1Char(c);
+    }
+    return out;
+}
+
+void ServicePrepareBase(HttpRequest &http)
+{
+    http.headerLines.append(QByteArray("User-Agent: ") + kServiceUserAgent);
+    http.headerLines.append(QByteArray("Accept: ") + kServiceAccept);
+}
+
+void AddHeaderLine(HttpRequest &http, const char *name, const QString &value)
+{
+    if (value.isEmpty())
+        return;
+    http.headerLines.append(QByteArray(name) + ": " + value.toUtf8());
+}
+
+bool ServiceLoginDue(const QString &token, const QDateTime &expiry)
+{
+    return token.isEmpty() || !expiry.isValid() || QDateTime::currentDateTime() > expiry;
+}
+
+QJsonObject NewServiceErrorObject()
+{
+    QJsonObject error;
+    error.insert(QStringLiteral("code"), -1);
+    error.insert(QStringLiteral("_COMMON_CODE_"), QString());
+    return error;
+}
+
+void ServicePostJson(const ServiceProfile &profile, const QString &base, const QString &path,
+                     const QString &jsonText, bool withToken, QString &response, int timeoutMs)
+{
+    QJsonObject error = NewServiceErrorObject();
+    if (KtTrim(path).isEmpty()) {
+        error.insert(QStringLiteral("msg"), QStringLiteral("post请求地址 url不能为空"));
+        response = JsonToText(error);
+        return;
+    }
+    if (KtTrim(jsonText).isEmpty()) {
+        error.insert(QStringLiteral("msg"), QStringLiteral("请求参数为json字符串"));
+        response = JsonToText(error);
+        return;
+    }
+
+    HttpRequest http;
+    http.method = "POST";
+    http.http10 = true; // the station's client always posted as HTTP/1.0
+    http.connectTimeoutMs = timeoutMs;
+    http.readTimeoutMs = timeoutMs;
+    http.headerLines.append("Content-Type: application/json; charset=UTF-8");
+    http.headerLines.append("Connection: keep-alive");
+    if (profile.prepare)
+        profile.prepare(http, withToken);
+    else
+        ServicePrepareBase(http);
+    http.url = ServiceEncodeUrl(ServiceBuildUrl(base, path));
+    http.body = jsonText.toUtf8();
+
+    const HttpResponse res = HttpExchange(http); // pumps before and after
+    QJsonObject answer;
+    const bool httpOk = res.transportOk && res.status < 400;
+    const QString answerText = httpOk ? QString::fromUtf8(res.body) : QString();
+    if (!httpOk || !ParseJsonObject(answerText, answer)) {
+        fillTransportFailure(profile, error, res, httpOk, withToken, jsonText);
+        response = JsonToText(error);
+        PumpMessages();
+        return;
+    }
+
+    response = answerText;
+    if (CodeTextIsZero(answer))
+        return;
+    // The caller gets the service's own answer; the error object only goes to the logs.
+    const QString codeText = JsonText(answer, QStringLiteral("code"));
+    if (profile.textCodes)
+        error.insert(QStringLiteral("code"), codeText);
+    error.insert(QStringLiteral("msg"), JsonText(answer, QStringLiteral("msg")));
+    const QString bodyLine = MaskSecrets(jsonText);
+    const QString errorLine = MaskSecrets(error);
+    ErrorLog(bodyLine);
+    ErrorLog(errorLine);
+    if (!profile.refusedTag.isEmpty()) {
+        LogFile(bodyLine, profile.refusedTag, true);
+        LogFile(errorLine, profile.refusedTag, true);
+    }
+    if (withToken && profile.tokenExpiry && codeText == profile.reloginCode)
+        *profile.tokenExpiry = QDateTime::currentDateTime().addSecs(-60);
+}
+
+bool ServiceLogin(const ServiceProfile &profile, const ServiceLoginCall &call,
+                  const std::function<bool(const QJsonObject &answer, QString &failure)> &store,
+                  const std::function<QDateTime()> &expiryAfterLogin,
+                  const std::function<void(QString &line, const QString &response)> &successSuffix)
+{
+    if (call.base.isEmpty() || call.user.isEmpty())
+        return false;
+    QString response;
+    const QString url = ServiceLoginUrl(call.base, profile.loginPath);
+    ServicePostJson(profile, call.base, url, JsonToText(call.body), false, response, kServiceTimeoutMs);
+
+    QJsonObject answer;
+    if (!ParseJsonObject(response, answer)) {
+        ErrorLog(profile.logPrefix + QStringLiteral("登录接口报错") + kUnreadableAnswer);
+        return false;
+    }
+    if (!CodeIntIsZero(answer)) {
+        FailLog(profile.logPrefix + QStringLiteral("登录接口失败") + MaskSecrets(answer));
+        return false;
+    }
+    if (!call.keep) {
+        SuccessLog(profile.logPrefix + QStringLiteral("登录接口成功") + MaskSecrets(answer));
+        return true;
+    }
+    QString failure;
+    if (!store(answer, failure)) {
+        ErrorLog(profile.logPrefix + QStringLiteral("登录接口报错") + failure);
+        return false;
+    }
+    const QDateTime expiry = expiryAfterLogin();
+    if (profile.tokenExpiry)
+        *profile.tokenExpiry = expiry;
+    QString line = profile.logPrefix + QStringLiteral("登录成功 token失效时间") + ServiceTimeText(expiry);
+    if (successSuffix)
+        successSuffix(line, MaskSecrets(answer));
+    SuccessLog(line);
+    return true;
+}
+
+QString MaskSecrets(const QJsonObject &obj)
+{
+    return JsonToText(maskObject(obj));
+}
+
+QString MaskSecrets(const QString &jsonText)
+{
+    QJsonObject obj;
+    if (!ParseJsonObject(jsonText, obj))
+        return jsonText;
+    return MaskSecrets(obj);
+}
+
+QString ServiceTimeText(const QDateTime &time)
+{
+    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString ServiceNowText()
+{
+    return ServiceTimeText(QDateTime::currentDateTime());
+}
+
+QJsonObject ParseAnswer(const QString &response, bool *ok)
+{
+    QJsonObject obj;
+    const bool parsed = ParseJsonObject(response, obj);
+    if (ok)
+        *ok = parsed;
+    return obj;
+}
+
+QString ServiceMd5Hex(const QString &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+}

@@ -1,0 +1,98 @@
+#pragma once
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+#include "HttpTransport.h"
+
+// The one JSON-over-HTTP client core shared by the three back-office units. Each unit
+// (UnitPublicWeight, UnitInternalTransfer, UnitHalden2) keeps its own login state as unit
+// globals and describes what sets it apart from the others in a ServiceProfile; the address
+// rule, the post, the failure mapping and the login are written here once.
+
+// Header values every request carries.
+inline constexpr const char *kServiceUserAgent =
+    "Mozilla/5.0 (Windows NT 6.1; WOW64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/68.0.3440.106 Safari/537.36";
+inline constexpr const char *kServiceAccept = "application/json, text/html, */*";
+inline constexpr int kServiceTimeoutMs = 5000;
+
+struct ServiceProfile {
+    // Login of the service.
+    QString loginPath;                 // "api/sys/login", "sso/login"
+    QString logPrefix;                 // put before the login log lines ("" for the main back office)
+    // Token expiry on refusals (requests with the token only).
+    QString reloginCode;               // the answer code that forces a new login
+    QList<int> reloginStatuses;        // HTTP statuses that force a new login
+    // The site services write the codes of the error object as texts, the main back office
+    // as numbers; the site services also copy a refused answer's code into it.
+    bool textCodes = false;
+    QString refusedTag;                // tag file of refused answers ("" none)
+    QString transportTag;              // tag file of transport failures ("" none)
+    bool transportTagDetails = false;  // the transport line also holds the body and the answer
+    QString unauthorizedMsg;           // msg of 401/403 with the token
+    QString unauthorizedCommonCode;    // _COMMON_CODE_ of 401/403 with the token
+    // Payload and paging keys of the service's answers and page queries (for the endpoints).
+    QString payloadKey;                // "data" or "result"
+    QString pageNumKey;                // "pageNum" or "pageNumber"
+    QString pageSizeKey = QStringLiteral("pageSize");
+    // The unit's login state.
+    QDateTime *tokenExpiry = nullptr;
+    // Lazy login and header lines of the unit (its PrepareRequest routine).
+    std::function<void(HttpRequest &, bool withToken)> prepare;
+};
+
+// Address rule: a path holding "http:" or "https:" is the address; otherwise base + path, with a
+// "/" inserted only when neither side has one (a "/" is never removed, so "/" + "/" gives "//").
+QString ServiceBuildUrl(const QString &base, const QString &path);
+// The login address: the trimmed base with a closing "/" followed by the login path.
+QString ServiceLoginUrl(const QString &base, const QString &loginPath);
+// Percent-encodes an address the way the station's HTTP client always did: bytes outside
+// printable ASCII, the blank and * # % < > + [ ] become "%XX" per UTF-8 byte.
+QString ServiceEncodeUrl(const QString &url);
+// The request preparation common to the three services: user agent and accept line. Header
+// lines are "Name: value" texts.
+void ServicePrepareBase(HttpRequest &http);
+// Appends "name: value" when value is not empty.
+void AddHeaderLine(HttpRequest &http, const char *name, const QString &value);
+
+// True when a request with the token must log in first: no token, or its expiry has passed.
+bool ServiceLoginDue(const QString &token, const QDateTime &expiry);
+
+// The service error object at the start: code -1 and an empty _COMMON_CODE_.
+QJsonObject NewServiceErrorObject();
+
+// One JSON post through the profile; response is the service's answer or the error object.
+void ServicePostJson(const ServiceProfile &profile, const QString &base, const QString &path,
+                     const QString &jsonText, bool withToken, QString &response, int timeoutMs);
+
+// The outcome of the login exchange, for the unit to store or reject.
+struct ServiceLoginCall {
+    QString base, user;    // trimmed
+    QJsonObject body;      // the login keys
+    bool keep = false;
+};
+// Posts the login and applies the shared rules. store reads the answer (a successful one) and
+// writes the unit's login fields; it answers false without changing anything when the answer
+// lacks what it needs. successSuffix, when set, gives the text that follows the success line.
+bool ServiceLogin(const ServiceProfile &profile, const ServiceLoginCall &call,
+                  const std::function<bool(const QJsonObject &answer, QString &failure)> &store,
+                  const std::function<QDateTime()> &expiryAfterLogin,
+                  const std::function<void(QString &line, const QString &response)> &successSuffix = {});
+
+// Secrets never reach a log line: every value under a key that names a password, a digest of
+// one, a token or a client id is replaced by "***" (at any depth). Texts that are no JSON are
+// returned as they are.
+QString MaskSecrets(const QString &jsonText);
+QString MaskSecrets(const QJsonObject &obj);
+
+// "yyyy-MM-dd HH:mm:ss", the form of every time text the station sends or logs.
+QString ServiceTimeText(const QDateTime &time);
+QString ServiceNowText();
+// Reads a response as a JSON object (an empty object when it is none).
+QJsonObject ParseAnswer(const QString &response, bool *ok = nullptr);
+// Lower-case hex MD5 of the UTF-8 text.
+QString ServiceMd5Hex(const QString &text);

@@ -1,0 +1,115 @@
+#include "UnitHalden2.h"
+
+#include "InstallSettings.h"
+#include "JsonRead.h"
+#include "NumberText.h"
+#include "ProgramFolder.h"
+
+#include <QDir>
+
+QString HL2BaseUrl = QStringLiteral("http://127.0.0.1:22550/");
+QString HL2LoginUser = QStringLiteral("Admin");
+QString HL2LoginPassword;
+QString HL2Token;
+QDateTime HL2TokenExpiry;
+int HL2TokenLifetime = 30;
+QString HL2NickName;
+QString HL2ExcelDir;
+
+const ServiceProfile &Halden2_Profile()
+{
+    static const ServiceProfile profile = [] {
+        ServiceProfile p;
+        p.loginPath = QStringLiteral("api/sys/login");
+        p.logPrefix = QStringLiteral("halden2 ");
+        p.reloginCode = QStringLiteral("30");
+        p.reloginStatuses = {401, 403};
+        p.textCodes = true;
+        p.refusedTag = QStringLiteral("Halden2");
+        p.transportTag = QStringLiteral("halden2");
+        p.transportTagDetails = false;
+        p.unauthorizedMsg = QStringLiteral("服务拒绝访问！请重新登录");
+        p.unauthorizedCommonCode = QStringLiteral("404");
+        p.payloadKey = QStringLiteral("data");
+        p.pageNumKey = QStringLiteral("pageNum");
+        p.tokenExpiry = &HL2TokenExpiry;
+        p.prepare = Halden2_PrepareRequest;
+        return p;
+    }();
+    return profile;
+}
+
+void Halden2_InitDefaults()
+{
+    HL2BaseUrl = QStringLiteral("http://127.0.0.1:22550/");
+    HL2LoginUser = QStringLiteral("Admin");
+    HL2LoginPassword = DefaultServicePasswordDigest();
+    HL2Token.clear();
+    HL2TokenExpiry = QDateTime();
+    HL2TokenLifetime = 30;
+    HL2NickName.clear();
+    HL2ExcelDir = ExePath(QStringLiteral("Excel"));
+    QDir().mkpath(HL2ExcelDir);
+}
+
+bool Halden2_Configure(const QString &url, const QString &user, const QString &password, bool doLogin,
+                       const QString &lifetimeText)
+{
+    HL2BaseUrl = KtTrim(url);
+    HL2LoginUser = KtTrim(user);
+    HL2LoginPassword = KtTrim(password);
+    HL2Token.clear();
+    HL2TokenExpiry = QDateTime();
+    HL2NickName.clear();
+    HL2TokenLifetime = StrToIntDef(KtTrim(lifetimeText), 30);
+    if (HL2BaseUrl.isEmpty() || HL2LoginUser.isEmpty())
+        return false;
+    if (!doLogin)
+        return true;
+    return Halden2_Login(HL2BaseUrl, HL2LoginUser, HL2LoginPassword, true);
+}
+
+QString Halden2_BuildUrl(const QString &path)
+{
+    return ServiceBuildUrl(HL2BaseUrl, path);
+}
+
+void Halden2_PrepareRequest(HttpRequest &http, bool withToken)
+{
+    ServicePrepareBase(http);
+    if (!withToken)
+        return;
+    if (ServiceLoginDue(HL2Token, HL2TokenExpiry))
+        Halden2_Login(HL2BaseUrl, HL2LoginUser, HL2LoginPassword, true);
+    AddHeaderLine(http, "Token", HL2Token);
+    AddHeaderLine(http, "token", HL2Token);
+}
+
+void Halden2_PostJson(const QString &path, const QString &jsonText, bool withToken, QString &response)
+{
+    ServicePostJson(Halden2_Profile(), HL2BaseUrl, path, jsonText, withToken, response, kServiceTimeoutMs);
+}
+
+bool Halden2_Login(const QString &base, const QString &user, const QString &password, bool keep)
+{
+    ServiceLoginCall call;
+    call.base = KtTrim(base);
+    call.user = KtTrim(user);
+    call.keep = keep;
+    call.body.insert(QStringLiteral("username"), call.user);
+    call.body.insert(QStringLiteral("password"), KtTrim(password));
+    return ServiceLogin(
+        Halden2_Profile(), call,
+        [](const QJsonObject &answer, QString &failure) {
+            const QJsonValue data = answer.value(QStringLiteral("data"));
+            const QJsonValue userValue = data.toObject().value(QStringLiteral("user"));
+            if (!data.isObject() || !userValue.isObject()) {
+                failure = QStringLiteral("登录应答缺少data或user");
+                return false;
+            }
+            HL2NickName = JsonText(userValue.toObject(), QStringLiteral("nickName"));
+            HL2Token = JsonText(data.toObject(), QStringLiteral("token"));
+            return true;
+        },
+        [] { return QDateTime::currentDateTime().addSecs(qint64(HL2TokenLifetime) * 60); });
+}

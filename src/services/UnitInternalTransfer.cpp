@@ -1,0 +1,122 @@
+#include "UnitInternalTransfer.h"
+
+#include "InstallSettings.h"
+#include "JsonRead.h"
+#include "NumberText.h"
+#include "ProgramFolder.h"
+
+#include <QDir>
+
+QString ITBaseUrl = QStringLiteral("http://127.0.0.1:22520/");
+QString ITLoginUser = QStringLiteral("Admin");
+QString ITLoginPassword;
+QString ITClientId;
+QString ITToken;
+QDateTime ITTokenExpiry;
+int ITTokenLifetime = 30;
+QString ITUserName;
+QString ITExcelDir;
+
+const ServiceProfile &InternalTransfer_Profile()
+{
+    static const ServiceProfile profile = [] {
+        ServiceProfile p;
+        p.loginPath = QStringLiteral("sso/login");
+        p.logPrefix = QStringLiteral("内部转运 ");
+        p.reloginCode = QStringLiteral("2");
+        p.reloginStatuses = {401, 403};
+        p.textCodes = true;
+        p.refusedTag = QStringLiteral("InternalTransfer");
+        p.transportTag = QStringLiteral("InternalTransfer");
+        p.transportTagDetails = true;
+        p.unauthorizedMsg = QStringLiteral("服务拒绝访问！请重新登录");
+        p.unauthorizedCommonCode = QStringLiteral("404");
+        p.payloadKey = QStringLiteral("result");
+        p.pageNumKey = QStringLiteral("pageNumber");
+        p.tokenExpiry = &ITTokenExpiry;
+        p.prepare = InternalTransfer_PrepareRequest;
+        return p;
+    }();
+    return profile;
+}
+
+void InternalTransfer_InitDefaults()
+{
+    ITBaseUrl = QStringLiteral("http://127.0.0.1:22520/");
+    ITLoginUser = QStringLiteral("Admin");
+    ITLoginPassword = DefaultServicePasswordDigest();
+    ITClientId.clear();
+    ITToken.clear();
+    ITTokenExpiry = QDateTime();
+    ITTokenLifetime = 30;
+    ITUserName.clear();
+    ITExcelDir = ExePath(QStringLiteral("Excel"));
+    QDir().mkpath(ITExcelDir);
+}
+
+bool InternalTransfer_Configure(const QString &url, const QString &user, const QString &password, bool doLogin,
+                                const QString &lifetimeText)
+{
+    ITBaseUrl = KtTrim(url);
+    ITLoginUser = KtTrim(user);
+    ITLoginPassword = KtTrim(password);
+    ITToken.clear();
+    ITTokenExpiry = QDateTime();
+    ITUserName.clear();
+    ITClientId.clear();
+    ITTokenLifetime = StrToIntDef(KtTrim(lifetimeText), 30);
+    if (ITBaseUrl.isEmpty() || ITLoginUser.isEmpty())
+        return false;
+    if (!doLogin)
+        return true;
+    return InternalTransfer_Login(ITBaseUrl, ITLoginUser, ITLoginPassword, true);
+}
+
+QString InternalTransfer_BuildUrl(const QString &path)
+{
+    return ServiceBuildUrl(ITBaseUrl, path);
+}
+
+void InternalTransfer_PrepareRequest(HttpRequest &http, bool withToken)
+{
+    ServicePrepareBase(http);
+    if (!withToken)
+        return;
+    if (ServiceLoginDue(ITToken, ITTokenExpiry))
+        InternalTransfer_Login(ITBaseUrl, ITLoginUser, ITLoginPassword, true);
+    AddHeaderLine(http, "Client", ITClientId);
+    AddHeaderLine(http, "client", ITClientId);
+    AddHeaderLine(http, "Token", ITToken);
+    AddHeaderLine(http, "token", ITToken);
+}
+
+void InternalTransfer_PostJson(const QString &path, const QString &jsonText, bool withToken, QString &response)
+{
+    ServicePostJson(InternalTransfer_Profile(), ITBaseUrl, path, jsonText, withToken, response, kServiceTimeoutMs);
+}
+
+bool InternalTransfer_Login(const QString &base, const QString &user, const QString &password, bool keep)
+{
+    ServiceLoginCall call;
+    call.base = KtTrim(base);
+    call.user = KtTrim(user);
+    call.keep = keep;
+    call.body.insert(QStringLiteral("userNo"), call.user);
+    call.body.insert(QStringLiteral("password"), KtTrim(password));
+    return ServiceLogin(
+        InternalTransfer_Profile(), call,
+        [](const QJsonObject &answer, QString &failure) {
+            const QJsonValue result = answer.value(QStringLiteral("result"));
+            const QJsonValue userValue = result.toObject().value(QStringLiteral("user"));
+            if (!result.isObject() || !userValue.isObject()) {
+                failure = QStringLiteral("登录应答缺少result或user");
+                return false;
+            }
+            ITUserName = JsonText(userValue.toObject(), QStringLiteral("userName"));
+            ITClientId = JsonText(result.toObject(), QStringLiteral("Client"));
+            ITToken = JsonText(result.toObject(), QStringLiteral("Token"));
+            return true;
+        },
+        [] { return QDateTime::currentDateTime().addSecs(qint64(ITTokenLifetime) * 60); },
+        [](QString &line, const QString &maskedResponse) { line += maskedResponse; });
+}

@@ -1,0 +1,270 @@
+#include "UnitPublicWeight.h"
+
+#include "InstallSettings.h"
+#include "JsonRead.h"
+#include "MessagePump.h"
+#include "NumberText.h"
+#include "ProgramFolder.h"
+#include "ketraLogUnit.h"
+
+#include <QDir>
+
+QString PWBaseUrl = QStringLiteral("http://127.0.0.1:26000/");
+QString PWLoginUser = QStringLiteral("Admin");
+QString PWLoginTissueId;
+QString PWLoginTissueName;
+QString PWLoginPassword;
+QString PWToken;
+QDateTime PWTokenExpiry;
+QString PWNickName;
+QString PWOperatePassword;
+QString PWExcelDir;
+QString PWLogoPath;
+
+namespace {
+void postWithTimeout(const QString &path, const QString &jsonText, bool withToken, QString &response,
+                     int timeoutMs)
+{
+    ServicePostJson(PublicWeight_Profile(), PWBaseUrl, path, jsonText, withToken, response, timeoutMs);
+}
+} // namespace
+
+const ServiceProfile &PublicWeight_Profile()
+{
+    static const ServiceProfile profile = [] {
+        ServiceProfile p;
+        p.loginPath = QStringLiteral("api/sys/login");
+        p.reloginCode = QStringLiteral("403");
+        p.reloginStatuses = {401};
+        p.textCodes = false;
+        p.unauthorizedMsg = QStringLiteral("未能连接主服务器,查看网络连接！");
+        p.unauthorizedCommonCode = QStringLiteral("401");
+        p.payloadKey = QStringLiteral("data");
+        p.pageNumKey = QStringLiteral("pageNum");
+        p.tokenExpiry = &PWTokenExpiry;
+        p.prepare = PublicWeight_PrepareRequest;
+        return p;
+    }();
+    return profile;
+}
+
+void PublicWeight_InitDefaults()
+{
+    PWBaseUrl = QStringLiteral("http://127.0.0.1:26000/");
+    PWLoginUser = QStringLiteral("Admin");
+    PWLoginTissueId.clear();
+    PWLoginTissueName.clear();
+    PWLoginPassword.clear();
+    PWToken.clear();
+    PWTokenExpiry = QDateTime();
+    PWNickName.clear();
+    // Stored the way the operator-password dialog compares: MD5 of the MD5 of the digits.
+    PWOperatePassword = ServiceMd5Hex(ServiceMd5Hex(DefaultOperatorPassword()));
+    PWExcelDir = ExePath(QStringLiteral("Excel"));
+    QDir().mkpath(PWExcelDir);
+    PWLogoPath = PWExcelDir + QStringLiteral("/ostrelLogo.png");
+    BaseLoadometer_InitDefaults();
+}
+
+bool PublicWeight_Configure(const QString &url, const QString &user, const QString &tissueId, bool doLogin,
+                            const QString &password)
+{
+    PWBaseUrl = KtTrim(url);
+    PWLoginUser = KtTrim(user);
+    PWLoginTissueId = KtTrim(tissueId);
+    PWLoginPassword = KtTrim(password);
+    PWToken.clear();
+    PWTokenExpiry = QDateTime();
+    PWNickName.clear();
+    if (PWBaseUrl.isEmpty() || PWLoginUser.isEmpty())
+        return false;
+    if (!doLogin)
+        return true;
+    return PublicWeight_Login(PWBaseUrl, PWLoginUser, tissueId, true, PWLoginPassword);
+}
+
+QString PublicWeight_BuildUrl(const QString &path)
+{
+    return ServiceBuildUrl(PWBaseUrl, path);
+}
+
+void PublicWeight_PrepareRequest(HttpRequest &http, bool withToken)
+{
+    ServicePrepareBase(http);
+    if (!withToken)
+        return;
+    if (ServiceLoginDue(PWToken, PWTokenExpiry))
+        PublicWeight_Login(PWBaseUrl, PWLoginUser, PWLoginTissueId, true, PWLoginPassword);
+    AddHeaderLine(http, "token", PWToken);
+    http.headerLines.append("Sec-Fetch-Dest: empty");
+    http.headerLines.append("Sec-Fetch-Mode: cors");
+    http.headerLines.append("Sec-Fetch-Site: same-origin");
+}
+
+void PublicWeight_PostJson(const QString &path, const QString &jsonText, bool withToken, QString &response)
+{
+    postWithTimeout(path, jsonText, withToken, response, kServiceTimeoutMs);
+}
+
+void PublicWeight_PostJsonSlow(const QString &path, const QString &jsonText, bool withToken, QString &response)
+{
+    postWithTimeout(path, jsonText, withToken, response, kPublicWeightSlowTimeoutMs);
+}
+
+bool PublicWeight_Login(const QString &base, const QString &user, const QString &tissueId, bool keep,
+                        const QString &password)
+{
+    ServiceLoginCall call;
+    call.base = KtTrim(base);
+    call.user = KtTrim(user);
+    call.keep = keep;
+    call.body.insert(QStringLiteral("username"), call.user);
+    call.body.insert(QStringLiteral("password"), KtTrim(password));
+    const QString tissue = KtTrim(tissueId);
+    if (StrToInt64Def(tissue, 0) > 0)
+        call.body.insert(QStringLiteral("loginTissueId"), tissue);
+    return ServiceLogin(
+        PublicWeight_Profile(), call,
+        [](const QJsonObject &answer, QString &failure) {
+            const QJsonValue data = answer.value(QStringLiteral("data"));
+            const QJsonValue userValue = data.toObject().value(QStringLiteral("user"));
+            if (!data.isObject() || !userValue.isObject()) {
+                failure = QStringLiteral("登录应答缺少data或user");
+                return false;
+            }
+            const QJsonObject u = userValue.toObject();
+            PWNickName = JsonText(u, QStringLiteral("nickName"));
+            PWLoginTissueId = JsonText(u, QStringLiteral("loginTissueId"));
+            PWLoginTissueName = JsonText(u, QStringLiteral("loginTissueName"));
+            PWToken = JsonText(data.toObject(), QStringLiteral("token"));
+            return true;
+        },
+        [] { return QDateTime::currentDateTime().addSecs(2 * 3600); });
+}
+
+void PublicWeight_GetUserTissueList(const QString &base, const QString &user, QString &response)
+{
+    response.clear();
+    QJsonObject body;
+    body.insert(QStringLiteral("username"), user);
+    QString answerText;
+    PublicWeight_PostJson(ServiceLoginUrl(base, QStringLiteral("api/sys/getUserTissueList")), JsonToText(body),
+                          false, answerText);
+    bool ok = false;
+    const QJsonObject answer = ParseAnswer(answerText, &ok);
+    if (!ok) {
+        ErrorLog(QStringLiteral("可登录组织接口报错") + answerText);
+        return;
+    }
+    if (CodeIntIsZero(answer)) {
+        response = answerText;
+        SuccessLog(QStringLiteral("可登录组织接口成功") + MaskSecrets(answer));
+    } else {
+        FailLog(QStringLiteral("可登录组织接口失败") + MaskSecrets(answer));
+    }
+}
+
+void PublicWeight_GetPrintTime(QString &timeText)
+{
+    const QString local = ServiceNowText();
+    timeText = local;
+    QString answerText;
+    PublicWeight_PostJson(QStringLiteral("api/sys/printTime"), QStringLiteral("{}"), false, answerText);
+    bool ok = false;
+    const QJsonObject answer = ParseAnswer(answerText, &ok);
+    if (!ok) {
+        ErrorLog(QStringLiteral("本地时间") + local + QStringLiteral("打印时间接口报错") + answerText);
+        return;
+    }
+    if (!CodeIntIsZero(answer)) {
+        FailLog(QStringLiteral("本地时间") + local + QStringLiteral("打印时间接口失败") + MaskSecrets(answer));
+        return;
+    }
+    // A success without a usable time keeps the station's own, so that no ticket prints a blank
+    // time line.
+    const QJsonValue data = answer.value(QStringLiteral("data"));
+    const QString served = (data.isString() || data.isDouble()) ? KtTrim(JsonText(data)) : QString();
+    if (served.isEmpty()) {
+        FailLog(QStringLiteral("本地时间") + local + QStringLiteral("打印时间接口无时间") + MaskSecrets(answer));
+        return;
+    }
+    timeText = JsonText(data);
+    SuccessLog(QStringLiteral("打印时间接口成功") + MaskSecrets(answer));
+}
+
+void PublicWeight_UploadImageBase64(const QString &base64Text, const QString &imageName, QString &url)
+{
+    url.clear();
+    if (KtTrim(base64Text).isEmpty())
+        return;
+    const QString tag = QStringLiteral("ketraImageUpload");
+    QJsonObject body;
+    body.insert(QStringLiteral("code"), base64Text);
+    if (!imageName.isEmpty())
+        body.insert(QStringLiteral("imageName"), imageName);
+    LogTag(QStringLiteral("上传图片base64接口请求"), tag);
+    QString answerText;
+    PublicWeight_PostJsonSlow(QStringLiteral("api/sys/file/upload64Img"), JsonToText(body), false, answerText);
+    bool ok = false;
+    const QJsonObject answer = ParseAnswer(answerText, &ok);
+    if (!ok) {
+        LogTag(QStringLiteral("上传图片base64接口报错") + answerText + QStringLiteral("【无法解析】"), tag);
+        return;
+    }
+    if (CodeIntIsZero(answer)) {
+        url = JsonText(answer.value(QStringLiteral("data")).toObject(), QStringLiteral("data"));
+        LogTag(QStringLiteral("上传图片base64接口成功") + answerText, tag);
+    } else {
+        LogTag(QStringLiteral("上传图片base64接口失败") + answerText, tag);
+    }
+}
+
+void PublicWeight_GetComm(const QString &url, QString &response)
+{
+    const QString tag = QStringLiteral("ketraComm");
+    QJsonObject error;
+    error.insert(QStringLiteral("code"), -1);
+    error.insert(QStringLiteral("_COMMON_CODE_"), QStringLiteral("200"));
+    if (KtTrim(url).isEmpty()) {
+        error.insert(QStringLiteral("message"), QStringLiteral("post请求地址 url不能为空"));
+        response = JsonToText(error);
+        return;
+    }
+    HttpRequest http;
+    http.method = "POST";
+    http.http10 = true;
+    http.connectTimeoutMs = kWeightServiceTimeoutMs;
+    http.readTimeoutMs = kWeightServiceTimeoutMs;
+    http.headerLines.append("Content-Type: application/x-www-form-urlencoded");
+    http.headerLines.append("Connection: close");
+    ServicePrepareBase(http);
+    http.url = ServiceEncodeUrl(KtTrim(url));
+    const HttpResponse res = HttpExchange(http);
+
+    QJsonObject answer;
+    if (res.transportOk && res.status < 400) {
+        const QString text = QString::fromUtf8(res.body);
+        if (ParseJsonObject(text, answer)) {
+            response = JsonToText(answer);
+            if (!CodeIntIsZero(answer))
+                LogFile(text, tag, true);
+            return;
+        }
+        error.insert(QStringLiteral("message"), QStringLiteral("称重服务返回的内容不是JSON对象，无法解析"));
+        error.insert(QStringLiteral("_COMMON_CODE_"), QStringLiteral("200"));
+    } else {
+        const int status = res.transportOk ? res.status : -1;
+        error.insert(QStringLiteral("message"), res.transportOk ? QStringLiteral("HTTP %1").arg(status) : res.error);
+        error.insert(QStringLiteral("_COMMON_CODE_"), QString::number(status));
+        if (status == 500) {
+            error.insert(QStringLiteral("message"), QStringLiteral("打印服务错误！请稍等后，再测试！"));
+            error.insert(QStringLiteral("_COMMON_CODE_"), QStringLiteral("500"));
+        } else if (status == 404) {
+            error.insert(QStringLiteral("message"), QStringLiteral("未能连接打印服务,查看网络连接！或轮询com口 "));
+            error.insert(QStringLiteral("_COMMON_CODE_"), QStringLiteral("404"));
+        }
+    }
+    response = JsonToText(error);
+    LogFile(response, tag, true);
+    PumpMessages();
+}
