@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QUrl>
@@ -296,15 +297,19 @@ bool ShowUrlImageCached(QLabel *control, const QString &address, const QString &
         if (!control || isEmptyOrNull(trimmedAddress) || isEmptyOrNull(trimmedBase))
             return false;
         const QString cacheFile = ImageCacheFileName(trimmedAddress, trimmedBase);
+        // The download pumps window messages; the window that owns the control may close then.
+        const QPointer<QLabel> guarded(control);
         bool result = false;
         if (cacheFile.isEmpty() || !QFileInfo(cacheFile).isFile()) {
             QByteArray data;
-            result = DownloadToStream(trimmedAddress, data) && LoadImageFromStream(control, data);
+            result = DownloadToStream(trimmedAddress, data) && guarded && LoadImageFromStream(guarded, data);
             if (result && !cacheFile.isEmpty())
                 result = SaveImageStream(cacheFile, data);
         }
+        if (!guarded)
+            return false;
         if (!cacheFile.isEmpty() && QFileInfo(cacheFile).isFile())
-            return LoadImageFromFile(control, cacheFile);
+            return LoadImageFromFile(guarded, cacheFile);
         return result;
     } catch (...) {
         return false;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "LoopbackHttpServer.h"
+#include "MessagePump.h"
 #include "TestFolder.h"
 #include "ketraToolUnit_image.h"
 
@@ -316,4 +317,23 @@ TEST(ShowUrlImage, AddressesAreEncodedAndCachedInsideTheLogFolder)
     EXPECT_EQ(ReadFileBytes(folder.file(QStringLiteral("Log/Image/escape.png"))), png);
     EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("escape.png"))));
     EXPECT_FALSE(QFile::exists(QDir(folder.path()).absoluteFilePath(QStringLiteral("../escape.png"))));
+}
+
+// Window messages run during the download; a viewer closed meanwhile takes its control along.
+TEST(ShowUrlImage, ControlDestroyedDuringTheDownloadIsNotTouched)
+{
+    ScopedProgramFolder folder;
+    LoopbackHttpServer server;
+    server.setDefaultAnswer(answer(200, encodePicture(8, 8, "PNG")));
+    auto *label = new QLabel;
+    SetMessagePumpHook([&] {
+        if (label && !server.requests().empty()) {
+            delete label;
+            label = nullptr;
+        }
+    });
+    EXPECT_FALSE(ShowUrlImage(label, server.baseUrl(), QStringLiteral("/image/a.png")));
+    SetMessagePumpHook({});
+    EXPECT_EQ(label, nullptr);
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Log/image/a.png"))));
 }
