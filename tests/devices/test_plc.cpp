@@ -117,6 +117,27 @@ TEST(PlcClient, LostPlcFailsEachReadInItsReconnect)
     EXPECT_EQ(server.requestCount(), 0);
 }
 
+TEST(PlcClient, UnreachablePlcIsGivenUpAtTheConnectTimeOut)
+{
+    StalledListener stalled;
+    ASSERT_TRUE(stalled.ok());
+    Plc p;
+    p.plc.Port = stalled.port();
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(p.plc.Connect(&p.client, kLoopback, 0));
+    EXPECT_EQ(p.plc.AppCaption, QStringLiteral("脱机Connect timed out"));
+
+    // A PLC that goes dark after the connect: each read ends in the reconnect's time-out.
+    ModbusTestServer server;
+    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(p.connectTo(server));
+    p.plc.Port = stalled.port();
+    EXPECT_FALSE(p.plc.ReadArea(QStringLiteral("X"), 12));
+    EXPECT_EQ(p.plc.AppCaption, QStringLiteral("Connect timed out"));
+    EXPECT_LT(timer.elapsed(), 2 * kGiveUpBoundMs);
+}
+
 TEST(PlcClient, FailedConnectToANewAddressDropsTheOldOne)
 {
     ModbusTestServer server;

@@ -152,3 +152,29 @@ void ModbusTestServer::serveConnection(int socket)
         m_lastReplyLength = sent;
     }
 }
+
+StalledListener::StalledListener()
+{
+    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr *>(&address), sizeof address) < 0
+        || ::listen(m_listen, 0) < 0
+        || ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&address), &length) < 0)
+        return;
+    // One connection fills the queue of a backlog of 0; later connects get no answer.
+    m_filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_filler < 0 || ::connect(m_filler, reinterpret_cast<sockaddr *>(&address), sizeof address) < 0)
+        return;
+    m_port = ntohs(address.sin_port);
+}
+
+StalledListener::~StalledListener()
+{
+    if (m_filler >= 0)
+        ::close(m_filler);
+    if (m_listen >= 0)
+        ::close(m_listen);
+}

@@ -69,3 +69,21 @@ private:
     mutable std::mutex m_mutex; // guards the coil map and m_lastRequest
     QByteArray m_lastRequest;
 };
+
+// A port on 127.0.0.1 whose connects never complete: it listens without ever accepting and
+// its queue is already full, so a client's connect waits until its own time-out. Stands in for
+// a PLC that is switched off or unreachable.
+class StalledListener {
+public:
+    StalledListener();
+    ~StalledListener();
+    StalledListener(const StalledListener &) = delete;
+    StalledListener &operator=(const StalledListener &) = delete;
+    bool ok() const { return m_port != 0; }
+    uint16_t port() const { return m_port; }
+
+private:
+    int m_listen = -1;
+    int m_filler = -1;
+    uint16_t m_port = 0;
+};
