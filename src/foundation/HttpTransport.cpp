@@ -32,8 +32,10 @@ int onProgress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow)
 
 // curl drops a custom header whose value is empty ("Name:"); its "Name;" form sends the header
 // with the empty value, as the caller gave it.
-QByteArray curlHeaderLine(const QByteArray &line)
+QByteArray curlHeaderLine(QByteArray line)
 {
+    // A value from outside (a token the back office handed out) must not add header lines.
+    line.replace('\r', QByteArray()).replace('\n', QByteArray());
     const qsizetype colon = line.indexOf(':');
     if (colon > 0 && line.mid(colon + 1).trimmed().isEmpty())
         return line.left(colon) + ';';

@@ -106,11 +106,13 @@ TEST(HttpTransport, HeaderLinesOnTheWireAreExactlyTheCallers)
     req.method = "POST";
     req.url = QStringLiteral("http://127.0.0.1:%1/getdata").arg(capture.port());
     req.headerLines = {"Content-Type: application/json;charset=UTF-8", "Token: abc.def", "token: abc.def",
-                       "X-Empty:", "Connection: close"};
+                       "X-Empty:", "Connection: close", "X-Forged: a\r\nX-Injected: b"};
     req.body = "{}";
     const HttpResponse res = HttpExchange(req);
     ASSERT_TRUE(res.success()) << res.error.toStdString();
     const QByteArray raw = capture.bytes();
+    // A line break inside a value never makes a header line of its own.
+    EXPECT_FALSE(raw.contains("\r\nX-Injected:")) << raw.constData();
     EXPECT_TRUE(raw.startsWith("POST /getdata HTTP/1.1\r\n")) << raw.constData();
     EXPECT_TRUE(raw.contains("\r\nContent-Type: application/json;charset=UTF-8\r\nToken: abc.def\r\n"
                              "token: abc.def\r\nX-Empty:\r\nConnection: close\r\n"))
