@@ -1,0 +1,74 @@
+#pragma once
+#include <QString>
+
+#include "UFrmDialogKit.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The entry window with a large on-screen keypad that both the operator-password window and the
+// number window are made of. The caller creates it, sets the public fields, runs exec(), reads
+// Confirmed (and, for a number, the text of edt_tareWeigh) and deletes it.
+class TFrmNumberEntryBase : public TFrmModalBase {
+    Q_OBJECT
+public:
+    QString TitleText;
+    QString ItemName;
+    // Password mode: the expected digest; number mode: the number shown first.
+    QString ExpectedValue;
+    // Decimals allowed while typing: below 1 none, 1 to 3 that many, above 3 four.
+    int DecimalsMode = 0;
+    bool PasswordMode = true;
+    // Number shown first when ExpectedValue is empty (number mode).
+    QString DefaultValue;
+    // Cleared when shown; set only by a successful "确认".
+    bool Confirmed = false;
+
+    QLineEdit *edt_tareWeigh = nullptr;
+    QLabel *lbl_tareWeigh = nullptr;
+    QPushButton *btn_confirm = nullptr;
+    QPushButton *btn_cancel = nullptr;
+    QPushButton *btn_clear = nullptr;
+    QPushButton *btn_backspace = nullptr;
+    QPushButton *btn_dot = nullptr;
+    QPushButton *btn_digit[10] = {};
+
+protected:
+    struct Look {
+        int clientWidth;
+        int clientHeight;
+        int labelPixels;  // prompt above the edit
+        int sidePixels;   // "清除", "退格", "确认", "取消"
+        int spacing;
+    };
+    TFrmNumberEntryBase(QWidget *parent, const Look &look);
+
+    // Key filter type of EditKeyFilter for this window.
+    virtual int KeyFilterType() const = 0;
+    // "确认" (also Enter in the edit with a non-empty input).
+    virtual void ConfirmClicked() = 0;
+
+    // Number confirmation: an input that is no number (empty, ".") confirms as "0"; a value of 0
+    // or more confirms and closes; a negative one shows refusal and keeps the window open.
+    void ConfirmNumber(const QString &refusal);
+
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool FilterEditKey(QKeyEvent *event);
+    void SendKeyToEdit(int key, const QString &text);
+};
+
+// Asks for the operator password (masked digits, compared by digest) or, in number mode, for a
+// number with the decimals of DecimalsMode.
+class TFrmPasswordUpdate : public TFrmNumberEntryBase {
+    Q_OBJECT
+public:
+    explicit TFrmPasswordUpdate(QWidget *parent = nullptr);
+
+protected:
+    int KeyFilterType() const override;
+    void ConfirmClicked() override;
+};

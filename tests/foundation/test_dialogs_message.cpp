@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <functional>
+#include <memory>
+
+#include "UFrmChoiseMessage.h"
+#include "UFrmChoiseMessage3.h"
+#include "UFrmOKMessage.h"
+#include "test_dialogs_support.h"
+
+namespace {
+struct MessageWindow {
+    const char *name;
+    std::function<TFrmMessageBase *()> make;
+    std::function<QWidget *(TFrmMessageBase *)> messageControl;
+    std::function<QPushButton *(TFrmMessageBase *)> confirmButton;
+};
+
+const std::vector<MessageWindow> &Windows()
+{
+    static const std::vector<MessageWindow> windows = {
+        {"TFrmChoiseMessage", [] { return new TFrmChoiseMessage; },
+         [](TFrmMessageBase *w) -> QWidget * { return static_cast<TFrmChoiseMessage *>(w)->edt_Message; },
+         [](TFrmMessageBase *w) { return static_cast<TFrmChoiseMessage *>(w)->btn_yes; }},
+        {"TFrmChoiseMessage3", [] { return new TFrmChoiseMessage3; },
+         [](TFrmMessageBase *w) -> QWidget * { return static_cast<TFrmChoiseMessage3 *>(w)->mmo_Message; },
+         [](TFrmMessageBase *w) { return static_cast<TFrmChoiseMessage3 *>(w)->btn_yes; }},
+        {"TFrmOKMessage", [] { return new TFrmOKMessage; },
+         [](TFrmMessageBase *w) -> QWidget * { return static_cast<TFrmOKMessage *>(w)->mmo_Message; },
+         [](TFrmMessageBase *w) { return static_cast<TFrmOKMessage *>(w)->btn_ok; }},
+    };
+    return windows;
+}
+} // namespace
+
+TEST(MessageDialogs, DefaultsAndShownMessage)
+{
+    for (const MessageWindow &mw : Windows()) {
+        SCOPED_TRACE(mw.name);
+        std::unique_ptr<TFrmMessageBase> w(mw.make());
+        EXPECT_EQ(w->TitleText, QStringLiteral("消息提示"));
+        EXPECT_EQ(w->MessageText, QStringLiteral("是否确认"));
+        EXPECT_FALSE(w->Confirmed);
+        w->TitleText = QStringLiteral("出场确认");
+        w->MessageText = QStringLiteral("车辆 粤A12345 是否出场");
+        w->show();
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("出场确认"));
+        QWidget *control = mw.messageControl(w.get());
+        const QString shown = qobject_cast<QLineEdit *>(control)
+                                  ? qobject_cast<QLineEdit *>(control)->text()
+                                  : qobject_cast<QPlainTextEdit *>(control)->toPlainText();
+        EXPECT_EQ(shown, w->MessageText);
+        EXPECT_EQ(w->focusWidget(), control);
+        w->close();
+    }
+}
+
+// Esc and Enter on the focused message, "否" and the confirming button, each through exec().
+TEST(MessageDialogs, OnlyTheConfirmingActionConfirms)
+{
+    enum Action { Esc, Enter, No, Confirm };
+    struct Case { Action action; bool confirmed; };
+    const Case cases[] = {{Esc, false}, {Enter, false}, {No, false}, {Confirm, true}};
+    for (const MessageWindow &mw : Windows()) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(mw.name) + " action " + std::to_string(c.action));
+            std::unique_ptr<TFrmMessageBase> w(mw.make());
+            w->Confirmed = true; // cleared when shown
+            bool stillOpenAfterEnter = false;
+            ExecWith(*w, [&](TFrmMessageBase &d) {
+                QWidget *focused = d.focusWidget() ? d.focusWidget() : mw.messageControl(&d);
+                switch (c.action) {
+                case Esc:
+                    PressKey(focused, Qt::Key_Escape);
+                    break;
+                case Enter:
+                    PressKey(focused, Qt::Key_Return, QStringLiteral("\r"));
+                    stillOpenAfterEnter = d.isVisible();
+                    d.reject();
+                    break;
+                case No:
+                    if (auto *no = d.findChild<QPushButton *>(QStringLiteral("btn_no")))
+                        no->click();
+                    else
+                        d.reject(); // the notice has no "否"
+                    break;
+                case Confirm:
+                    mw.confirmButton(&d)->click();
+                    break;
+                }
+            });
+            EXPECT_EQ(w->Confirmed, c.confirmed);
+            if (c.action == Enter) {
+                EXPECT_TRUE(stillOpenAfterEnter);
+            }
+        }
+    }
+}
+
+TEST(MessageDialogs, LineBreaks)
+{
+    const QString twoLines = QStringLiteral("请下磅\r\n重新称重");
+    TFrmChoiseMessage3 ask;
+    TFrmOKMessage notice;
+    for (TFrmMessageBase *w : std::initializer_list<TFrmMessageBase *>{&ask, &notice}) {
+        w->MessageText = twoLines;
+        w->show();
+        auto *memo = w->findChild<QPlainTextEdit *>(QStringLiteral("mmo_Message"));
+        ASSERT_NE(memo, nullptr);
+        EXPECT_EQ(memo->document()->blockCount(), 2);
+        EXPECT_EQ(memo->toPlainText(), QStringLiteral("请下磅\n重新称重"));
+        w->close();
+    }
+    TFrmChoiseMessage oneLine;
+    oneLine.MessageText = twoLines;
+    oneLine.show();
+    EXPECT_EQ(oneLine.edt_Message->text(), QStringLiteral("请下磅 重新称重"));
+    oneLine.close();
+}
+
+TEST(MessageDialogs, NoticeConfirmsOnATouchOfItsTextOrPanel)
+{
+    for (int target = 0; target < 2; ++target) {
+        SCOPED_TRACE(target == 0 ? "memo" : "panel");
+        TFrmOKMessage notice;
+        ExecWith(notice, [target](TFrmOKMessage &d) {
+            ClickWidget(target == 0 ? d.mmo_Message->viewport() : static_cast<QWidget *>(d.pnl_Main));
+        });
+        EXPECT_TRUE(notice.Confirmed);
+    }
+    // A touch on the question's text answers nothing.
+    TFrmChoiseMessage3 ask;
+    ask.show();
+    ClickWidget(ask.mmo_Message->viewport());
+    EXPECT_TRUE(ask.isVisible());
+    EXPECT_FALSE(ask.Confirmed);
+    ask.close();
+}
+
+TEST(MessageDialogs, DISABLED_Screenshots)
+{
+    TFrmChoiseMessage a;
+    a.MessageText = QStringLiteral("车辆未完全上磅，是否继续？");
+    a.show();
+    QApplication::processEvents();
+    SaveScreenshot(&a, QStringLiteral("TFrmChoiseMessage"));
+    TFrmChoiseMessage3 b;
+    b.MessageText = QStringLiteral("粤A12345 出场过磅\n毛重 35.12 吨，是否确认？");
+    b.show();
+    SaveScreenshot(&b, QStringLiteral("TFrmChoiseMessage3"));
+    TFrmOKMessage c;
+    c.MessageText = QStringLiteral("称重完成\n请取走磅单");
+    c.show();
+    SaveScreenshot(&c, QStringLiteral("TFrmOKMessage"));
+}
