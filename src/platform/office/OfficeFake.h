@@ -1,0 +1,63 @@
+#pragma once
+#include "OfficeAutomation.h"
+
+#include <QMap>
+#include <QStringList>
+#include <memory>
+
+// A scriptable office for unit tests: it keeps the sheets and cells of the workbook in memory
+// and records every call in order, so that a test can read what a ticket did.
+struct FakeOfficeState {
+    struct Sheet {
+        QString name;
+        QMap<QPair<int, int>, QString> cells;
+    };
+    // What a template path opens as (by file name); templates not listed open as one "sheet1".
+    QMap<QString, QList<Sheet>> templates;
+    // Geometry answered for any range, and merge widths by "row,column".
+    OfficeRect range{0, 0, 120, 40};
+    QMap<QString, int> mergeColumns;
+    // The call whose name starts with this text throws (e.g. "printOut", "insertPicture").
+    QString failOn;
+    // The factory answers null (no office installed).
+    bool unavailable = false;
+
+    // Results.
+    int instancesMade = 0;
+    int instancesAlive = 0;
+    QStringList calls;
+    QList<Sheet> sheets;
+    QString activeSheet;
+    QMap<int, double> rowHeights;
+    struct Picture {
+        QString file;
+        bool fileExisted = false;
+        bool lockAspectRatio = true;
+        OfficeRect rect;
+    };
+    QList<Picture> pictures;
+    bool visible = false;
+    bool quitCalled = false;
+    bool saved = false;
+    QString caption;
+    QStringList printedOn; // printer names, "" for the default printer
+    int previews = 0;
+
+    // The text of a cell of the ticket sheet ("sheet1" if present, else the first).
+    QString cell(int row, int column) const;
+    bool hasCall(const QString &prefix) const;
+};
+
+// Installs a factory that makes fake offices sharing one state; restores the real factory when
+// the returned guard goes away.
+class FakeOfficeInstaller {
+public:
+    FakeOfficeInstaller();
+    ~FakeOfficeInstaller();
+    FakeOfficeState &state() { return *m_state; }
+
+private:
+    std::shared_ptr<FakeOfficeState> m_state;
+};
+
+std::unique_ptr<OfficeApplication> MakeFakeOffice(std::shared_ptr<FakeOfficeState> state);

@@ -1,0 +1,94 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <functional>
+
+class OfficeApplication;
+
+// The ticket engine: every weigh ticket is a workbook made from a site template, filled, then
+// printed, previewed or left open for the operator. A printer states only its parameters in a
+// TicketJob; the engine runs the steps in their fixed order.
+
+// The print slots of the configuration, read at each ticket.
+struct TicketSettings {
+    QString printMode;
+    QString printCompany;
+    QString printSubTitle;
+    QString printTimeLen;
+    QString qrcodeInternalTransfer;
+};
+
+// What the engine takes from the rest of the station. The defaults read the configuration slots,
+// ask the main back office for its time and draw QR bitmaps; unit tests may replace a member.
+struct TicketServices {
+    std::function<TicketSettings()> settings;
+    std::function<QString()> serverTime;
+    std::function<bool(const QString &fileName, const QString &text, int width, int height)> saveQrBitmap;
+};
+TicketServices &TicketHooks();
+void ResetTicketHooks();
+
+enum class TicketTitleRule { None, A, B, C, D, E, F, M, R };
+// Where the print time comes from when the record carries none.
+enum class TicketTimeSource { RecordServerClock, RecordClock, RecordServer, NotShown };
+
+// The ticket sheet as the cell maps see it; addresses like "B13".
+class TicketSheet {
+public:
+    explicit TicketSheet(OfficeApplication &app) : m_app(app) {}
+    void set(const QString &address, const QString &text);
+    QString text(const QString &address);
+    void hideRow(int row);
+    OfficeApplication &app() { return m_app; }
+
+private:
+    OfficeApplication &m_app;
+};
+
+// "B13" -> row 13, column 2; false for anything else.
+bool ParseCellAddress(const QString &address, int &row, int &column);
+
+struct TicketJob {
+    QString templateFolder;
+    QString templateFile;   // e.g. "进场过磅单.xlsx"
+    QString caption;
+    TicketTitleRule titleRule = TicketTitleRule::None;
+    QString markText = QStringLiteral("（补打）");
+    QString titleText;      // rule R: the title the record carries
+    bool markA2 = true;     // rule R: whether A2 gets the reprint mark
+    bool readPrintModeSlot = true;
+
+    // Check texts in order: the text is appended when the value is empty.
+    struct Check {
+        QString value;
+        QString text;
+    };
+    QList<Check> checks;
+
+    TicketTimeSource timeSource = TicketTimeSource::RecordServerClock;
+    QString printTime;      // the record's, trimmed
+    QString reprintMark;    // the record's, trimmed
+
+    // The QR picture, when the ticket has one.
+    bool qrPicture = false;
+    QString qrText;
+    QString qrNumber;       // weighing number for the bitmap's file name
+    QString qrFolder;       // folder of the bitmap; empty: the template folder
+    int qrTop = 15, qrLeft = 1, qrBottom = 20, qrRight = 3;
+
+    // Step 11: the printer's cells, given the print time and the settings of this call.
+    std::function<void(TicketSheet &, const QString &printTime, const TicketSettings &)> writeCells;
+    // Runs after the cells and decides the QR range (or hides rows instead); may be empty.
+    std::function<void(TicketSheet &, TicketJob &)> beforeQr;
+};
+
+// Runs one ticket. result is set to -1 and message emptied at the start; check texts or the
+// office failure text go into message. True when printed, previewed or left open.
+bool RunTicket(const QString &mode, const QString &printerName, TicketJob &job, int &result, QString &message);
+
+// Shared helpers of the printers.
+QString TicketWeight(const QString &text);                      // "0.####" of the number (0 when none)
+QString TicketTimeCut(const QString &time, const TicketSettings &settings); // first printTimeLen chars
+QString TicketQrFileName(const QString &folder, const QString &number);    // <folder>/<number>-<secs>.bmp
+
+inline const char *const kTicketNoOfficeText = "创建Excel对象失败！请确认已经安装EXCEL!";

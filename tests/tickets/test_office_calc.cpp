@@ -1,0 +1,97 @@
+// The office layer on the installed LibreOffice Calc: what the tickets rely on beyond filling
+// cells (literal text, geometry, merges, hidden rows, embedded pictures, the office going away).
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <csignal>
+
+#include "OfficeTestSupport.h"
+
+TEST(LibreOfficeCalc, SheetCellsGeometryAndPictures)
+{
+    ASSERT_TRUE(LibreOfficeInstalled());
+    OfficeTestBench bench;
+    ASSERT_TRUE(bench.makeTemplates({"entry.fods"}, {bench.path("entry.xlsx")}));
+    {
+        std::unique_ptr<OfficeApplication> app = StartLibreOffice(bench.options(bench.path("out.pdf")));
+        ASSERT_TRUE(app);
+        app->setVisible(false);
+        app->addWorkbook(bench.path("entry.xlsx"));
+        EXPECT_EQ(app->sheetCount(), 3);
+        EXPECT_EQ(app->sheetName(1), "封面");
+        app->activateSheet("SHEET1"); // names compare without regard to case
+        EXPECT_EQ(app->activeSheetName(), "sheet1");
+        EXPECT_THROW(app->activateSheet("没有这页"), OfficeError);
+        EXPECT_EQ(app->cellText(2, 1), "进场过磅单");
+
+        // Outside text is text: nothing that looks like a formula is evaluated.
+        struct Case {
+            QString text;
+        } cases[] = {{"=1+1"}, {"=HYPERLINK(\"http://x\")"}, {"+1"}, {"@SUM(1)"}, {"粤A12345"}};
+        for (const Case &c : cases) {
+            app->setCellText(9, 2, c.text);
+            EXPECT_EQ(app->cellText(9, 2), c.text) << c.text.toStdString();
+        }
+
+        // Column A 30 mm, B..D 60 mm, rows 8 mm: A15:C20 is 150 mm by 48 mm.
+        const OfficeRect r = app->rangeRect(15, 1, 20, 3);
+        EXPECT_NEAR(r.width, 150 * 72 / 25.4, 1.0);
+        EXPECT_NEAR(r.height, 48 * 72 / 25.4, 1.0);
+        EXPECT_NEAR(r.left, 0, 0.5);
+        EXPECT_NEAR(r.top, 14 * 8 * 72 / 25.4, 1.0);
+        EXPECT_EQ(app->mergeAreaColumns(4, 3), 1);
+
+        QImage image(40, 40, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        const QString bmp = bench.path("p.bmp");
+        ASSERT_TRUE(image.save(bmp, "BMP"));
+        const int picture = app->insertPicture(bmp);
+        app->placePicture(picture, false, OfficeRect{r.left + 5, r.top + 5, 34, 34});
+        QFile::remove(bmp); // embedded: the file may go at once
+        EXPECT_THROW(app->insertPicture(bench.path("missing.bmp")), OfficeError);
+
+        app->setRowHeight(3, 0);
+        app->setSaved(true);
+        app->printOut(QString());
+        app->closeWorkbooks();
+        app->quit();
+    }
+    EXPECT_EQ(bench.officesRunning(), 0);
+    const QString text = PdfText(bench.path("out.pdf"));
+    EXPECT_TRUE(text.contains("进场过磅单"));
+    EXPECT_FALSE(text.contains("称重序号")) << "row 3 is hidden";
+    EXPECT_EQ(PdfImageCount(bench.path("out.pdf")), 1);
+}
+
+TEST(LibreOfficeCalc, OfficesAreNotLeftBehindAndFailuresAreOfficeErrors)
+{
+    OfficeTestBench bench;
+    std::unique_ptr<OfficeApplication> app = StartLibreOffice(bench.options());
+    ASSERT_TRUE(app);
+    ASSERT_GT(bench.officesRunning(), 0);
+    // An instance never shown is not left behind when it is dropped.
+    app.reset();
+    EXPECT_EQ(bench.officesRunning(), 0);
+
+    // A template that is not there is an OfficeError, not a crash.
+    app = StartLibreOffice(bench.options());
+    ASSERT_TRUE(app);
+    EXPECT_THROW(app->addWorkbook(bench.path("nothing.xlsx")), OfficeError);
+    EXPECT_THROW(app->cellText(1, 1), OfficeError);
+    app->quit();
+    EXPECT_EQ(bench.officesRunning(), 0);
+
+    // An office that dies on the way: its calls fail as OfficeError and quit still returns.
+    app = StartLibreOffice(bench.options());
+    ASSERT_TRUE(app);
+    for (qint64 pid : bench.officePids())
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+    QFile csv(bench.path("x.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("a,b\n");
+    csv.close();
+    EXPECT_THROW(app->addWorkbook(bench.path("x.csv")), OfficeError);
+    app->quit();
+    EXPECT_EQ(bench.officesRunning(), 0);
+}
