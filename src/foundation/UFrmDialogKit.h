@@ -27,7 +27,7 @@ protected:
                                 const QString &colour = QString());
 };
 
-// A font of the given pixel size (the windows are specified in pixels, not points).
+// A font of the given pixel size (the windows are laid out in pixels, not points).
 QFont PixelFont(int pixelSize, bool bold = false);
 // Message "line break" forms ("\r\n", "\r", "\n") all become '\n'.
 QString NormaliseLineBreaks(const QString &text);

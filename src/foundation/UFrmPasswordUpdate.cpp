@@ -38,7 +38,7 @@ TFrmNumberEntryBase::TFrmNumberEntryBase(QWidget *parent, const Look &look) : TF
     edt_tareWeigh->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     // Every character must pass the key filter; an input method would hand text past it.
     edt_tareWeigh->setAttribute(Qt::WA_InputMethodEnabled, false);
-    edt_tareWeigh->installEventFilter(this);
+    InstallKeyPressHandler(edt_tareWeigh, [this](QChar &key) { FilterEditKey(key); });
     editRow->addWidget(edt_tareWeigh, 1);
 
     btn_confirm = new QPushButton(QStringLiteral("确认"), this);
@@ -134,34 +134,19 @@ void TFrmNumberEntryBase::showEvent(QShowEvent *event)
     edt_tareWeigh->setFocus();
 }
 
-bool TFrmNumberEntryBase::eventFilter(QObject *watched, QEvent *event)
+void TFrmNumberEntryBase::FilterEditKey(QChar &key)
 {
-    if (watched == edt_tareWeigh && event->type() == QEvent::KeyPress) {
-        try {
-            return FilterEditKey(static_cast<QKeyEvent *>(event));
-        } catch (...) {
-            return true; // a key that could not be judged is dropped
-        }
-    }
-    return TFrmModalBase::eventFilter(watched, event);
-}
-
-bool TFrmNumberEntryBase::FilterEditKey(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (key == QLatin1Char('\r')) {
         if (!KtTrim(edt_tareWeigh->text()).isEmpty())
             ConfirmClicked();
-        return true;
+        key = QChar(0);
+        return;
     }
-    const QString text = event->text();
-    for (QChar c : text) {
-        if (c == QLatin1Char('-'))
-            return true;
-        QChar key = c;
-        if (EditKeyFilter(edt_tareWeigh, key, KeyFilterType()).isNull())
-            return true;
+    if (key == QLatin1Char('-')) {
+        key = QChar(0);
+        return;
     }
-    return false; // the edit takes the key
+    EditKeyFilter(edt_tareWeigh, key, KeyFilterType());
 }
 
 void TFrmNumberEntryBase::SendKeyToEdit(int key, const QString &text)

@@ -54,10 +54,11 @@ protected:
     void ConfirmNumber(const QString &refusal);
 
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    bool FilterEditKey(QKeyEvent *event);
+    // The edit's key filter (keyboard and keypad alike): "-" never; Enter with an input acts as
+    // "确认"; everything else by EditKeyFilter.
+    void FilterEditKey(QChar &key);
     void SendKeyToEdit(int key, const QString &text);
 };
 
