@@ -114,13 +114,14 @@ bool IniSetting(const QString &section, const QString &key, QString &value, int 
 
 QLineEdit *GridCellEditor(QTableWidget *grid)
 {
-    if (!grid || !grid->viewport())
+    if (!grid)
         return nullptr;
-    const QList<QLineEdit *> edits = grid->viewport()->findChildren<QLineEdit *>();
-    for (QLineEdit *e : edits)
-        if (e->isVisible() && grid->indexWidget(grid->currentIndex()) != e)
-            return e;
-    return nullptr;
+    // The open editor of the current cell. Our grids place no line edits into cells, so a
+    // visible line edit there is the in-place editor.
+    QWidget *w = grid->indexWidget(grid->currentIndex());
+    if (!w || !w->isVisible())
+        return nullptr;
+    return qobject_cast<QLineEdit *>(w);
 }
 
 namespace {
@@ -241,7 +242,7 @@ private:
     std::function<void(QChar &)> m_handler;
 };
 
-// Puts the key filter on every cell editor the grid creates (editors are children of the viewport).
+// Puts the key filter on every cell editor the grid opens (editors are children of the viewport).
 class GridEditorWatcher : public QObject {
 public:
     GridEditorWatcher(QTableWidget *grid, int typeCode) : QObject(grid), m_grid(grid), m_type(typeCode) {}
@@ -249,7 +250,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::ChildAdded) {
+        // Polished, not added: while a child is being added it is not yet a line edit.
+        if (event->type() == QEvent::ChildPolished) {
             auto *edit = qobject_cast<QLineEdit *>(static_cast<QChildEvent *>(event)->child());
             if (edit && !edit->property("ktKeyFilter").toBool()) {
                 edit->setProperty("ktKeyFilter", true);
@@ -672,7 +674,8 @@ void GridHotKey(QTableWidget *grid, int &key, Qt::KeyboardModifiers shift, const
             if (key == 0x43 || (key == 0x63 && isAdvStringGrid(grid))) {
                 copySelection(grid);
             } else if (key == 0x46) {
-                GridSearchFooter *footer = grid->findChild<GridSearchFooter *>(QString(), Qt::FindDirectChildrenOnly);
+                auto *footer = dynamic_cast<GridSearchFooter *>(
+                    grid->findChild<QWidget *>(QStringLiteral("GridSearchFooter"), Qt::FindDirectChildrenOnly));
                 if (!footer)
                     footer = new GridSearchFooter(grid);
                 footer->open();

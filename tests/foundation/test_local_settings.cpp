@@ -1,0 +1,363 @@
+#include <gtest/gtest.h>
+
+#include "Gbk.h"
+#include "TestFolder.h"
+#include "UMyUtils.h"
+#include "WinIni.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+namespace {
+QString iniText() { return Gbk::decode(ReadFileBytes(UserPath().iniFile)); }
+
+bool read(const char *section, const char *key, QString &value) { return IniSetting(section, key, value, 0); }
+bool write(const char *section, const char *key, const QString &value)
+{
+    QString v = value;
+    return IniSetting(section, key, v, 1);
+}
+
+// Closes every message box that a grid hot key shows and keeps its text and icon.
+struct MessageBoxCatcher {
+    QStringList texts;
+    QTimer timer;
+    MessageBoxCatcher()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                texts << QStringLiteral("%1|%2|%3").arg(box->windowTitle(), box->text()).arg(box->icon() == QMessageBox::Warning ? "ok" : "fail");
+                box->done(0);
+            }
+        });
+        timer.start(10);
+    }
+};
+
+void sendKey(QWidget *w, int qtKey, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &text = QString())
+{
+    QKeyEvent press(QEvent::KeyPress, qtKey, mods, text);
+    QApplication::sendEvent(w, &press);
+}
+
+void typeText(QWidget *w, const QString &text)
+{
+    for (QChar c : text)
+        sendKey(w, c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_unknown, Qt::NoModifier, QString(c));
+}
+
+// A shown grid of rows x cols with "r,c" texts and a known width per column.
+std::unique_ptr<QTableWidget> makeGrid(int rows, int cols)
+{
+    auto grid = std::make_unique<QTableWidget>(rows, cols);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            grid->setItem(r, c, new QTableWidgetItem(QStringLiteral("%1,%2").arg(r).arg(c)));
+    for (int c = 0; c < cols; ++c)
+        grid->setColumnWidth(c, 40 + c);
+    grid->resize(600, 400);
+    grid->show();
+    return grid;
+}
+} // namespace
+
+// ---- settings file ------------------------------------------------------------------------------
+
+TEST(IniSetting, DeletionMarkerErasesSectionOnFirstRead)
+{
+    ScopedProgramFolder folder;
+    WriteFileBytes(UserPath().iniFile, "[KEEP]\r\nA=1\r\n[GONE]\r\nA=2\r\n!@#DelFlag= !@#123 \r\n");
+    QString value = QStringLiteral("default");
+    EXPECT_FALSE(read("gone", "a", value));
+    EXPECT_EQ(value, QStringLiteral("default"));
+    EXPECT_FALSE(iniText().contains(QLatin1String("GONE")));
+    EXPECT_FALSE(read("gone", "a", value));
+    EXPECT_TRUE(read("keep", "a", value));
+    EXPECT_EQ(value, QStringLiteral("1"));
+}
+
+TEST(IniSetting, DeleteMarksSectionSoNextReadErasesIt)
+{
+    ScopedProgramFolder folder;
+    ASSERT_TRUE(write("Sec", "one", "1"));
+    ASSERT_TRUE(write("Sec", "two", "2"));
+    QString none;
+    EXPECT_FALSE(IniSetting("Sec", "missing", none, 2));
+    QString v;
+    EXPECT_TRUE(IniSetting("Sec", "one", v, 2));
+    EXPECT_TRUE(iniText().contains(QLatin1String("!@#DelFlag=!@#123")));
+    QString two = QStringLiteral("keep");
+    EXPECT_FALSE(read("Sec", "two", two));
+    EXPECT_EQ(two, QStringLiteral("keep"));
+    EXPECT_FALSE(iniText().contains(QLatin1String("[SEC]")));
+    EXPECT_FALSE(IniSetting("Sec", "two", v, 7)) << "unknown mode";
+}
+
+TEST(IniSetting, NamesUpperCasedValuesTrimmedOnReadGbkKept)
+{
+    ScopedProgramFolder folder;
+    ASSERT_TRUE(write("frmMain_publicWeight", "pw_LoginUser", QStringLiteral("  张三 ")));
+    ASSERT_TRUE(write("frmMain_publicWeight", "Plate", QStringLiteral("粤B12345")));
+    const QByteArray raw = ReadFileBytes(UserPath().iniFile);
+    EXPECT_TRUE(raw.contains("[FRMMAIN_PUBLICWEIGHT]\r\n"));
+    EXPECT_TRUE(raw.contains(Gbk::encode(QStringLiteral("PW_LOGINUSER=  张三 \r\n")))) << "stored untrimmed, in GBK";
+    QString v;
+    EXPECT_TRUE(read("FRMMAIN_PUBLICWEIGHT", "pw_loginuser", v));
+    EXPECT_EQ(v, QStringLiteral("张三"));
+    EXPECT_TRUE(read("frmmain_publicweight", "PLATE", v));
+    EXPECT_EQ(v, QStringLiteral("粤B12345"));
+    EXPECT_EQ(QFile::permissions(UserPath().iniFile) & 0x0077, 0) << "owner-only: the file keeps a password digest";
+    QString missing = QStringLiteral("def");
+    EXPECT_FALSE(read("FRMMAIN_PUBLICWEIGHT", "nothing", missing));
+    EXPECT_EQ(missing, QStringLiteral("def"));
+}
+
+TEST(IniSetting, LineBreaksAndBracketsCannotForgeKeysOrSections)
+{
+    ScopedProgramFolder folder;
+    ASSERT_TRUE(write("S", "note", QStringLiteral("a\r\n[EVIL]\r\nPW_LOGINPWD=x\nb")));
+    ASSERT_TRUE(write("S]\r\n[EVIL2", "k", QStringLiteral("1")));
+    ASSERT_TRUE(write("S", "k]\r\nPW=1", QStringLiteral("2")));
+    WinIniFile ini(UserPath().iniFile);
+    ASSERT_TRUE(ini.load());
+    // The names lose their line breaks and brackets and stay one name each.
+    EXPECT_EQ(ini.sections(), (QStringList{QStringLiteral("S"), QStringLiteral("SEVIL2")}));
+    EXPECT_EQ(ini.keys("S"), (QStringList{QStringLiteral("NOTE"), QStringLiteral("KPW1")}));
+    QString v;
+    EXPECT_FALSE(read("EVIL", "PW_LOGINPWD", v));
+    EXPECT_FALSE(read("S", "PW", v));
+    EXPECT_TRUE(read("S", "note", v));
+    EXPECT_TRUE(v.startsWith(QLatin1String("a ")));
+    EXPECT_TRUE(v.endsWith(QLatin1String("b")));
+}
+
+TEST(IniSetting, FailedWriteIsReported)
+{
+    ScopedProgramFolder folder;
+    WriteFileBytes(folder.file("bin"), "not a folder");
+    QString v = QStringLiteral("1");
+    EXPECT_FALSE(IniSetting("S", "k", v, 1));
+    EXPECT_FALSE(IniSetting("S", "k", v, 0));
+}
+
+// ---- key filter -----------------------------------------------------------------------------------
+
+TEST(EditKeyFilter, TableOfTypesTextsAndSelections)
+{
+    struct Case {
+        int type;
+        const char *text;
+        int selStart, selEnd;
+        char key;
+        bool accepted;
+    };
+    const Case cases[] = {
+        // two decimals (type 4)
+        {4, "12.34", 5, 5, '5', false}, {4, "12.3", 4, 4, '5', true},   {4, "12.3", 4, 4, '.', false},
+        {4, "12.3", 0, 4, '.', true},   {4, "12.34", 0, 1, '9', true},  {4, "12.34", 3, 5, '9', true},
+        {4, "1234", 4, 4, '.', true},   {4, "1234", 1, 1, '.', false},  {4, "-1", 0, 2, '.', false},
+        {4, "12", 2, 2, 'a', false},
+        // whole numbers (type 2)
+        {2, "12", 2, 2, '.', false},    {2, "12", 0, 0, '-', true},     {2, "12", 1, 1, '-', false},
+        {2, "-12", 0, 0, '-', false},   {2, "-12", 0, 1, '-', true},    {2, "12", 2, 2, '7', true},
+        // identifiers and free text
+        {0, "ab", 2, 2, '_', true},     {0, "", 0, 0, '_', false},      {0, "ab", 2, 2, ' ', false},
+        {1, "ab", 2, 2, ' ', true},     {1, "", 0, 0, '.', false},      {1, "ab", 2, 2, '.', true},
+        // quote and control characters, other types
+        {9, "", 0, 0, '\'', false},     {1, "ab", 2, 2, '\'', false},   {4, "12.34", 5, 5, '\b', true},
+        {8, "x", 1, 1, 'x', true},      {30, "", 0, 0, '#', true},
+    };
+    for (const Case &c : cases) {
+        QLineEdit edit;
+        edit.setText(QString::fromLatin1(c.text));
+        edit.setSelection(c.selStart, c.selEnd - c.selStart);
+        if (c.selStart == c.selEnd)
+            edit.setCursorPosition(c.selStart);
+        QChar key = QLatin1Char(c.key);
+        const QChar result = EditKeyFilter(&edit, key, c.type);
+        EXPECT_EQ(!result.isNull(), c.accepted) << "type " << c.type << " text '" << c.text << "' sel " << c.selStart << "-"
+                                               << c.selEnd << " key '" << c.key << "'";
+        EXPECT_EQ(result, key);
+    }
+}
+
+TEST(EditKeyFilter, TypedKeysReachEditAndGridCellOnlyWhenAccepted)
+{
+    QLineEdit edit;
+    InstallEditKeyFilter(&edit, 4);
+    typeText(&edit, QStringLiteral("12.3.45'x"));
+    EXPECT_EQ(edit.text(), QStringLiteral("12.34"));
+
+    auto grid = makeGrid(2, 2);
+    InstallGridKeyFilter(grid.get(), 26);
+    grid->item(0, 1)->setText(QString());
+    grid->setCurrentCell(0, 1);
+    grid->editItem(grid->item(0, 1));
+    QLineEdit *editor = GridCellEditor(grid.get());
+    ASSERT_NE(editor, nullptr);
+    typeText(editor, QStringLiteral("1.234567a"));
+    EXPECT_EQ(editor->text(), QStringLiteral("1.2345")) << "four decimals in the printer grid";
+}
+
+// ---- grid layout ----------------------------------------------------------------------------------
+
+TEST(GridLayoutIni, SaveLoadHiddenColumnsCountChangeAndDamage)
+{
+    ScopedProgramFolder folder;
+    const QString name = QStringLiteral("FrmRecords!@#grid");
+    auto grid = makeGrid(2, 3);
+    grid->setColumnWidth(0, 80);
+    grid->setColumnHidden(1, true);
+    grid->setColumnWidth(2, 120);
+    ASSERT_TRUE(GridLayoutIni(grid.get(), 4, name));
+    WinIniFile ini(UserPath().gridFile);
+    ASSERT_TRUE(ini.load());
+    EXPECT_EQ(ini.value("FRMRECORDS!@#GRID", "Colcount"), QStringLiteral("3"));
+    EXPECT_EQ(ini.value("FRMRECORDS!@#GRID", "Colwidths"), QStringLiteral("80,0,120"));
+
+    auto fresh = makeGrid(2, 3);
+    fresh->setColumnHidden(1, true);
+    EXPECT_TRUE(GridLayoutIni(fresh.get(), 3, name));
+    EXPECT_EQ(fresh->columnWidth(0), 80);
+    EXPECT_TRUE(fresh->isColumnHidden(1)) << "a hidden column stays hidden";
+    EXPECT_EQ(fresh->columnWidth(2), 120);
+
+    auto wider = makeGrid(2, 4);
+    EXPECT_TRUE(GridLayoutIni(wider.get(), 3, name));
+    EXPECT_EQ(wider->columnWidth(0), 40) << "column count changed: design widths stay";
+
+    WriteFileBytes(UserPath().gridFile, "[public]\r\nColcount=3\r\nColwidths=90, abc ,0\r\n");
+    auto damaged = makeGrid(2, 3);
+    EXPECT_TRUE(GridLayoutIni(damaged.get(), 1, name));
+    EXPECT_EQ(damaged->columnWidth(0), 90);
+    EXPECT_EQ(damaged->columnWidth(1), 41);
+    EXPECT_EQ(damaged->columnWidth(2), 42);
+    EXPECT_FALSE(GridLayoutIni(damaged.get(), 0, name)) << "no default section";
+    EXPECT_FALSE(GridLayoutIni(damaged.get(), 6, name));
+}
+
+TEST(GridLayoutIni, DeleteDiscardsNextLoadThenSavesCountAgain)
+{
+    ScopedProgramFolder folder;
+    const QString name = QStringLiteral("list");
+    auto grid = makeGrid(1, 2);
+    grid->setColumnWidth(0, 99);
+    EXPECT_FALSE(GridLayoutIni(grid.get(), 5, name)) << "nothing to delete yet";
+    ASSERT_TRUE(GridLayoutIni(grid.get(), 4, name));
+    EXPECT_TRUE(GridLayoutIni(grid.get(), 5, name));
+    ASSERT_TRUE(GridLayoutIni(grid.get(), 4, name)); // the list saves when it closes
+
+    auto reopened = makeGrid(1, 2);
+    EXPECT_TRUE(GridLayoutIni(reopened.get(), 3, name));
+    EXPECT_EQ(reopened->columnWidth(0), 40) << "layout saved after a delete is discarded";
+    reopened->setColumnWidth(0, 77);
+    ASSERT_TRUE(GridLayoutIni(reopened.get(), 4, name));
+    auto third = makeGrid(1, 2);
+    EXPECT_TRUE(GridLayoutIni(third.get(), 3, name));
+    EXPECT_EQ(third->columnWidth(0), 77);
+
+    EXPECT_TRUE(GridLayoutIni(third.get(), 11, name));
+    EXPECT_EQ(third->horizontalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+    EXPECT_TRUE(GridLayoutIni(third.get(), 10, name));
+    EXPECT_EQ(third->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
+}
+
+// ---- grid hot keys -----------------------------------------------------------------------------------
+
+TEST(GridHotKey, AltKeysSaveLoadAndDeleteWithMessages)
+{
+    ScopedProgramFolder folder;
+    MessageBoxCatcher boxes;
+    auto grid = makeGrid(1, 2);
+    int key = 0x52; // Alt+R before anything was saved
+    GridHotKey(grid.get(), key, Qt::AltModifier, "g");
+    key = 0x53;
+    GridHotKey(grid.get(), key, Qt::AltModifier, "g");
+    key = 0x72;
+    GridHotKey(grid.get(), key, Qt::AltModifier, "g");
+    key = 0x2E; // the Delete key
+    GridHotKey(grid.get(), key, Qt::AltModifier, "g");
+    key = 0x64;
+    GridHotKey(grid.get(), key, Qt::AltModifier, "other");
+    key = 0x4F;
+    GridHotKey(grid.get(), key, Qt::AltModifier, "g");
+    EXPECT_EQ(boxes.texts, (QStringList{QStringLiteral("提示|ini文件不存在或当前配置不存在！|fail"), QStringLiteral("提示|设置配置成功！|ok"),
+                                        QStringLiteral("提示|读取配置成功！|ok"), QStringLiteral("提示|删除配置成功！|ok"),
+                                        QStringLiteral("提示|删除当前配置失败！|fail"), QStringLiteral("提示|开启可变列宽！|ok")}));
+    WinIniFile ini(UserPath().gridFile);
+    ASSERT_TRUE(ini.load());
+    EXPECT_EQ(ini.value("G", "DelFlag"), QStringLiteral("1"));
+}
+
+TEST(GridHotKey, ArrowsSkipHiddenColumnsAndRowsAndStopWhenAllHidden)
+{
+    struct Case {
+        const char *name;
+        int startRow, startCol;
+        QList<int> hiddenCols, hiddenRows;
+        int key;
+        int row, col;
+    };
+    const Case cases[] = {
+        {"right skips a hidden column", 0, 0, {1}, {}, 0x27, 0, 2},
+        {"left skips a hidden column", 0, 2, {1}, {}, 0x25, 0, 0},
+        {"left at the first hidden turns right", 0, 1, {0}, {}, 0x25, 0, 1},
+        {"right to a hidden last column turns back", 0, 1, {2, 3}, {}, 0x27, 0, 1},
+        {"down skips a hidden row", 0, 0, {}, {1}, 0x28, 2, 0},
+        {"up to a hidden first row turns down", 1, 0, {}, {0}, 0x26, 1, 0},
+        {"every column hidden: one pass, then stop", 0, 1, {0, 1, 2, 3}, {}, 0x25, 0, 1},
+        {"every row hidden: one pass, then stop", 1, 0, {}, {0, 1, 2}, 0x28, 1, 0},
+    };
+    for (const Case &c : cases) {
+        auto grid = makeGrid(3, 4);
+        grid->setCurrentCell(c.startRow, c.startCol);
+        for (int col : c.hiddenCols)
+            grid->setColumnHidden(col, true);
+        for (int row : c.hiddenRows)
+            grid->setRowHidden(row, true);
+        int key = c.key;
+        GridHotKey(grid.get(), key, Qt::NoModifier, "g");
+        EXPECT_EQ(key, 0) << c.name;
+        EXPECT_EQ(grid->currentRow(), c.row) << c.name;
+        EXPECT_EQ(grid->currentColumn(), c.col) << c.name;
+    }
+}
+
+TEST(GridHotKey, KeyEventsCopyAndSearchFooter)
+{
+    ScopedProgramFolder folder;
+    auto grid = makeGrid(4, 3);
+    InstallGridHotKeys(grid.get(), "g");
+    grid->setColumnHidden(1, true);
+    grid->setCurrentCell(0, 0);
+    sendKey(grid.get(), Qt::Key_Right);
+    EXPECT_EQ(grid->currentColumn(), 2);
+
+    grid->clearSelection();
+    grid->setRangeSelected(QTableWidgetSelectionRange(1, 0, 2, 0), true);
+    sendKey(grid.get(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("1,0\r\n2,0"));
+
+    grid->item(3, 2)->setText(QStringLiteral("粤B77777"));
+    grid->setCurrentCell(0, 2);
+    sendKey(grid.get(), Qt::Key_F, Qt::ControlModifier);
+    QWidget *footer = grid->findChild<QWidget *>(QStringLiteral("GridSearchFooter"));
+    ASSERT_NE(footer, nullptr);
+    EXPECT_TRUE(footer->isVisible());
+    QStringList captions;
+    for (QPushButton *b : footer->findChildren<QPushButton *>())
+        captions << b->text();
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("查找下一个"), QStringLiteral("查找上一个"), QStringLiteral("匹配高亮")}));
+    auto *search = footer->findChild<QLineEdit *>(QStringLiteral("searchText"));
+    ASSERT_NE(search, nullptr);
+    typeText(search, QStringLiteral("b77"));
+    EXPECT_EQ(grid->currentRow(), 3) << "search while typing, current column, case ignored";
+}

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include "ketraToolUnit.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <unistd.h>
+
+TEST(SystemUtils, GuidTexts)
+{
+    const QString g = NewGuidString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$")).match(g).hasMatch())
+        << g.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$")).match(NewGuid36()).hasMatch());
+    const QString g32 = NewGuid32();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{32}$")).match(g32).hasMatch()) << g32.toStdString();
+    EXPECT_NE(g32, NewGuid32());
+}
+
+TEST(SystemUtils, Md5Digests)
+{
+    EXPECT_EQ(Md5HexLower(QString()), QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
+    EXPECT_EQ(Md5HexLower(QStringLiteral("abc")), QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
+    EXPECT_EQ(Md5Hex(QStringLiteral("abc")), QStringLiteral("900150983CD24FB0D6963F7D28E17F72"));
+    // The operator password is compared as the digest of the digest of the typed digits.
+    EXPECT_EQ(Md5HexLower(Md5HexLower(QStringLiteral("123456"))), QStringLiteral("14e1b600b1fd579f47433b88e8d85291"));
+}
+
+TEST(SystemUtils, UnixTimeMsIsLocalClockTakenAsUtcPlus8)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const qint64 expected = now.toMSecsSinceEpoch() + qint64(now.offsetFromUtc()) * 1000 - 28800000LL;
+    bool ok = false;
+    const qint64 got = UnixTimeMs().toLongLong(&ok);
+    ASSERT_TRUE(ok);
+    EXPECT_LT(std::llabs(got - expected), 60000) << "same clock reading, give or take the test's own time";
+}
+
+TEST(SystemUtils, IsLanAddressTable)
+{
+    struct Case { const char *address; bool lan; };
+    const Case cases[] = {
+        {"  HTTP://192.168.1.20:8080/api/x  ", true}, {"https://10.0.0.1", true}, {"127.0.0.1:44444", true},
+        {"172.200.1.1", true},                         {"http://172.16.0.9", true},  {"192.168.", true},
+        {"192.169.1.1", false},                        {"8.8.8.8", false},           {"http://weigh.example.com", false},
+        {"localhost", false},                          {"", false},                  {"   ", false},
+        {"https://", false},                           {"http://https://", false},   {"HtTpS://10.1.1.1", true},
+        {"11.0.0.1", false},                           {"100.64.0.1", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(IsLanAddress(QString::fromLatin1(c.address)), c.lan) << c.address;
+}
+
+namespace {
+// A copy of /bin/sleep named like the weight service, so that the process table sees that name.
+QString makeFakeService(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("ketraComm.exe"));
+    EXPECT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), path));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
+} // namespace
+
+TEST(SystemUtils, ProcessRunningAndKillByFileName)
+{
+    QTemporaryDir dir;
+    const QString exe = makeFakeService(dir);
+    EXPECT_FALSE(IsProcessRunning(QStringLiteral("ketraComm.exe")));
+    EXPECT_FALSE(KillProcess(QStringLiteral("ketraComm.exe")));
+
+    QProcess service;
+    service.start(exe, {QStringLiteral("30")});
+    ASSERT_TRUE(service.waitForStarted(5000));
+    EXPECT_TRUE(IsProcessRunning(QStringLiteral("KETRACOMM.EXE")));
+    EXPECT_TRUE(IsProcessRunning(exe)) << "the full image path matches too";
+    EXPECT_FALSE(IsProcessRunning(QStringLiteral("ketraComm")));
+    EXPECT_FALSE(IsProcessRunning(QString()));
+
+    EXPECT_TRUE(KillProcess(QStringLiteral("KetraComm.EXE")));
+    ASSERT_TRUE(service.waitForFinished(5000));
+    EXPECT_FALSE(IsProcessRunning(QStringLiteral("ketraComm.exe")));
+}
+
+TEST(SystemUtils, KillProcessLeavesOtherUsersAlone)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to start a process as another user";
+    QTemporaryDir dir;
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                          | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    const QString exe = makeFakeService(dir);
+    QFile::setPermissions(exe, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    QProcess other;
+    other.setChildProcessModifier([] {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(111);
+    });
+    other.start(exe, {QStringLiteral("30")});
+    ASSERT_TRUE(other.waitForStarted(5000));
+    EXPECT_TRUE(IsProcessRunning(QStringLiteral("ketraComm.exe")));
+    EXPECT_FALSE(KillProcess(QStringLiteral("ketraComm.exe")));
+    EXPECT_FALSE(other.waitForFinished(300)) << "the other user's process still runs";
+    other.kill();
+    other.waitForFinished(5000);
+}
