@@ -23,6 +23,7 @@ enum class PutMode {
     AsIs,             // the value as the record holds it
     Trimmed,          // trimmed
     TrimmedNonEmpty,  // trimmed, and only when that is not empty
+    AsIsNonBlank,     // the value as held, only when its trimmed form is not empty
 };
 
 template <class R>
@@ -61,6 +62,23 @@ public:
         for (const char *k : keys)
             (rec.*member(k)).clear();
     }
+    // Empties the fields from first to last in table order, but those in except.
+    void clearRange(R &rec, const char *first, const char *last,
+                    std::initializer_list<const char *> except = {}) const
+    {
+        bool inside = false;
+        for (const RecordField<R> &f : m_fields) {
+            if (qstrcmp(f.key, first) == 0)
+                inside = true;
+            bool skip = false;
+            for (const char *e : except)
+                skip = skip || qstrcmp(f.key, e) == 0;
+            if (inside && !skip)
+                (rec.*f.member).clear();
+            if (qstrcmp(f.key, last) == 0)
+                break;
+        }
+    }
     void clearAll(R &rec) const
     {
         for (const RecordField<R> &f : m_fields)
@@ -88,9 +106,9 @@ public:
             return;
         }
         const QString t = KtTrim(value);
-        if (mode == PutMode::TrimmedNonEmpty && t.isEmpty())
+        if ((mode == PutMode::TrimmedNonEmpty || mode == PutMode::AsIsNonBlank) && t.isEmpty())
             return;
-        obj.insert(key, t);
+        obj.insert(key, mode == PutMode::AsIsNonBlank ? value : t);
     }
 
 private:

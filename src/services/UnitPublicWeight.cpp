@@ -111,6 +111,13 @@ void PublicWeight_PostJsonSlow(const QString &path, const QString &jsonText, boo
     postWithTimeout(path, jsonText, withToken, response, kPublicWeightSlowTimeoutMs);
 }
 
+bool PublicWeight_PostObject(const QString &path, const QJsonObject &body, bool withToken, QString &response,
+                             QJsonObject &answer)
+{
+    PublicWeight_PostJson(path, JsonToText(body), withToken, response);
+    return ParseJsonObject(response, answer);
+}
+
 bool PublicWeight_Login(const QString &base, const QString &user, const QString &tissueId, bool keep,
                         const QString &password)
 {

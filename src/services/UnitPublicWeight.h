@@ -37,6 +37,10 @@ void PublicWeight_PostJson(const QString &path, const QString &jsonText, bool wi
 void PublicWeight_PostJsonSlow(const QString &path, const QString &jsonText, bool withToken, QString &response);
 bool PublicWeight_Login(const QString &base, const QString &user, const QString &tissueId, bool keep,
                         const QString &password);
+// Posts a JSON object and reads the response back as one: false when it is no JSON object
+// (answer is then empty). The endpoint routines build on this.
+bool PublicWeight_PostObject(const QString &path, const QJsonObject &body, bool withToken, QString &response,
+                             QJsonObject &answer);
 // The fixed differences of this service for the shared core.
 const ServiceProfile &PublicWeight_Profile();
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -9,6 +11,7 @@
 #include "Gbk.h"
 #include "ProgramFolder.h"
 #include "TestFolder.h"
+#include "UnitPublicWeight.h"
 
 // A small installation settings file in the test's program folder.
 inline constexpr const char *kTestOperatorPassword = "135790";
@@ -48,3 +51,25 @@ inline QJsonObject JsonObj(const QString &text)
 {
     return QJsonDocument::fromJson(text.toUtf8()).object();
 }
+
+// A main back office on loopback with a valid token, so that endpoint calls go out alone.
+class MainOfficeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WriteTestInstallation();
+        PublicWeight_InitDefaults();
+        PWBaseUrl = office.baseUrl();
+        PWToken = QStringLiteral("tok");
+        PWTokenExpiry = QDateTime::currentDateTime().addSecs(3600);
+    }
+    // The body of the only request sent to path.
+    QJsonObject sentBody(const QString &path) const
+    {
+        const QList<RecordedRequest> reqs = office.requestsTo(path);
+        EXPECT_EQ(reqs.size(), 1) << path.toStdString();
+        return reqs.value(0).json();
+    }
+    ScopedProgramFolder folder;
+    FakeBackOffice office;
+};
