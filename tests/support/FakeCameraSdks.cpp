@@ -2,6 +2,9 @@
 
 #include <QFile>
 
+#include "Gbk.h"
+#include "ketraLogUnit.h"
+
 #include <cstring>
 #include <thread>
 
@@ -435,4 +438,12 @@ ScopedCameraSdks::~ScopedCameraSdks()
     InstallIceSdk(nullptr);
     InstallNetCameraSdk(nullptr);
     InstallPlayerSdk(nullptr);
+}
+
+QString ReadLogText(const QString &tag)
+{
+    QFile file(LogFileNameForTag(tag));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return Gbk::decode(file.readAll());
 }

@@ -206,3 +206,6 @@ public:
     FakeNetCameraSdk net;
     FakePlayerSdk player;
 };
+
+// Today's log text of a tag (decoded), "" when there is none.
+QString ReadLogText(const QString &tag);
