@@ -317,3 +317,22 @@ TEST_F(CameraSet, ConsoleNeverCopiesAMixedPlateResult)
     EXPECT_EQ(console.ids.size(), static_cast<size_t>(kEvents));
     EXPECT_EQ(camera->carNumber(), QStringLiteral("闽A00299"));
 }
+
+TEST(CameraSetWithoutLibraries, CamerasStayOfflineAndTheStationGoesOn)
+{
+    ScopedProgramFolder folder;
+    CreateCameras();
+    QWidget video;
+    QObject console;
+    for (TKTCamera *camera : Cameras) {
+        for (int type : {int(ctIce), int(ctDahuaIpc), int(ctDahuaPlay), int(ctDahuaItc)}) {
+            EXPECT_FALSE(camera->Login(&console, type, &video, QString(), QString(), QStringLiteral("10.0.0.9")));
+            EXPECT_FALSE(camera->status());
+        }
+        EXPECT_FALSE(camera->GetStatus());
+        EXPECT_FALSE(camera->OpenGate());
+        EXPECT_FALSE(camera->Announce(QStringLiteral("x")));
+    }
+    LogoutAllCameras();
+    FreeCameras();
+}
