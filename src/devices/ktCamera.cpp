@@ -922,40 +922,35 @@ void OnIcePlate(void *user, const char *address, const char *plate, const char *
     }
 }
 
-void OnDahuaDisconnect(NetHandle login, const char *, int, void *)
+namespace {
+// The connection callbacks set the online flag of the camera that holds the login.
+void setStatusByLogin(NetHandle login, bool online, const QString &logText)
 {
     try {
         std::shared_lock set(g_cameraSet);
         if (TKTCamera *camera = cameraByLogin(login)) {
-            camera->setStatus(false);
-            camera->Log(QStringLiteral("连接断开"));
+            camera->setStatus(online);
+            camera->Log(logText);
         }
     } catch (...) {
     }
+}
+} // namespace
+
+void OnDahuaDisconnect(NetHandle login, const char *, int, void *)
+{
+    setStatusByLogin(login, false, QStringLiteral("连接断开"));
 }
 
 void OnDahuaReconnect(NetHandle login, const char *, int, void *)
 {
-    try {
-        std::shared_lock set(g_cameraSet);
-        if (TKTCamera *camera = cameraByLogin(login)) {
-            camera->setStatus(true);
-            camera->Log(QStringLiteral("自动重连成功"));
-        }
-    } catch (...) {
-    }
+    setStatusByLogin(login, true, QStringLiteral("自动重连成功"));
 }
 
+// The online flag of the event is not looked at: a sub-connection event means the device answers.
 void OnDahuaSubDisconnect(int, bool, NetHandle, NetHandle login, void *)
 {
-    try {
-        std::shared_lock set(g_cameraSet);
-        if (TKTCamera *camera = cameraByLogin(login)) {
-            camera->setStatus(true);
-            camera->Log(QStringLiteral("子链接断开"));
-        }
-    } catch (...) {
-    }
+    setStatusByLogin(login, true, QStringLiteral("子链接断开"));
 }
 
 void OnDahuaSnapshot(NetHandle login, const unsigned char *bytes, unsigned int count, unsigned int, unsigned int,

@@ -1,6 +1,6 @@
 #include "IceSdk.h"
 
-#include <atomic>
+#include "SdkSlot.h"
 
 namespace {
 // No vendor library on this machine: nothing connects, every command fails cleanly.
@@ -23,13 +23,9 @@ public:
 };
 
 NoLibraryIceSdk g_noLibrary;
-std::atomic<IIceSdk *> g_installed{nullptr};
+SdkSlot<IIceSdk> g_slot(g_noLibrary);
 } // namespace
 
-IIceSdk &IceSdk()
-{
-    IIceSdk *sdk = g_installed.load();
-    return sdk ? *sdk : g_noLibrary;
-}
+IIceSdk &IceSdk() { return g_slot.get(); }
 
-void InstallIceSdk(IIceSdk *sdk) { g_installed.store(sdk); }
+void InstallIceSdk(IIceSdk *sdk) { g_slot.install(sdk); }

@@ -1,6 +1,6 @@
 #include "NetCameraSdk.h"
 
-#include <atomic>
+#include "SdkSlot.h"
 
 namespace {
 class NoLibraryNetCameraSdk final : public INetCameraSdk {
@@ -26,13 +26,9 @@ public:
 };
 
 NoLibraryNetCameraSdk g_noLibrary;
-std::atomic<INetCameraSdk *> g_installed{nullptr};
+SdkSlot<INetCameraSdk> g_slot(g_noLibrary);
 } // namespace
 
-INetCameraSdk &NetCameraSdk()
-{
-    INetCameraSdk *sdk = g_installed.load();
-    return sdk ? *sdk : g_noLibrary;
-}
+INetCameraSdk &NetCameraSdk() { return g_slot.get(); }
 
-void InstallNetCameraSdk(INetCameraSdk *sdk) { g_installed.store(sdk); }
+void InstallNetCameraSdk(INetCameraSdk *sdk) { g_slot.install(sdk); }

@@ -1,6 +1,6 @@
 #include "PlayerSdk.h"
 
-#include <atomic>
+#include "SdkSlot.h"
 
 namespace {
 class NoLibraryPlayerSdk final : public IPlayerSdk {
@@ -13,13 +13,9 @@ public:
 };
 
 NoLibraryPlayerSdk g_noLibrary;
-std::atomic<IPlayerSdk *> g_installed{nullptr};
+SdkSlot<IPlayerSdk> g_slot(g_noLibrary);
 } // namespace
 
-IPlayerSdk &PlayerSdk()
-{
-    IPlayerSdk *sdk = g_installed.load();
-    return sdk ? *sdk : g_noLibrary;
-}
+IPlayerSdk &PlayerSdk() { return g_slot.get(); }
 
-void InstallPlayerSdk(IPlayerSdk *sdk) { g_installed.store(sdk); }
+void InstallPlayerSdk(IPlayerSdk *sdk) { g_slot.install(sdk); }
