@@ -127,7 +127,10 @@ public:
     // is replaced by the installation's default camera password. userName is not used.
     bool Login(QObject *msgWindow, int type, QWidget *videoWindow, const QString &password,
                const QString &userName, const QString &address);
+    // Ends the connection (live video and plate events with it); false for a camera that never
+    // logged in or a network logout the SDK refused. A reconnect is Logout then Login.
     bool Logout();
+    // Live video of a network camera into a window (Login starts it when given a window).
     bool StartPlay(int channel, WId window);
     bool StopPlay();
     // Takes a picture: network cameras save the live video's current frame (needs live video),
@@ -138,13 +141,21 @@ public:
     // [_plate].jpg; path is "image\..." on success, "" otherwise. The plate is cleaned of
     // anything that could change the path. Safe on any thread.
     void SavePicture(const QString &plate, QByteArrayView bytes, QString &path, bool plateTag, int length) const;
+    // Plate events of a traffic camera (event type 0 means 1, all events).
     bool SubscribeEvents(int channel, int eventType);
     bool StopEvents();
+    // A control command of a network camera (263 barrier, 65568 LED/voice block), 1000 ms limit.
     bool ControlDevice(int code);
+    // Online flag: ICE cameras ask the SDK, network cameras answer what the connection
+    // callbacks last reported.
     bool GetStatus();
+    // Raises the barrier wired to the camera (a network camera sends carNumber with it).
     bool OpenGate();
+    // ICE: the bytes to the board's serial port; network cameras: the LED/voice block.
     bool SendSerial(const QByteArray &bytes);
+    // Speaks a text on the board behind the camera (network cameras: 252 bytes at most).
     bool Announce(const QString &text);
+    // Shows a text on a display line (command 0x62; 0x30 announces on ICE boards).
     bool SendLedCommand(const QString &text, int command, int line);
 
     // Plate exchange file bin/ktConfig.ini (slot 1 or below: lane A, 2: lane B).
