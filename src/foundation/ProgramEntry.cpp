@@ -26,7 +26,8 @@ namespace {
 int takeInstanceLock()
 {
     const QByteArray path = QFile::encodeName(InstanceLockPath());
-    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Readable by all: one station per machine, so a copy of another user must see the lock too.
+    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
         fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC); // flock works on a read-only descriptor too
     if (fd < 0)

@@ -737,9 +737,12 @@ protected:
                 if (key == 0)
                     return false;
                 const bool copy = (ke->modifiers() & Qt::ControlModifier) && key == 0x43;
+                static const QList<int> layoutKeys{0x4F, 0x52, 0x53, 0x57, VK_DELETE, 0x44};
+                const bool layout = (ke->modifiers() & Qt::AltModifier) && layoutKeys.contains(key);
                 GridHotKey(m_grid, key, ke->modifiers(), m_name);
                 // Our copy takes the whole selection; the view's own would put back one cell.
-                return key == 0 || copy;
+                // A layout key is done once its message was shown; the view must not search for it.
+                return key == 0 || copy || layout;
             }
             if (watched == m_grid->viewport() && event->type() == QEvent::MouseButtonRelease)
                 GridFixCurrentCell(m_grid);

@@ -30,8 +30,10 @@ bool keyExists(const WinIniFile &ini, const QString &section)
     return false;
 }
 
+// Loads the file for a change; it is saved readable by the owner only.
 bool loadOrFail(WinIniFile &ini, QString *error)
 {
+    ini.setOwnerOnly(true);
     if (ini.load())
         return true;
     if (error)
@@ -46,7 +48,6 @@ bool FileRegistry::openKey(const QString &keyPath, bool create, QString *error)
 {
     QMutexLocker lock(&m_mutex);
     WinIniFile ini(m_path);
-    ini.setOwnerOnly(true);
     if (!loadOrFail(ini, error))
         return false;
     const QString section = sectionOf(keyPath);
@@ -69,7 +70,6 @@ bool FileRegistry::writeString(const QString &keyPath, const QString &name, cons
 {
     QMutexLocker lock(&m_mutex);
     WinIniFile ini(m_path);
-    ini.setOwnerOnly(true);
     if (!loadOrFail(ini, error))
         return false;
     const QString section = sectionOf(keyPath);

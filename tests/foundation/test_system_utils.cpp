@@ -57,10 +57,11 @@ TEST(SystemUtils, IsLanAddressTable)
 }
 
 namespace {
-// A copy of /bin/sleep named like the weight service, so that the process table sees that name.
-QString makeFakeService(const QTemporaryDir &dir)
+// A copy of /bin/sleep named like the weight service, so that the process table sees that
+// name. Each test has a name of its own: tests run side by side.
+QString makeFakeService(const QTemporaryDir &dir, const QString &name)
 {
-    const QString path = dir.filePath(QStringLiteral("ketraComm.exe"));
+    const QString path = dir.filePath(name);
     EXPECT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), path));
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return path;
@@ -70,21 +71,22 @@ QString makeFakeService(const QTemporaryDir &dir)
 TEST(SystemUtils, ProcessRunningAndKillByFileName)
 {
     QTemporaryDir dir;
-    const QString exe = makeFakeService(dir);
-    EXPECT_FALSE(IsProcessRunning(QStringLiteral("ketraComm.exe")));
-    EXPECT_FALSE(KillProcess(QStringLiteral("ketraComm.exe")));
+    const QString name = QStringLiteral("ketraComm_%1.exe").arg(NewGuid32().left(8));
+    const QString exe = makeFakeService(dir, name);
+    EXPECT_FALSE(IsProcessRunning(name));
+    EXPECT_FALSE(KillProcess(name));
 
     QProcess service;
     service.start(exe, {QStringLiteral("30")});
     ASSERT_TRUE(service.waitForStarted(5000));
-    EXPECT_TRUE(IsProcessRunning(QStringLiteral("KETRACOMM.EXE")));
+    EXPECT_TRUE(IsProcessRunning(name.toUpper()));
     EXPECT_TRUE(IsProcessRunning(exe)) << "the full image path matches too";
-    EXPECT_FALSE(IsProcessRunning(QStringLiteral("ketraComm")));
+    EXPECT_FALSE(IsProcessRunning(name.left(name.size() - 4)));
     EXPECT_FALSE(IsProcessRunning(QString()));
 
-    EXPECT_TRUE(KillProcess(QStringLiteral("KetraComm.EXE")));
+    EXPECT_TRUE(KillProcess(name.toLower()));
     ASSERT_TRUE(service.waitForFinished(5000));
-    EXPECT_FALSE(IsProcessRunning(QStringLiteral("ketraComm.exe")));
+    EXPECT_FALSE(IsProcessRunning(name));
 }
 
 TEST(SystemUtils, KillProcessLeavesOtherUsersAlone)
@@ -94,7 +96,8 @@ TEST(SystemUtils, KillProcessLeavesOtherUsersAlone)
     QTemporaryDir dir;
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                           | QFileDevice::ReadOther | QFileDevice::ExeOther);
-    const QString exe = makeFakeService(dir);
+    const QString name = QStringLiteral("ketraComm_%1.exe").arg(NewGuid32().left(8));
+    const QString exe = makeFakeService(dir, name);
     QFile::setPermissions(exe, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther);
     QProcess other;
     other.setChildProcessModifier([] {
@@ -103,8 +106,8 @@ TEST(SystemUtils, KillProcessLeavesOtherUsersAlone)
     });
     other.start(exe, {QStringLiteral("30")});
     ASSERT_TRUE(other.waitForStarted(5000));
-    EXPECT_TRUE(IsProcessRunning(QStringLiteral("ketraComm.exe")));
-    EXPECT_FALSE(KillProcess(QStringLiteral("ketraComm.exe")));
+    EXPECT_TRUE(IsProcessRunning(name));
+    EXPECT_FALSE(KillProcess(name));
     EXPECT_FALSE(other.waitForFinished(300)) << "the other user's process still runs";
     other.kill();
     other.waitForFinished(5000);
