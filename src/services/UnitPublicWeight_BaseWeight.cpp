@@ -5,6 +5,8 @@
 
 #include <QJsonArray>
 
+#include <functional>
+
 namespace {
 using W = TPWBaseWeight;
 
@@ -18,6 +20,31 @@ bool saveFault(const QString &label, const QString &failure)
     LogTag(label + failure, QStringLiteral("baseWeight"));
     ErrorLog(label + failure);
     return false;
+}
+
+// The exchange and the log lines both saves share. On a refusal the request body goes under the
+// tag with bodyLabel; on success copy reads the answer's data (a success without data counts as
+// a reading failure).
+bool saveExchange(const QString &path, const QString &label, const QString &bodyLabel, const QString &tag,
+                  const QJsonObject &body, const std::function<void(const QJsonObject &data)> &copy)
+{
+    QString response;
+    QJsonObject answer;
+    if (!PublicWeight_PostObject(path, body, true, response, answer))
+        return saveFault(label + QStringLiteral("报错"), kUnreadable);
+    bool saved = false;
+    const QJsonValue data = answer.value(QStringLiteral("data"));
+    if (!CodeIntIsZero(answer)) {
+        FailLog(label + QStringLiteral("失败") + MaskSecrets(answer));
+        LogTag(label + bodyLabel + JsonToText(body), tag);
+    } else if (data.isObject()) {
+        copy(data.toObject());
+        saved = true;
+    }
+    LogTag(label + QStringLiteral("结果") + MaskSecrets(response), tag);
+    if (CodeIntIsZero(answer) && !saved)
+        return saveFault(label + QStringLiteral("报错"), kNoData);
+    return saved;
 }
 
 enum class LookupKey { CarNo, ArriveNo, NfcUuid };
@@ -185,28 +212,13 @@ bool BaseWeight_SaveArrive(TPWBaseWeight &rec)
     if (KtTrim(rec.tFlag) == QLatin1String("2"))
         t.put(body, rec, {"leaveSerial", "leaveWeighAmount", "leaveImage", "loadometerNo2", "loadometerName2"});
 
-    QString response;
-    QJsonObject answer;
-    if (!PublicWeight_PostObject(QStringLiteral("api/sys/saveBaseWeight"), body, true, response, answer))
-        return saveFault(label + QStringLiteral("报错"), kUnreadable);
-    bool saved = false;
-    if (!CodeIntIsZero(answer)) {
-        FailLog(label + QStringLiteral("失败") + MaskSecrets(answer));
-        LogTag(label + QStringLiteral("结果") + JsonToText(body), tag);
-    } else {
-        const QJsonValue data = answer.value(QStringLiteral("data"));
-        if (!data.isObject()) {
-            LogTag(label + QStringLiteral("结果") + MaskSecrets(response), tag);
-            return saveFault(label + QStringLiteral("报错"), kNoData);
-        }
-        t.read(rec, data.toObject(),
-               {"id", "arriveNo", "arriveTime", "arriveWeighTime", "leaveNo", "leaveWeighTime", "leaveTime",
-                "realQuantity", "logicQuantity", "tFlag", "tMark"});
-        rec.status = 0;
-        saved = true;
-    }
-    LogTag(label + QStringLiteral("结果") + MaskSecrets(response), tag);
-    return saved;
+    return saveExchange(QStringLiteral("api/sys/saveBaseWeight"), label, QStringLiteral("结果"), tag, body,
+                        [&](const QJsonObject &data) {
+                            t.read(rec, data,
+                                   {"id", "arriveNo", "arriveTime", "arriveWeighTime", "leaveNo", "leaveWeighTime",
+                                    "leaveTime", "realQuantity", "logicQuantity", "tFlag", "tMark"});
+                            rec.status = 0;
+                        });
 }
 
 bool BaseWeight_SaveLeave(TPWBaseWeight &rec)
@@ -228,28 +240,13 @@ bool BaseWeight_SaveLeave(TPWBaseWeight &rec)
     t.put(body, rec, {"externalCode"}, PutMode::AsIsNonBlank);
     t.put(body, rec, {"note"}, PutMode::TrimmedNonEmpty);
 
-    QString response;
-    QJsonObject answer;
-    if (!PublicWeight_PostObject(QStringLiteral("api/sys/updateBaseWeight"), body, true, response, answer))
-        return saveFault(label + QStringLiteral("报错"), kUnreadable);
-    bool saved = false;
-    if (!CodeIntIsZero(answer)) {
-        FailLog(label + QStringLiteral("失败") + MaskSecrets(answer));
-        LogTag(label + QStringLiteral("参数") + JsonToText(body), tag);
-    } else {
-        const QJsonValue data = answer.value(QStringLiteral("data"));
-        if (!data.isObject()) {
-            LogTag(label + QStringLiteral("结果") + MaskSecrets(response), tag);
-            return saveFault(label + QStringLiteral("报错"), kNoData);
-        }
-        t.read(rec, data.toObject(),
-               {"arriveNo", "arriveSerial", "arriveTime", "arriveWeighTime", "arriveWeighAmount", "loadometerNo1",
-                "loadometerName1", "leaveNo", "leaveWeighTime", "leaveTime", "realQuantity", "logicQuantity", "tFlag",
-                "tMark"});
-        saved = true;
-    }
-    LogTag(label + QStringLiteral("结果") + MaskSecrets(response), tag);
-    return saved;
+    return saveExchange(QStringLiteral("api/sys/updateBaseWeight"), label, QStringLiteral("参数"), tag, body,
+                        [&](const QJsonObject &data) {
+                            t.read(rec, data,
+                                   {"arriveNo", "arriveSerial", "arriveTime", "arriveWeighTime", "arriveWeighAmount",
+                                    "loadometerNo1", "loadometerName1", "leaveNo", "leaveWeighTime", "leaveTime",
+                                    "realQuantity", "logicQuantity", "tFlag", "tMark"});
+                        });
 }
 
 bool BaseWeight_UpdateExternalCode(TPWBaseWeight &rec)
