@@ -5,7 +5,6 @@
 #include "NumberText.h"
 #include "ketraLogUnit.h"
 
-#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -286,9 +285,4 @@ QJsonObject ParseAnswer(const QString &response, bool *ok)
     if (ok)
         *ok = parsed;
     return obj;
-}
-
-QString ServiceMd5Hex(const QString &text)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
 }

@@ -94,5 +94,3 @@ QString ServiceTimeText(const QDateTime &time);
 QString ServiceNowText();
 // Reads a response as a JSON object (an empty object when it is none).
 QJsonObject ParseAnswer(const QString &response, bool *ok = nullptr);
-// Lower-case hex MD5 of the UTF-8 text.
-QString ServiceMd5Hex(const QString &text);

@@ -6,6 +6,7 @@
 #include "NumberText.h"
 #include "ProgramFolder.h"
 #include "ketraLogUnit.h"
+#include "ketraToolUnit.h"
 
 #include <QDir>
 
@@ -59,7 +60,7 @@ void PublicWeight_InitDefaults()
     PWTokenExpiry = QDateTime();
     PWNickName.clear();
     // Stored the way the operator-password dialog compares: MD5 of the MD5 of the digits.
-    PWOperatePassword = ServiceMd5Hex(ServiceMd5Hex(DefaultOperatorPassword()));
+    PWOperatePassword = Md5HexLower(Md5HexLower(DefaultOperatorPassword()));
     PWExcelDir = ExePath(QStringLiteral("Excel"));
     QDir().mkpath(PWExcelDir);
     PWLogoPath = PWExcelDir + QStringLiteral("/ostrelLogo.png");
