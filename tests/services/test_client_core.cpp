@@ -9,7 +9,14 @@
 #include "UnitInternalTransfer.h"
 #include "UnitPublicWeight.h"
 
+#include <httplib.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -437,6 +444,38 @@ TEST_F(CoreUnit, SiteServicesConfigureAndMaskTheirLogs)
     const QString all = AllLogText();
     for (const char *secret : {"secret-token", "secret-client", "secret-pass"})
         EXPECT_FALSE(all.contains(QLatin1String(secret))) << secret;
+}
+
+TEST_F(CoreUnit, HttpsRefusesAnUnverifiedCertificate)
+{
+    QTemporaryDir dir;
+    const QString cert = dir.filePath("cert.pem"), key = dir.filePath("key.pem");
+    const int rc = QProcess::execute("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                                                 "-subj", "/CN=127.0.0.1", "-keyout", key, "-out", cert});
+    if (rc != 0)
+        GTEST_SKIP() << "openssl is not available to make a test certificate";
+    httplib::SSLServer server(cert.toLocal8Bit().constData(), key.toLocal8Bit().constData());
+    std::atomic<int> served{0};
+    server.Post(".*", [&](const httplib::Request &, httplib::Response &res) {
+        ++served;
+        res.set_content(R"({"code":0})", "application/json");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread t([&] { server.listen_after_bind(); });
+    for (int i = 0; i < 200 && !server.is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+    PublicWeight_InitDefaults();
+    PWBaseUrl = QStringLiteral("https://127.0.0.1:%1/").arg(port);
+    QString response;
+    PublicWeight_PostJson("api/x", "{}", false, response);
+    server.stop();
+    t.join();
+    const QJsonObject err = JsonObj(response);
+    EXPECT_EQ(err.value("code").toInt(), -1);
+    EXPECT_EQ(err.value("_COMMON_CODE_").toString(), "-1");
+    EXPECT_FALSE(err.value("msg").toString().isEmpty());
+    EXPECT_EQ(served.load(), 0); // the self-signed peer never got the request
 }
 
 TEST(SecretMasking, KeysAtAnyDepth)
