@@ -38,6 +38,8 @@ struct ServiceCase {
     QString refusedTag;            // tag file of refused answers ("" none)
 };
 
+void PrintTo(const ServiceCase &c, std::ostream *os) { *os << c.name; }
+
 QList<ServiceCase> Services()
 {
     return {
