@@ -350,6 +350,7 @@ bool RunTicket(const QString &mode, const QString &printerName, TicketJob &job, 
         return true;
     } catch (const std::exception &e) {
         ErrorLog("ticket " + job.caption + ": " + QString::fromUtf8(e.what()));
+        qWarning("ticket %s: %s", qPrintable(job.caption), e.what());
     } catch (...) {
         ErrorLog("ticket " + job.caption + ": unknown failure");
     }

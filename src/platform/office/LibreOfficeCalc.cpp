@@ -28,6 +28,7 @@
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/bridge/XUnoUrlResolver.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/drawing/XDrawPageSupplier.hpp>
 #include <com/sun/star/drawing/XShape.hpp>
@@ -314,6 +315,7 @@ public:
             m_doc.set(component, UNO_QUERY);
             if (!m_doc.is())
                 throw OfficeError("the template is no spreadsheet: " + templatePath.toStdString());
+            repairImportedSheetNames();
             m_sheet.set(sheetsIndex()->getByIndex(0), UNO_QUERY_THROW);
         });
     }
@@ -335,14 +337,16 @@ public:
     {
         unoCall("Activate", [&] {
             Reference<container::XIndexAccess> sheets = sheetsIndex();
+            QStringList names;
             for (sal_Int32 i = 0; i < sheets->getCount(); ++i) {
                 Reference<container::XNamed> named(sheets->getByIndex(i), UNO_QUERY_THROW);
-                if (fromOu(named->getName()).compare(name, Qt::CaseInsensitive) == 0) {
+                names << fromOu(named->getName());
+                if (names.last().compare(name, Qt::CaseInsensitive) == 0) {
                     makeActive(Reference<sheet::XSpreadsheet>(named, UNO_QUERY_THROW));
                     return;
                 }
             }
-            throw OfficeError("no sheet named " + name.toStdString());
+            throw OfficeError("no sheet named " + name.toStdString() + " among " + names.join(", ").toStdString());
         });
     }
 
@@ -574,6 +578,24 @@ private:
         if (index < 1 || index > sheets->getCount())
             throw OfficeError("no sheet number " + std::to_string(index));
         return Reference<sheet::XSpreadsheet>(sheets->getByIndex(index - 1), UNO_QUERY_THROW);
+    }
+
+    // A workbook made from a template whose sheet is named like the office's default first sheet
+    // but in another case ("sheet1") gets that sheet renamed to "sheet1 -1" on import. The
+    // template's own name is put back, so that the ticket finds its sheet.
+    void repairImportedSheetNames()
+    {
+        Reference<container::XIndexAccess> sheets = sheetsIndex();
+        Reference<container::XNameAccess> byName(sheets, UNO_QUERY_THROW);
+        for (sal_Int32 i = 0; i < sheets->getCount(); ++i) {
+            Reference<container::XNamed> named(sheets->getByIndex(i), UNO_QUERY_THROW);
+            const QString name = fromOu(named->getName());
+            if (!name.endsWith(" -1"))
+                continue;
+            const QString original = name.chopped(3);
+            if (original.compare("Sheet1", Qt::CaseInsensitive) == 0 && !byName->hasByName(toOu(original)))
+                named->setName(toOu(original));
+        }
     }
 
     Reference<sheet::XSpreadsheet> activeSheet()
