@@ -59,8 +59,11 @@ void PublicWeight_InitDefaults()
     PWToken.clear();
     PWTokenExpiry = QDateTime();
     PWNickName.clear();
-    // Stored the way the operator-password dialog compares: MD5 of the MD5 of the digits.
-    PWOperatePassword = Md5HexLower(Md5HexLower(DefaultOperatorPassword()));
+    // Stored the way the operator-password dialog compares: MD5 of the MD5 of the digits. An
+    // installation without a default leaves it empty, which no typed password matches (the
+    // digest of an empty text would let an empty entry pass).
+    const QString operatorDefault = DefaultOperatorPassword();
+    PWOperatePassword = operatorDefault.isEmpty() ? QString() : Md5HexLower(Md5HexLower(operatorDefault));
     PWExcelDir = ExePath(QStringLiteral("Excel"));
     QDir().mkpath(PWExcelDir);
     PWLogoPath = PWExcelDir + QStringLiteral("/ostrelLogo.png");

@@ -349,6 +349,11 @@ TEST_F(CoreUnit, PublicWeightLoginKeysAndStoredFields)
     WriteTestInstallation();
     PublicWeight_InitDefaults();
     EXPECT_EQ(PWOperatePassword, "191016dc3346309bee3403f55f77e871");
+    QFile::remove(InstallSettingsPath());
+    PublicWeight_InitDefaults();
+    EXPECT_EQ(PWOperatePassword, ""); // no installation default: nothing typed matches
+    WriteTestInstallation();
+    PublicWeight_InitDefaults();
     EXPECT_EQ(PWBaseUrl, "http://127.0.0.1:26000/");
     EXPECT_EQ(PWLoginUser, "Admin");
     EXPECT_TRUE(QDir(PWExcelDir).exists());
