@@ -1,0 +1,104 @@
+#pragma once
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <initializer_list>
+
+#include "RecordFields.h"
+#include "ServiceCore.h"
+#include "ketraLogUnit.h"
+
+// What the endpoint units of the second-site service share: the post with the token, the
+// reading of an answer (the text test on `code`, the payload under `data`, a page in its
+// `list`), the body of a page query and the weight texts.
+
+// Texts of the answers that cannot be read; they take the place of an error's message.
+extern const QString kHL2Unreadable;   // the answer is no JSON object
+extern const QString kHL2NoData;       // a success without its `data` object
+extern const QString kHL2NoList;       // a success without the `list` of a page
+extern const QString kHL2BadItem;      // a record of a page that is no JSON object
+// The message of a lookup by ID card that has no card to look for (nothing is sent).
+extern const QString kHL2NoIdCard;
+
+// Posts body with the token; response is the raw answer (or the service error object).
+void HL2_Post(const QString &path, const QJsonObject &body, QString &response);
+
+enum class HL2Answer {
+    Unreadable,  // no JSON object; text says so
+    Refused,     // the text test on `code` failed; text is the answer's `msg`
+    Accepted,    // code "0"
+};
+HL2Answer HL2_ReadAnswer(const QString &response, QJsonObject &answer, QString &text);
+
+enum class HL2Page {
+    Unreadable,  // text says why (no object, no `data` or `list`, a record that is no object)
+    Refused,     // text is the answer's `msg`
+    Empty,       // accepted, no record
+    Found,       // accepted; item is the first record
+};
+// Reads the answer of a page query.
+HL2Page HL2_FirstOfPage(const QString &response, QJsonObject &item, QString &text);
+
+// Reads an answer whose payload is one record: Accepted with data set, or the reason.
+HL2Answer HL2_ReadRecord(const QString &response, QJsonObject &data, QString &text);
+
+// The payload object of an answer; false with failure set when it is missing or no object.
+bool HL2_Data(const QJsonObject &answer, QJsonObject &data, QString &failure);
+
+// The body of a page query: the paging keys as JSON integers, a page below 1 asks for page 1
+// and a size below 1 for 100 records.
+QJsonObject HL2_PageBody(int pageNum, int pageSize);
+
+// A weight text as the station keeps it: read as a number (0 when it is none), written "0.####".
+QString HL2_WeightText(const QString &text);
+
+template <class R>
+void HL2_ReformatWeights(const FieldTable<R> &table, R &rec, std::initializer_list<const char *> keys)
+{
+    for (const char *k : keys)
+        table.ref(rec, k) = HL2_WeightText(table.ref(rec, k));
+}
+
+// The lookup of one record whose answer carries it as `data` (the GetById routines): on
+// acceptance read fills rec and code becomes 0; a refusal puts the answer's `msg` into msg; an
+// answer that cannot be read changes nothing more. The raw answer is logged under tag. True
+// when the record was read.
+template <class R>
+bool HL2_ReadRecordInto(R &rec, const QString &response, const QString &tag,
+                        bool (*read)(R &, const QJsonValue &))
+{
+    QJsonObject data;
+    QString text;
+    const HL2Answer answer = HL2_ReadRecord(response, data, text);
+    if (answer == HL2Answer::Accepted && read(rec, data))
+        rec.code = 0;
+    else if (answer == HL2Answer::Refused)
+        rec.msg = text;
+    LogTag(MaskSecrets(response), tag);
+    return answer == HL2Answer::Accepted && rec.code == 0;
+}
+
+// The first record of a page answer (the lookups by ID card and the outside-ship lookup): read
+// fills rec with it; code becomes 0 whenever the service accepted, found or not; a refusal puts
+// the answer's `msg` into msg; why an answer cannot be read goes to tag, then the raw answer.
+// True when a record was read.
+template <class R>
+bool HL2_ReadFirstInto(R &rec, const QString &response, const QString &tag, bool (*read)(R &, const QJsonValue &))
+{
+    QJsonObject item;
+    QString text;
+    HL2Page page = HL2_FirstOfPage(response, item, text);
+    if (page == HL2Page::Found && !read(rec, item)) {
+        page = HL2Page::Unreadable;
+        text = kHL2BadItem;
+    }
+    if (page == HL2Page::Found || page == HL2Page::Empty)
+        rec.code = 0;
+    else if (page == HL2Page::Refused)
+        rec.msg = text;
+    else
+        LogTag(text, tag);
+    LogTag(MaskSecrets(response), tag);
+    return page == HL2Page::Found;
+}

@@ -1,0 +1,119 @@
+#include "UnitHalden2_NfcMaterial.h"
+
+#include "JsonRead.h"
+#include "NumberText.h"
+#include "ServiceCore.h"
+#include "UnitHalden2.h"
+#include "UnitHalden2_Endpoint.h"
+#include "ketraLogUnit.h"
+
+namespace {
+using N = THL2NFCMaterial;
+
+const QString kQueryTag = QStringLiteral("HL2NFCMaterial");
+const QString kFlagTag = QStringLiteral("HL2NFCMaterial_flag");
+} // namespace
+
+const FieldTable<THL2NFCMaterial> &THL2NFCMaterial::Fields()
+{
+    static const FieldTable<N> table{
+        RECORD_FIELD(N, id),           RECORD_FIELD(N, goodsId),     RECORD_FIELD(N, goodsName),
+        RECORD_FIELD(N, loadId1),      RECORD_FIELD(N, loadName1),   RECORD_FIELD(N, loadId2),
+        RECORD_FIELD(N, loadName2),    RECORD_FIELD(N, nfcSequence), RECORD_FIELD(N, serialNumber),
+        RECORD_FIELD(N, flag),         RECORD_FIELD(N, isTare),      RECORD_FIELD(N, carType),
+        RECORD_FIELD(N, shipNo),       RECORD_FIELD(N, carNo),       RECORD_FIELD(N, deliverId),
+        RECORD_FIELD(N, consignorId),  RECORD_FIELD(N, consignorName), RECORD_FIELD(N, remark),
+        RECORD_FIELD(N, project),
+    };
+    return table;
+}
+
+bool HL2NFCMaterial_ReadJson(THL2NFCMaterial &rec, const QJsonValue &item)
+{
+    if (!item.isObject())
+        return false;
+    THL2NFCMaterial::Fields().readAll(rec, item.toObject());
+    rec.nfcId = rec.nfcSequence;
+    return true;
+}
+
+void HL2NFCMaterial_QueryPage(THL2NFCMaterial &filter, int pageNum, int pageSize, QString &response)
+{
+    response.clear();
+    QJsonObject body = HL2_PageBody(pageNum, pageSize);
+    filter.code = -1;
+    filter.msg.clear();
+    const auto &t = THL2NFCMaterial::Fields();
+    t.put(body, filter, {"flag"}, PutMode::TrimmedNonEmpty);
+    const QString card = KtTrim(filter.nfcSequence).isEmpty() ? filter.nfcId : filter.nfcSequence;
+    FieldTable<N>::putOne(body, QStringLiteral("nfcSequence"), card, PutMode::TrimmedNonEmpty);
+    t.put(body, filter, {"serialNumber", "goodsId"}, PutMode::TrimmedNonEmpty);
+    HL2_Post(QStringLiteral("api/sys/getNfcMaterialPage"), body, response);
+    LogTag(JsonToText(body), kQueryTag);
+}
+
+bool HL2NFCMaterial_GetByNfcSequence(THL2NFCMaterial &rec)
+{
+    rec.code = -1;
+    rec.msg.clear();
+    // Without a card number or serial number the page would list every binding and hand back
+    // the first one as this card's.
+    if (KtTrim(rec.nfcId).isEmpty() && KtTrim(rec.serialNumber).isEmpty()) {
+        rec.msg = QStringLiteral("卡号为空");
+        return false;
+    }
+    THL2NFCMaterial filter;
+    filter.nfcId = rec.nfcId;
+    filter.serialNumber = rec.serialNumber;
+    QString response;
+    HL2NFCMaterial_QueryPage(filter, 1, 100, response);
+
+    QJsonObject item;
+    QString text;
+    switch (HL2_FirstOfPage(response, item, text)) {
+    case HL2Page::Found:
+        HL2NFCMaterial_ReadJson(rec, item);
+        if (KtTrim(rec.project).isEmpty())
+            rec.project = QStringLiteral("二期");
+        rec.code = 0;
+        return true;
+    case HL2Page::Empty:
+        rec.msg = QStringLiteral("uuid不存在");
+        rec.code = 0;
+        return false;
+    case HL2Page::Refused:
+        rec.msg = text;
+        return false;
+    case HL2Page::Unreadable:
+        break;
+    }
+    return false;
+}
+
+bool HL2NFCMaterial_SetFlagUsed(THL2NFCMaterial &rec)
+{
+    if (KtTrim(rec.id).isEmpty())
+        return false;
+    QJsonObject body;
+    THL2NFCMaterial::Fields().put(body, rec, {"id"});
+    body.insert(QStringLiteral("flag"), QStringLiteral("1"));
+    QString response;
+    HL2_Post(QStringLiteral("api/sys/updateNfcMaterial"), body, response);
+
+    QJsonObject answer;
+    QString text;
+    switch (HL2_ReadAnswer(response, answer, text)) {
+    case HL2Answer::Accepted:
+        rec.code = 0;
+        rec.msg = QStringLiteral("修改成功");
+        LogTag(MaskSecrets(response), kFlagTag);
+        return true;
+    case HL2Answer::Refused:
+        rec.msg = text;
+        return false;
+    case HL2Answer::Unreadable:
+        LogTag(text, kQueryTag);
+        return false;
+    }
+    return false;
+}

@@ -1,0 +1,163 @@
+#include "UnitHalden2_WhInsideWeigh.h"
+
+#include "JsonRead.h"
+#include "NumberText.h"
+#include "ServiceCore.h"
+#include "UnitHalden2_Endpoint.h"
+#include "ketraLogUnit.h"
+
+namespace {
+using I = THL2WhInsideWeigh;
+
+const QString kIdTag = QStringLiteral("HL2WhInsideWeigh_Id");
+const QString kIdCardTag = QStringLiteral("HL2WhInsideWeigh_idCard");
+const QString kArriveTag = QStringLiteral("HL2WhInsideWeigh_arrive");
+const QString kLeaveTag = QStringLiteral("HL2WhInsideWeigh_leave");
+const QString kWritten = QStringLiteral("内转称重回写皮重成功");
+
+// Puts each key whose text is not empty, as it is.
+void putNonEmpty(QJsonObject &body, const THL2WhInsideWeigh &rec, std::initializer_list<const char *> keys)
+{
+    const auto &t = THL2WhInsideWeigh::Fields();
+    for (const char *k : keys)
+        if (!t.ref(rec, k).isEmpty())
+            body.insert(QLatin1String(k), t.ref(rec, k));
+}
+} // namespace
+
+const FieldTable<THL2WhInsideWeigh> &THL2WhInsideWeigh::Fields()
+{
+    static const FieldTable<I> table{
+        RECORD_FIELD(I, idCard),          RECORD_FIELD(I, carNo),           RECORD_FIELD(I, id),
+        RECORD_FIELD(I, inWeighNo),       RECORD_FIELD(I, inGrossWeigh),    RECORD_FIELD(I, inGrossWeighTime),
+        RECORD_FIELD(I, inTareWeigh),     RECORD_FIELD(I, inTareWeighTime), RECORD_FIELD(I, inNetWeigh),
+        RECORD_FIELD(I, impurities),      RECORD_FIELD(I, flag),            RECORD_FIELD(I, mark),
+        RECORD_FIELD(I, mark2),           RECORD_FIELD(I, goodsId),         RECORD_FIELD(I, goodsName),
+        RECORD_FIELD(I, loadId),          RECORD_FIELD(I, loadName),        RECORD_FIELD(I, loadId2),
+        RECORD_FIELD(I, loadName2),       RECORD_FIELD(I, weighPerson),     RECORD_FIELD(I, employeeId),
+        RECORD_FIELD(I, weighPerson2),    RECORD_FIELD(I, employeeId2),     RECORD_FIELD(I, remark),
+        RECORD_FIELD(I, createTime),
+    };
+    return table;
+}
+
+bool HL2WhInsideWeigh_ReadJson(THL2WhInsideWeigh &rec, const QJsonValue &item)
+{
+    if (!item.isObject())
+        return false;
+    THL2WhInsideWeigh::Fields().readAll(rec, item.toObject());
+    return true;
+}
+
+bool HL2WhInsideWeigh_GetById(THL2WhInsideWeigh &rec)
+{
+    if (KtTrim(rec.id).isEmpty())
+        return false;
+    rec.code = -1;
+    rec.msg.clear();
+    rec.inWeighNo.clear();
+    QJsonObject body;
+    THL2WhInsideWeigh::Fields().put(body, rec, {"id"}, PutMode::Trimmed);
+    QString response;
+    HL2_Post(QStringLiteral("api/sys/inside/getWhInsideWeigh"), body, response);
+    return HL2_ReadRecordInto(rec, response, kIdTag, HL2WhInsideWeigh_ReadJson);
+}
+
+void HL2WhInsideWeigh_QueryPage(THL2WhInsideWeigh &filter, int pageNum, int pageSize, QString &response)
+{
+    response.clear();
+    QJsonObject body = HL2_PageBody(pageNum, pageSize);
+    THL2WhInsideWeigh::Fields().put(body, filter, {"idCard", "id", "inWeighNo"}, PutMode::TrimmedNonEmpty);
+    filter.code = -1;
+    filter.msg.clear();
+    HL2_Post(QStringLiteral("api/sys/inside/getWhInsideWeighPage"), body, response);
+}
+
+bool HL2WhInsideWeigh_GetByIdCard(THL2WhInsideWeigh &rec)
+{
+    rec.code = -1;
+    rec.msg.clear();
+    rec.id.clear();
+    // Without a card the page would list every trip and hand back someone else's.
+    if (KtTrim(rec.idCard).isEmpty()) {
+        rec.msg = kHL2NoIdCard;
+        return false;
+    }
+    THL2WhInsideWeigh filter;
+    filter.idCard = rec.idCard;
+    QString response;
+    HL2WhInsideWeigh_QueryPage(filter, 1, 100, response);
+    return HL2_ReadFirstInto(rec, response, kIdCardTag, HL2WhInsideWeigh_ReadJson);
+}
+
+bool HL2WhInsideWeigh_Arrive(THL2WhInsideWeigh &rec)
+{
+    if (KtTrim(rec.idCard).isEmpty() || KtTrim(rec.carNo).isEmpty())
+        return false;
+    rec.code = -1;
+    rec.msg.clear();
+    rec.id.clear();
+    rec.inWeighNo.clear();
+    rec.impurities = QStringLiteral("0");
+    const auto &t = THL2WhInsideWeigh::Fields();
+    QJsonObject body;
+    // A tare already known travels with the gross weighing; inTareWeigh is sent even when empty.
+    t.put(body, rec, {"idCard", "carNo", "inGrossWeigh", "impurities", "inTareWeigh"});
+    t.put(body, rec, {"mark2"}, PutMode::AsIsNonBlank);
+    t.put(body, rec, {"goodsId", "goodsName", "loadId", "loadName"});
+    putNonEmpty(body, rec, {"loadId2", "loadName2", "remark"});
+    t.put(body, rec, {"inTareWeighTime"}, PutMode::TrimmedNonEmpty);
+    QString response;
+    HL2_Post(QStringLiteral("api/sys/inside/arrive"), body, response);
+
+    QJsonObject data;
+    QString text;
+    switch (HL2_ReadRecord(response, data, text)) {
+    case HL2Answer::Accepted:
+        t.read(rec, data, {"id", "inWeighNo"});
+        rec.code = 0;
+        rec.msg = kWritten;
+        return true;
+    case HL2Answer::Refused:
+        rec.msg = text;
+        LogTag(JsonToText(body), kArriveTag);
+        LogTag(MaskSecrets(response), kArriveTag);
+        return false;
+    case HL2Answer::Unreadable:
+        LogTag(text, kArriveTag);
+        LogTag(JsonToText(body), kArriveTag);
+        LogTag(MaskSecrets(response), kArriveTag);
+        return false;
+    }
+    return false;
+}
+
+bool HL2WhInsideWeigh_Leave(THL2WhInsideWeigh &rec)
+{
+    if (KtTrim(rec.id).isEmpty() || KtTrim(rec.inTareWeigh).isEmpty())
+        return false;
+    rec.code = -1;
+    rec.msg.clear();
+    QJsonObject body;
+    THL2WhInsideWeigh::Fields().put(body, rec, {"id", "inTareWeigh", "weighPerson2"});
+    QString response;
+    HL2_Post(QStringLiteral("api/sys/inside/leave"), body, response);
+
+    QJsonObject answer;
+    QString text;
+    switch (HL2_ReadAnswer(response, answer, text)) {
+    case HL2Answer::Accepted:
+        rec.code = 0;
+        rec.msg = kWritten;
+        return true;
+    case HL2Answer::Refused:
+        rec.msg = text;
+        return false;
+    case HL2Answer::Unreadable:
+        LogTag(text, kLeaveTag);
+        LogTag(JsonToText(body), kLeaveTag);
+        LogTag(MaskSecrets(response), kLeaveTag);
+        return false;
+    }
+    return false;
+}
