@@ -618,46 +618,31 @@ void GridHotKey(QTableWidget *grid, int &key, Qt::KeyboardModifiers shift, const
             // and the current cell stays where it was.
             int turns = 0;
             int k = key;
+            // One step of the walk; true when the cell reached is hidden and the key is handled again.
+            auto step = [&k, &turns](int &pos, int dir, int first, int last, const std::function<bool(int)> &hidden, int backKey) {
+                if (dir < 0 ? pos <= first : pos >= last)
+                    return false;
+                pos += dir;
+                if (!hidden(pos))
+                    return false;
+                if (pos == (dir < 0 ? first : last)) {
+                    k = backKey;
+                    ++turns;
+                }
+                return true;
+            };
+            const auto colHidden = [grid](int c) { return columnHidden(grid, c); };
+            const auto rowIsHidden = [grid](int r) { return rowHidden(grid, r); };
             bool again = true;
             while (again) {
-                again = false;
-                if (k == VK_LEFT && col > fixedCols) {
-                    --col;
-                    if (columnHidden(grid, col)) {
-                        if (col == fixedCols) {
-                            k = VK_RIGHT;
-                            ++turns;
-                        }
-                        again = true;
-                    }
-                } else if (k == VK_RIGHT && col < lastCol) {
-                    ++col;
-                    if (columnHidden(grid, col)) {
-                        if (col == lastCol) {
-                            k = VK_LEFT;
-                            ++turns;
-                        }
-                        again = true;
-                    }
-                } else if (k == VK_UP && row > fixedRows) {
-                    --row;
-                    if (rowHidden(grid, row)) {
-                        if (row == fixedRows) {
-                            k = VK_DOWN;
-                            ++turns;
-                        }
-                        again = true;
-                    }
-                } else if (k == VK_DOWN && row < lastRow) {
-                    ++row;
-                    if (rowHidden(grid, row)) {
-                        if (row == lastRow) {
-                            k = VK_UP;
-                            ++turns;
-                        }
-                        again = true;
-                    }
-                }
+                if (k == VK_LEFT)
+                    again = step(col, -1, fixedCols, lastCol, colHidden, VK_RIGHT);
+                else if (k == VK_RIGHT)
+                    again = step(col, 1, fixedCols, lastCol, colHidden, VK_LEFT);
+                else if (k == VK_UP)
+                    again = step(row, -1, fixedRows, lastRow, rowIsHidden, VK_DOWN);
+                else
+                    again = step(row, 1, fixedRows, lastRow, rowIsHidden, VK_UP);
                 if (again && turns >= 2) {
                     row = startRow;
                     col = startCol;
