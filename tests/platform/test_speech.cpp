@@ -2,6 +2,7 @@
 
 #include "Gbk.h"
 #include "Speech.h"
+#include "SpeechEspeak.h"
 #include "SpeechFake.h"
 #include "TestFolder.h"
 #include "ketraLogUnit.h"
@@ -76,4 +77,14 @@ TEST(Speech, StationEngineWithoutAudioOutputReportsFailure)
     EXPECT_EQ(voice->runningState(), 1);
     EXPECT_FALSE(Speak(QStringLiteral("正在测试文字转语音，请稍等")));
     EXPECT_EQ(speechLog(), QStringList{QStringLiteral("播放报错no audio output device")});
+}
+
+TEST(Speech, EspeakEngineStartsWithTheMandarinVoice)
+{
+    // Starts the real engine and loads "cmn" (nothing is spoken): a missing voice or engine
+    // data shows here rather than as a silent station.
+    QString error;
+    std::unique_ptr<KtVoice> voice = EspeakVoice::create(&error);
+    ASSERT_NE(voice, nullptr) << error.toStdString();
+    EXPECT_EQ(voice->runningState(), 1);
 }
