@@ -1,13 +1,425 @@
 #pragma once
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QList>
 #include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TKTCamera;
+class TPLC_XinJe;
+class TModbusTcpClient;
+class KtVoice;
+
+#include "UnitCementCamera.h"
+#include "UnitPublicWeight_BaseWeight.h"
+
+// ---------------------------------------------------------------------------------------------
+// Helpers of the console that need no window (layout arithmetic, device rules, key codes).
+
+namespace Console {
+
+// Height of the video strip: half the window, at least 300.
+int TopPanelHeight(int windowHeight);
+// Top of each flow button in the memo strip.
+int FlowButtonTop(int listHeight, int refreshButtonHeight);
+// Left of the exit button in the message line.
+int CloseButtonLeft(int msgLineWidth);
+// Width of lane A's panel while lane B's panel is shown.
+int MidLeftWidth(int midWidth);
+
+// Sizes of the four video columns of the top strip.
+struct VideoColumns {
+    std::array<int, 4> width{};
+    std::array<int, 4> plateHeight{};   // lower panel (carPanel1..4)
+    std::array<int, 4> monitorHeight{}; // upper panel (monitorPanel1..4)
+};
+// topWidth: width of the strip; columnHeight: height of column 1; *Used: which columns show a
+// plate / monitor camera. No column used: four equal columns, heights left at -1 (unchanged).
+VideoColumns LayoutVideoColumns(int topWidth, int columnHeight, const std::array<bool, 4> &plateUsed,
+                                const std::array<bool, 4> &monitorUsed);
+
+// A camera is configured when its trimmed address holds a ".".
+bool CameraConfigured(const QString &address);
+// Screen setting "1".."4" -> 1..4; anything else -> 0 (no panel).
+int ScreenColumn(const QString &screen);
+// Whether ConnectDevices(mode) (re)connects a configured camera with this refresh mode.
+bool ShouldConnectCamera(int mode, const QString &refreshMode, bool online);
+// The PLC address is used when it is not empty, holds no "http" and holds a ".".
+bool PlcAddressUsable(const QString &rasterIP);
+
+// Virtual-key code of a Qt key event (F1..F12 -> 112.., letters and digits -> ASCII,
+// keypad digits -> 96..105); 0 for keys without one.
+int VirtualKeyCode(int qtKey, bool keypad);
+// The console's Ctrl shortcuts for one virtual-key code, in the order they run:
+// 1..4 the settings dialogs, 5 the reprint. updateWeightZero: slot updateWeight is "0".
+QList<int> CtrlKeyActions(int virtualKey, bool updateWeightZero);
+
+// Weight-service interval and the like: the text as a whole number, def when unreadable.
+int TimerInterval(const QString &text, int def);
+
+} // namespace Console
+
+// Kinds of a station setting in the settings file.
+enum class SettingRule { Text, Boolean, GateZero, GateOne, Floor700, Floor800, CameraType };
+
+// ---------------------------------------------------------------------------------------------
 
 // The station's console window. Its class name and caption ("duzera") identify the running
-// station and stay unchanged at run time.
+// station and stay unchanged at run time. Shown boxes, labels and buttons are widgets under
+// their own names; hidden boxes are plain text members.
 class TFrmMain_publicWeight : public QMainWindow {
     Q_OBJECT
 public:
     explicit TFrmMain_publicWeight(QWidget *parent = nullptr);
     ~TFrmMain_publicWeight() override;
+
+    // --- identity and fixed values -----------------------------------------------------------
+    QString versionText;
+    QString appKey;
+    QString deviceId;
+    bool kioskMode = false;
+    bool speechEnabled = true;
+    bool forceIdTimers = false;
+    bool showShape1 = true;
+    bool showShape2 = true;
+    bool useDefaultImageUrls = false;
+    QString defaultImageUrls;
+    QString unitText;
+    QString kgDivisor;
+    QString laneLetterA;
+    QString laneLetterB;
+    double minWeight = 0.8;
+    QString zeroThreshold = QStringLiteral("0");
+    QString logoName, logoFile, logoUrl;
+    struct FormatSettings {
+        QChar dateSeparator = QLatin1Char('-');
+        QString shortDateFormat = QStringLiteral("yyyy-MM-dd");
+        QString longDateFormat = QStringLiteral("yyyy-MM-dd");
+        QChar timeSeparator = QLatin1Char(':');
+        QString shortTimeFormat = QStringLiteral("HH:mm:ss");
+        QString longTimeFormat = QStringLiteral("HH:mm:ss");
+    } formatSettings;
+    bool closeAllowed = false;
+    QString stockId, stockName;
+    bool printToExcel = false;
+
+    // --- text tables -------------------------------------------------------------------------
+    QStringList weighStateTexts;   // "进场过磅", "出场过磅"
+    QStringList billTypeTexts;     // pairs: business type, name
+    QStringList tableCodes;        // cement table codes
+    QStringList arriveTypeTexts;   // nine business types
+    QStringList steelSectionNames; // section-steel goods names
+    // Maps a tracking record's bill type ("SALES"/"PURCHASE") to the business type and name.
+    bool MapBillTypeNames(QString &arriveType, QString &arriveTypeName) const;
+    template <class Rec> bool MapBillTypeNames(Rec *rec) const
+    {
+        return rec ? MapBillTypeNames(rec->arriveType, rec->arriveTypeName) : false;
+    }
+
+    // --- station settings (section FRMMAIN_PUBLICWEIGHT of bin/FormLayout.ini) ---------------
+    QString printCompany;
+    QString inputPrinter, outputPrinter;
+    QString inputOpenGate = QStringLiteral("1");
+    QString outputOpenGate = QStringLiteral("0");
+    bool HandInput = false;
+    bool Idcard_aEnabled = false, Idcard_bEnabled = false, Idcard_aCarNo = false, Idcard_bCarNo = false;
+    QString weightIP;
+    QString weightIPRate = QStringLiteral("700");
+    bool aEnabled = false;
+    QString aCaption, aInterval = QStringLiteral("10000"), aMaxLike = QStringLiteral("60");
+    bool bEnabled = false;
+    QString bCaption, bInterval = QStringLiteral("10000"), bMaxLike = QStringLiteral("60");
+    QString aLeftIP, aRightIP, aMidIP, aMidIP2, aMidIP3;
+    QString bLeftIP, bRightIP, bMidIP, bMidIP2;
+    QString aLeftScreen, aRightScreen, aMidScreen, aMidScreen2, aMidScreen3;
+    QString bLeftScreen, bRightScreen, bMidScreen, bMidScreen2;
+    QString aLeftEnabled, aRightEnabled, bLeftEnabled, bRightEnabled;
+    QString aMidEnabled, aMidEnabled2, aMidEnabled3, bMidEnabled, bMidEnabled2;
+    QString aLeftRefresh, aRightRefresh, aMidRefresh, aMidRefresh2, aMidRefresh3;
+    QString bLeftRefresh, bRightRefresh, bMidRefresh, bMidRefresh2;
+    QString aLeftType = QStringLiteral("23"), aLeftPwd;
+    QString aRightType = QStringLiteral("1"), aRightPwd, aMidPwd, aMidPwd2, aMidPwd3;
+    QString rasterIP, rasterIPRate = QStringLiteral("800");
+    bool raster_aenabled = false;
+    QString raster1_caption, raster2_caption;
+    bool raster_benabled = false;
+    QString raster3_caption, raster4_caption;
+    // Same family, no key: fixed at creation.
+    QString aMidType, aMidType2, aMidType3, bLeftType, bRightType, bMidType, bMidType2;
+    QString bLeftPwd, bRightPwd, bMidPwd, bMidPwd2;
+
+    // One key of the list: name, rule, and where its value lives.
+    struct SettingKey {
+        QString name;
+        SettingRule rule;
+        std::function<QString()> get;
+        std::function<void(const QString &)> set;
+    };
+    std::vector<SettingKey> StationSettings();
+    // Sets every station setting to its default (lane B's fixed types and passwords too).
+    void SetSettingDefaults();
+    // 0 read, 1 write, 2 delete every key; 3, 4, 5 as 0, 1, 2.
+    void LoadSaveSettings(int mode);
+    static QString SettingsSection() { return QStringLiteral("FRMMAIN_PUBLICWEIGHT"); }
+
+    // --- devices and speech ------------------------------------------------------------------
+    TPLC_XinJe *plc = nullptr;
+    std::unique_ptr<TModbusTcpClient> IdTCPClient1; // the PLC's TCP client
+    bool voiceReady = false;
+
+    // --- lane state (lane A, then lane B) ----------------------------------------------------
+    QLineEdit *edt_carNo_input = nullptr, *edt_carNo_output = nullptr;
+    QLabel *lbl_inputPlate = nullptr, *lbl_outputPlate = nullptr;
+    QLineEdit *edt_inputPlate = nullptr, *edt_outputPlate = nullptr;
+    QLineEdit *edt_idcard_input = nullptr;
+    QString Edt_inputPlateImage, Edt_outputPlateImage, Edt_inputPlateLast, edt_outputPlateLast;
+    TKTCamera *queuedCameraA = nullptr, *queuedCameraB = nullptr;
+    TKTCamera *triggerCameraA = nullptr, *triggerCameraB = nullptr;
+    QString Edt_carNo_inputImage, Edt_carNo_inputImageUrl, Edt_carNo_outputImage, Edt_carNo_outputImageUrl;
+    QString lbl_inputPlateTableCode, lbl_inputPlateIdcard, lbl_outputPlateTableCode, lbl_outputPlateIdcard;
+    QString lbl_inputPlateFlag, lbl_inputPlateBillId, lbl_inputPlateEntryId;
+    QString lbl_outputPlateFlag, lbl_outputPlateBillId, lbl_outputPlateEntryId;
+    QString Edt_arriveWeigh, Edt_leaveWeigh;
+    QString Edt_weightValue, Edt_weightValue2, Edt_weightValue3;
+    QString Edt_weightValue11, Edt_weightValue12, Edt_weightValue13;
+    QString Edt_aImageLeft, Edt_aImageRight, Edt_aImageClient;
+    QString Edt_aImageLeftUrl, Edt_aImageRightUrl, Edt_aImageClientUrl;
+    QString Edt_bImageLeft, Edt_bImageRight, Edt_bImageClient;
+    QString Edt_bImageLeftUrl, Edt_bImageRightUrl, Edt_bImageClientUrl;
+    bool weighedA = false, weighedB = false;
+    bool driveOffConfirmedA = false, driveOffConfirmedB = false;
+    TPWBaseWeight lastWeighingA, lastWeighingB;
+    TVCarWeightInfo weightInfoA, weightInfoB;
+    QString testWeightA = QStringLiteral("0.00"), testWeightB = QStringLiteral("0.00");
+    QString curtainState1, curtainState2, curtainState3, curtainState4;
+    QString curtainLatch1, curtainLatch2, curtainLatch3, curtainLatch4;
+    int rasterTicksA = 0, rasterTicksB = 0;
+    QString likeCounterA = QStringLiteral("0"), likeCounterB = QStringLiteral("0");
+    bool weighBusyA = false, weighBusyB = false;
+
+    // Timer busy flags (set and cleared by BusyGuard in each tick).
+    bool weightPollBusy = false, rasterTickBusy = false, cameraReconnectBusy = false;
+    bool inputTimerBusy = false, inputLikeTimerBusy = false, outputTimerBusy = false,
+         outputLikeTimerBusy = false;
+
+    QTimer *weightTimer = nullptr, *rasterTimer = nullptr, *cameraTimer = nullptr;
+    QTimer *inputTimer = nullptr, *outputTimer = nullptr, *inputLikeTimer = nullptr,
+           *outputLikeTimer = nullptr;
+
+    // --- widgets -----------------------------------------------------------------------------
+    QWidget *RzPanel_Top = nullptr, *RzPanel_Mid = nullptr, *RzPanel_List = nullptr, *RzPanel_Close = nullptr;
+    QWidget *RzPanel_TopLeft = nullptr, *RzPanel_TopMidLeft = nullptr, *RzPanel_TopMidRight = nullptr,
+            *RzPanel_TopRight = nullptr;
+    std::array<QFrame *, 4> monitorPanels{};
+    std::array<QFrame *, 4> carPanels{};
+    QWidget *RzPanel_MidLeft = nullptr, *RzPanel_MidRight = nullptr;
+    QLabel *StaticText_AutoGetWeight = nullptr, *StaticText_AutoGetWeight2 = nullptr;
+    QFrame *Shape1 = nullptr, *Shape2 = nullptr, *ShapeG1 = nullptr, *ShapeG2 = nullptr;
+    QPushButton *BtnWeightA = nullptr, *BtnWeightPasswordA = nullptr, *BtnDownA = nullptr, *BtnCarInput = nullptr,
+                *BtnClearA = nullptr, *BtnPrintBDA = nullptr, *BtnTestA = nullptr, *BtnImage = nullptr,
+                *BtnG = nullptr, *BtnG1 = nullptr, *BtnG2 = nullptr;
+    QPushButton *BtnWeightB = nullptr, *BtnDownB = nullptr, *BtnClearB = nullptr, *BtnPrintBDB = nullptr,
+                *BtnTestB = nullptr, *BtnG3 = nullptr, *BtnG4 = nullptr;
+    QLabel *lbl_carNo_input = nullptr, *lbl_idcard_input = nullptr, *lbl_edt_inputPlate = nullptr;
+    QPlainTextEdit *edt_memo = nullptr;
+    QPushButton *BtnNFC = nullptr, *BtnBaseClassWeigh = nullptr, *BtnNFCShip = nullptr, *BtnNFCCheck = nullptr,
+                *BtnShipOutside2 = nullptr, *BtnRepeat = nullptr, *BtnLeave = nullptr, *BtnLeaveRight = nullptr;
+    QLineEdit *edt_msg = nullptr;
+    QPushButton *BtnRefresh = nullptr, *BtnList = nullptr, *BtnClose = nullptr;
+    QLabel *edt_MachineCode = nullptr, *edt_time = nullptr;
+    QLabel *msgPanel = nullptr;
+    QTimer *clockTimer = nullptr;
+
+    // --- operations --------------------------------------------------------------------------
+    // Configuration reload and back-office configuration.
+    void ReloadConfiguration();
+    void LoadBackendConfiguration();
+    // Lane resets (the reload's first step; the lanes' finish steps call them too).
+    void ResetLaneA();
+    void ResetLaneB();
+
+    // Console services.
+    void AddMemoLog(const QString &text, bool noMemo = false);
+    bool CheckOperatorPassword(const QString &expectedDigest);
+    bool AskConfirm(const QString &text);
+    bool AskConfirm3(const QString &text);
+    void ShowOKMessage(const QString &text);
+    // The plain application message box (okMessageHook in tests).
+    void ShowMessageBox(const QString &text);
+    bool Speak(const QString &text);
+    bool Announce(const QString &text, int target);
+
+    // Device connection: 0 full, 1 manual reconnect, 2 automatic reconnect of offline cameras.
+    void ConnectDevices(int mode);
+    void cameraTimerTimer();
+    // The camera whose video shows in a panel; none: memo line with the panel's name.
+    void ShowCameraVideo(QWidget *panel);
+    // Lays the video columns out from the configured cameras (countLaneB: lane B's cameras count).
+    void LayoutScreenColumns(bool countLaneB);
+
+    // Settings dialogs 1..4 (refused while a lane shows a plate, then the operator password).
+    void ShowSettingsDialog(int kind);
+    // Runs one Ctrl shortcut by its virtual-key code.
+    void HandleCtrlKey(int virtualKey);
+
+    // The exit button: operator password, a question while lane A is not done, then close.
+    void BtnCloseClick();
+    void BtnRefreshClick();
+    // The update window's way out: the program ends at once, without the close rule.
+    void EndProgramForUpdate();
+
+    // The voice used by Speak (tests install a recording one).
+    void SetVoice(std::unique_ptr<KtVoice> voice);
+    KtVoice *voice() const { return m_voice.get(); }
+
+    // Updates the video columns after a resize of the top strip.
+    void RzPanel_TopResize();
+    void RzPanel_ListResize();
+    void RzPanel_MidResize();
+    void edt_msgResize();
+
+    // The dialog hooks let tests answer the modal dialogs; empty hooks show the real dialogs.
+    std::function<bool(const QString &expected)> passwordDialogHook;
+    std::function<bool(const QString &text)> confirmDialogHook;
+    std::function<void(const QString &text)> okMessageHook;
+    // The settings windows (kinds 1, 2, 4); true when the operator confirmed.
+    std::function<bool(int kind)> settingsWindowHook;
+    // The live-video window of a camera (type code, address, password).
+    std::function<void(int type, const QString &address, const QString &password)> liveVideoHook;
+    // Lane routines run by the timers inside their busy guards.
+    std::function<void()> weightPollTick, rasterTick, inputTick, outputTick, inputLikeTick, outputLikeTick;
+
+    // Lane A road ------------------------------------------------------------------------------
+    // Weight poll (weightTimer), plate message, lane A's arrival, weighing, curtains and
+    // finish, and the operator/test buttons. Installed by InstallLaneARoad() at creation.
+    void InstallLaneARoad();
+    void PollWeights();                                  // one weightTimer tick's work
+    QString WeightServiceUrl() const;
+    bool weightFailedA = false, weightFailedB = false;   // latest reading is a failed poll's stand-in
+    int weightFailCount = 0;                             // consecutive failed polls
+    void WMPlateRecognised(int cameraId);
+    void NormalizePlate(const QString &plate, const QString &colour, QString &result) const;
+    bool IsInternalPlate(const QString &plate) const;
+    void PlateArrivedA(const QString &plate, const QString &pictureFile, bool manual, TKTCamera *camera);
+    int LaneADirection(TKTCamera *camera) const;
+    int WeighModeA() const;
+    // The tracking lookup of a plate by direction (1 two-way, 2 entry, 3 exit); false: refused,
+    // rec.status tells whether the service answered. forceTransfer: a first weighing is always
+    // of type "06调拨计量" (plate change).
+    bool LookupDueWeighing(TPWBaseWeight &rec, int direction, bool forceTransfer, int networkTarget);
+    bool lookupNetworkStopA = false; // the two-way network failure was told; the caller just stops
+    void SetLaneAStateText(const QString &tFlag);
+    void edt_inputPlateKeyPress(int key);
+    void BtnCarInputClick();
+    void LaneARetryTick();                               // inputLikeTimer's work
+    bool CheckCanWeighA(const QString &businessType);
+    bool CaptureAndUploadImagesA(const QString &businessType);
+    void CheckDeliveryNote(const QString &plate, const QString &weighMode, QString &deliveryAnswer, bool speakHint);
+    bool SaveTrackingFirstWeigh(TPWBaseWeight &rec);
+    bool SaveTrackingSecondWeigh(TPWBaseWeight &rec, bool strict);
+    bool WeighLaneA(const QString &businessType, bool strict);
+    void BtnWeightAClick();
+    void BtnWeightPasswordAClick();
+    void LaneAIdcardTick();                              // inputTimer's work
+    void PrintLaneATicket(TPWBaseWeight &rec, bool firstWeighing);
+    bool OpenExitBarrier(int lane);
+    void CurtainTick();                                  // rasterTimer's work
+    void FinishLaneA();
+    void BtnClearAClick();
+    bool DriveOffLaneA();
+    void BtnDownAClick();
+    void BtnLeaveClick() {}
+    void BtnLeaveRightClick() {}
+    void BtnListClick();
+    void edt_MachineCodeClick() {}
+    void edt_MachineCodeDblClick();
+    void BtnTestAClick();
+    void BtnTestBClick();
+    void BtnGnClick(int curtain);                        // BtnG1Click .. BtnG4Click
+    void BtnGClick();
+    void BtnImageClick();
+    void BtnNFCClick();
+    void BtnNFCShipClick();
+    void BtnNFCCheckClick();
+    void BtnBaseClassWeighClick();
+    void SetLamp(QFrame *lamp, const QString &colour);   // "lime" / "yellow"
+    bool LampIsYellow(const QFrame *lamp) const;
+    quint64 laneEpochA = 0;                              // bumped by every reset of lane A
+    bool arrivalBusyA = false;                           // a lane-A arrival waits on the back office
+    QString arrivalPlateA;                               // the plate of that arrival
+    QString lastTicketPrinter;                           // the printer of the last lane-A ticket
+    // Lane B's finish as the curtain supervision calls it (lane B's own road sets it).
+    std::function<void()> finishLaneB;
+    // Dialog and screen hooks for tests; empty hooks show the real windows.
+    std::function<bool(const QString &shown, QString &typed)> plateKeyboardHook;
+    std::function<bool(const QString &label, QString &typed)> numberDialogHook;
+    std::function<void()> recordListHook;                // the weighing record list
+    std::function<bool()> versionWindowHook;             // true: an update was started
+    // The card screens behind the hidden flow buttons ("TFrmNFC", "TFrmNFCMaterialCar",
+    // "TFrmNFCShip", "TFrmNFCCheck", "TFrmBaseClassWeigh"); true when confirmed. Empty: the
+    // screen is not part of this build and the button does nothing more.
+    std::function<bool(const QString &screen)> cardScreenHook;
+    // The ticket step: a first weighing prints the entry ticket on inputPrinter, a second the
+    // exit ticket on outputPrinter; tests may replace the printing.
+    std::function<bool(bool firstWeighing, const QString &printer, TPWBaseWeight &rec)> ticketHook;
+    QString sampleTestPlate = QStringLiteral("闽A12345");
+    QString sampleTestIdNumber = QStringLiteral("350100199001011234");
+
+protected:
+    void customEvent(QEvent *event) override;
+public:
+    // End of lane A road ------------------------------------------------------------------------
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void StartUp();
+    void CreateDevices();
+    void FreeDevices();
+    void FixDeviceId();
+    void StartSpeech();
+    void BuildWidgets();
+    void FillTextTables();
+    void ShutDown();
+    void StartTimers();
+    void ClearReadingBoxes();
+    bool ConnectOneCamera(int cameraId, int mode, const QString &address, const QString &screen,
+                          const QString &refresh, const QString &typeCode, const QString &password,
+                          bool plateCamera, bool laneA, std::array<bool, 4> &plateUsed,
+                          std::array<bool, 4> &monitorUsed);
+    void StartWeightService();
+    QString CameraPasswordOf(int cameraId) const;
+    void OpenLiveVideo(int type, const QString &address, const QString &password);
+    void ClearLastWeighings();
+    void ClearLaneRecords(bool laneA);
+    void LoadMaterialGroupStock();
+    void DownloadLogo();
+    void weightTimerTimer();
+    void rasterTimerTimer();
+    void inputTimerTimer();
+    void outputTimerTimer();
+    void inputLikeTimerTimer();
+    void outputLikeTimerTimer();
+    void SetCurtainColour(QPushButton *button, QFrame *lamp, const QString &state, const QString &latch);
+    void RunGuardedTick(bool &busy, const std::function<void()> &tick);
+
+    std::unique_ptr<KtVoice> m_voice;
+    bool m_firstShowDone = false;
+    bool m_updateExit = false;
 };
 
 extern TFrmMain_publicWeight *FrmMain_publicWeight;

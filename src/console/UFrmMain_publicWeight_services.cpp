@@ -1,0 +1,143 @@
+// Console services: the memo and its log, the operator-password gate, the message dialogs,
+// speech and the announcement that reaches memo, voice and the lane cameras' boards.
+#include "UFrmMain_publicWeight.h"
+
+#include <QDateTime>
+#include <QTextCursor>
+
+#include "NumberText.h"
+#include "UFrmChoiseMessage.h"
+#include "UFrmChoiseMessage3.h"
+#include "UFrmDialogKit.h"
+#include "UFrmOKMessage.h"
+#include "UFrmPasswordUpdate.h"
+#include "UnitPublicWeight.h"
+#include "ketraLogUnit.h"
+#include "ketraToolUnit.h"
+#include "ktCamera.h"
+
+void TFrmMain_publicWeight::AddMemoLog(const QString &text, bool noMemo)
+{
+    if (!noMemo && edt_memo) {
+        QTextCursor cursor(edt_memo->document());
+        cursor.movePosition(QTextCursor::Start);
+        const QString line = QDateTime::currentDateTime().toString(QStringLiteral("yy-MM-dd HH:mm ")) + text;
+        cursor.insertText(edt_memo->document()->isEmpty() ? line : line + QLatin1Char('\n'));
+    }
+    LogFile(text, appKey + QStringLiteral("_memo"), true);
+}
+
+bool TFrmMain_publicWeight::CheckOperatorPassword(const QString &expectedDigest)
+{
+    if (KtTrim(PWBaseConfigs[TPWConfigKey::operatePWD].configName) == QLatin1String("0"))
+        return true;
+    if (passwordDialogHook)
+        return passwordDialogHook(expectedDigest);
+    TFrmPasswordUpdate dialog(this);
+    dialog.TitleText = QStringLiteral("输入操作密码");
+    dialog.ExpectedValue = expectedDigest;
+    dialog.exec();
+    return dialog.Confirmed;
+}
+
+namespace {
+
+// One modal question; true when the operator confirmed.
+template <class Dialog> bool askWith(QWidget *owner, const QString &text)
+{
+    Dialog dialog(owner);
+    dialog.MessageText = text;
+    dialog.exec();
+    return dialog.Confirmed;
+}
+
+} // namespace
+
+bool TFrmMain_publicWeight::AskConfirm(const QString &text)
+{
+    return confirmDialogHook ? confirmDialogHook(text) : askWith<TFrmChoiseMessage>(this, text);
+}
+
+bool TFrmMain_publicWeight::AskConfirm3(const QString &text)
+{
+    return confirmDialogHook ? confirmDialogHook(text) : askWith<TFrmChoiseMessage3>(this, text);
+}
+
+void TFrmMain_publicWeight::ShowOKMessage(const QString &text)
+{
+    if (okMessageHook) {
+        okMessageHook(text);
+        return;
+    }
+    TFrmOKMessage dialog(this);
+    dialog.MessageText = text;
+    dialog.exec();
+}
+
+void TFrmMain_publicWeight::ShowMessageBox(const QString &text)
+{
+    if (okMessageHook)
+        okMessageHook(text);
+    else
+        ShowAppMessage(this, text);
+}
+
+void TFrmMain_publicWeight::StartSpeech()
+{
+    voiceReady = false;
+    if (::Speak(QStringLiteral("正在启动过磅服务请稍等"))) {
+        try {
+            QString error;
+            m_voice = CreateVoice(&error); // a voice that cannot be made is noticed by Speak
+        } catch (...) {
+        }
+        voiceReady = true;
+        AddMemoLog(QStringLiteral("成功启动 语音播报提醒"));
+    } else {
+        AddMemoLog(QStringLiteral("启动失败 语音播报提醒"));
+    }
+}
+
+void TFrmMain_publicWeight::SetVoice(std::unique_ptr<KtVoice> voice)
+{
+    m_voice = std::move(voice);
+    voiceReady = m_voice != nullptr;
+}
+
+bool TFrmMain_publicWeight::Speak(const QString &text)
+{
+    if (!voiceReady || !speechEnabled)
+        return true;
+    try {
+        if (!m_voice)
+            return false;
+        // A new prompt cuts the one being spoken off instead of queueing behind it.
+        if (m_voice->runningState() == 2)
+            m_voice->speak(QString(), KtVoice::PurgeBeforeSpeak, nullptr);
+        QString error;
+        return m_voice->speak(text, KtVoice::SpeakAsync, &error);
+    } catch (...) {
+        return false;
+    }
+}
+bool TFrmMain_publicWeight::Announce(const QString &text, int target)
+{
+    AddMemoLog(text);
+    const bool spoken = Speak(text);
+    auto announceOn = [&text](int id) {
+        try {
+            if (TKTCamera *cam = FindCameraById(id))
+                cam->Announce(text);
+        } catch (...) {
+        }
+    };
+    if (target == 0 || target == 1) {
+        announceOn(cidALeft);
+        announceOn(cidARight);
+    }
+    if (target == 0 || target == 2) {
+        announceOn(cidBLeft);
+        announceOn(cidBRight);
+    }
+    return spoken;
+}

@@ -1,0 +1,249 @@
+// Station settings: the key list of section FRMMAIN_PUBLICWEIGHT in bin/FormLayout.ini, its
+// defaults and read rules, and the device id.
+#include "UFrmMain_publicWeight.h"
+
+#include "InstallSettings.h"
+#include "NumberText.h"
+#include "ProgramFolder.h"
+#include "UMyUtils.h"
+#include "UnitPublicWeight.h"
+#include "WinIni.h"
+#include "ketraLogUnit.h"
+#include "ketraToolUnit.h"
+
+namespace {
+
+QString boolText(bool b)
+{
+    return b ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QString settingsFile()
+{
+    return UserPath().iniFile;
+}
+
+} // namespace
+
+void TFrmMain_publicWeight::SetSettingDefaults()
+{
+    printCompany = QStringLiteral("过磅单");
+    inputPrinter.clear();
+    outputPrinter.clear();
+    inputOpenGate = QStringLiteral("1");
+    outputOpenGate = QStringLiteral("0");
+    HandInput = false;
+    Idcard_aEnabled = Idcard_bEnabled = Idcard_aCarNo = Idcard_bCarNo = false;
+    weightIP.clear();
+    weightIPRate = QStringLiteral("700");
+    aEnabled = bEnabled = false;
+    aCaption.clear();
+    bCaption.clear();
+    aInterval = bInterval = QStringLiteral("10000");
+    aMaxLike = bMaxLike = QStringLiteral("60");
+    for (QString *ip : {&aLeftIP, &aRightIP, &aMidIP, &aMidIP2, &aMidIP3, &bLeftIP, &bRightIP, &bMidIP, &bMidIP2})
+        ip->clear();
+    for (QString *t : {&aLeftScreen, &aRightScreen, &aMidScreen, &aMidScreen2, &aMidScreen3, &bLeftScreen,
+                       &bRightScreen, &bMidScreen, &bMidScreen2, &aLeftEnabled, &aRightEnabled, &bLeftEnabled,
+                       &bRightEnabled, &aMidEnabled, &aMidEnabled2, &aMidEnabled3, &bMidEnabled, &bMidEnabled2,
+                       &aLeftRefresh, &aRightRefresh, &aMidRefresh, &aMidRefresh2, &aMidRefresh3, &bLeftRefresh,
+                       &bRightRefresh, &bMidRefresh, &bMidRefresh2})
+        *t = QStringLiteral("0");
+    aLeftType = QStringLiteral("23");
+    aRightType = QStringLiteral("1");
+    for (QString *p : {&aLeftPwd, &aRightPwd, &aMidPwd, &aMidPwd2, &aMidPwd3})
+        p->clear();
+    rasterIP.clear();
+    rasterIPRate = QStringLiteral("800");
+    raster_aenabled = raster_benabled = false;
+    raster1_caption.clear();
+    raster2_caption.clear();
+    raster3_caption.clear();
+    raster4_caption.clear();
+    // No key: fixed camera types and lane B's passwords.
+    aMidType = aMidType2 = aMidType3 = QStringLiteral("21");
+    bLeftType = QStringLiteral("23");
+    bRightType = QStringLiteral("1");
+    bMidType = bMidType2 = QStringLiteral("21");
+    bLeftPwd = DefaultCameraPassword();
+    bRightPwd.clear();
+    bMidPwd.clear();
+    bMidPwd2.clear();
+}
+
+std::vector<TFrmMain_publicWeight::SettingKey> TFrmMain_publicWeight::StationSettings()
+{
+    std::vector<SettingKey> keys;
+    auto text = [&](const char *name, QString &field, SettingRule rule = SettingRule::Text) {
+        QString *f = &field;
+        keys.push_back({QLatin1String(name), rule, [f] { return *f; }, [f](const QString &v) { *f = v; }});
+    };
+    auto flag = [&](const char *name, bool &field) {
+        bool *f = &field;
+        keys.push_back({QLatin1String(name), SettingRule::Boolean, [f] { return boolText(*f); },
+                        [f](const QString &v) { *f = v == QLatin1String("1"); }});
+    };
+    text("MachineCode", deviceId);
+    text("printCompany", printCompany);
+    text("inputPrinter", inputPrinter);
+    text("outputPrinter", outputPrinter);
+    text("inputOpenGate", inputOpenGate, SettingRule::GateZero);
+    text("outputOpenGate", outputOpenGate, SettingRule::GateOne);
+    flag("HandInput", HandInput);
+    flag("Idcard_aEnabled", Idcard_aEnabled);
+    flag("Idcard_bEnabled", Idcard_bEnabled);
+    flag("Idcard_aCarNo", Idcard_aCarNo);
+    flag("Idcard_bCarNo", Idcard_bCarNo);
+    text("weightIP", weightIP);
+    text("weightIPRate", weightIPRate, SettingRule::Floor700);
+    flag("aEnabled", aEnabled);
+    text("aCaption", aCaption);
+    text("aInterval", aInterval);
+    text("aMaxLike", aMaxLike);
+    flag("bEnabled", bEnabled);
+    text("bCaption", bCaption);
+    text("bInterval", bInterval);
+    text("bMaxLike", bMaxLike);
+    text("aLeftIP", aLeftIP);
+    text("aRightIP", aRightIP);
+    text("aMidIP", aMidIP);
+    text("aMidIP2", aMidIP2);
+    text("aMidIP3", aMidIP3);
+    text("bLeftIP", bLeftIP);
+    text("bRightIP", bRightIP);
+    text("bMidIP", bMidIP);
+    text("bMidIP2", bMidIP2);
+    text("aLeftScreen", aLeftScreen);
+    text("aRightScreen", aRightScreen);
+    text("aMidScreen", aMidScreen);
+    text("aMidScreen2", aMidScreen2);
+    text("aMidScreen3", aMidScreen3);
+    text("bLeftScreen", bLeftScreen);
+    text("bRightScreen", bRightScreen);
+    text("bMidScreen", bMidScreen);
+    text("bMidScreen2", bMidScreen2);
+    text("aLeftEnabled", aLeftEnabled);
+    text("aRightEnabled", aRightEnabled);
+    text("bLeftEnabled", bLeftEnabled);
+    text("bRightEnabled", bRightEnabled);
+    text("aMidEnabled", aMidEnabled);
+    text("aMidEnabled2", aMidEnabled2);
+    text("aMidEnabled3", aMidEnabled3);
+    text("bMidEnabled", bMidEnabled);
+    text("bMidEnabled2", bMidEnabled2);
+    text("aLeftRefresh", aLeftRefresh);
+    text("aRightRefresh", aRightRefresh);
+    text("aMidRefresh", aMidRefresh);
+    text("aMidRefresh2", aMidRefresh2);
+    text("aMidRefresh3", aMidRefresh3);
+    text("bLeftRefresh", bLeftRefresh);
+    text("bRightRefresh", bRightRefresh);
+    text("bMidRefresh", bMidRefresh);
+    text("bMidRefresh2", bMidRefresh2);
+    text("aLeftType", aLeftType, SettingRule::CameraType);
+    text("aLeftPwd", aLeftPwd);
+    text("aRightType", aRightType, SettingRule::CameraType);
+    text("aRightPwd", aRightPwd);
+    text("aMidPwd", aMidPwd);
+    text("aMidPwd2", aMidPwd2);
+    text("aMidPwd3", aMidPwd3);
+    text("rasterIP", rasterIP);
+    text("rasterIPRate", rasterIPRate, SettingRule::Floor800);
+    flag("raster_aenabled", raster_aenabled);
+    text("raster1_caption", raster1_caption);
+    text("raster2_caption", raster2_caption);
+    flag("raster_benabled", raster_benabled);
+    text("raster3_caption", raster3_caption);
+    text("raster4_caption", raster4_caption);
+    // Login values of the main back office's client.
+    text("PW_PlatformUrl", PWBaseUrl);
+    text("PW_LoginUser", PWLoginUser);
+    text("PW_LoginTissueId", PWLoginTissueId);
+    text("PW_LoginTissueName", PWLoginTissueName);
+    text("PW_LoginPwd", PWLoginPassword);
+    keys.push_back({QStringLiteral("logDebug"), SettingRule::Boolean, [] { return boolText(LogSwitch()); },
+                    [](const QString &v) { SetLogSwitch(v == QLatin1String("1")); }});
+    return keys;
+}
+
+void TFrmMain_publicWeight::LoadSaveSettings(int mode)
+{
+    if (mode >= 3 && mode <= 5)
+        mode -= 3;
+    const QString section = SettingsSection();
+    std::vector<SettingKey> keys = StationSettings();
+    try {
+        if (mode == 0) {
+            for (SettingKey &k : keys) {
+                QString v;
+                if (!IniSetting(section, k.name, v, 0))
+                    continue; // missing key (or a deleted section): the field keeps its value
+                switch (k.rule) {
+                case SettingRule::Text:
+                    if (!v.isEmpty())
+                        k.set(v);
+                    break;
+                case SettingRule::Boolean:
+                    k.set(v == QLatin1String("1") ? v : QStringLiteral("0"));
+                    break;
+                case SettingRule::GateZero:
+                    k.set(v == QLatin1String("0") ? v : QStringLiteral("1"));
+                    break;
+                case SettingRule::GateOne:
+                    k.set(v == QLatin1String("1") ? v : QStringLiteral("0"));
+                    break;
+                case SettingRule::Floor700:
+                case SettingRule::Floor800: {
+                    if (v.isEmpty())
+                        break;
+                    const int floor = k.rule == SettingRule::Floor700 ? 700 : 800;
+                    k.set(QString::number(std::max(floor, StrToIntDef(v, floor))));
+                    break;
+                }
+                case SettingRule::CameraType:
+                    if (!v.isEmpty())
+                        k.set(QString::number(StrToIntDef(v, 1)));
+                    break;
+                }
+            }
+        } else if (mode == 1) {
+            // The list holds the back-office password digest: one write of the whole section,
+            // readable by the owner only.
+            WinIniFile ini(settingsFile());
+            ini.load();
+            for (const SettingKey &k : keys)
+                ini.setValue(section.toUpper(), k.name.toUpper(), k.get());
+            ini.setOwnerOnly(true);
+            QString error;
+            if (!ini.save(&error))
+                LogTag(QStringLiteral("保存本地配置失败 ") + error, appKey + QStringLiteral("_memo"));
+        } else if (mode == 2) {
+            for (const SettingKey &k : keys) {
+                QString v;
+                IniSetting(section, k.name, v, 2);
+            }
+        }
+    } catch (const std::exception &e) {
+        LogTag(QStringLiteral("本地配置读写错误 ") + QString::fromLocal8Bit(e.what()), appKey + QStringLiteral("_memo"));
+    } catch (...) {
+        LogTag(QStringLiteral("本地配置读写错误"), appKey + QStringLiteral("_memo"));
+    }
+}
+
+void TFrmMain_publicWeight::FixDeviceId()
+{
+    deviceId.clear();
+    LoadSaveSettings(0);
+    if (KtTrim(deviceId).isEmpty()) {
+        QString fromRegistry;
+        RegReadString(appKey, QStringLiteral("deviceId"), fromRegistry);
+        deviceId = fromRegistry;
+        if (KtTrim(deviceId).isEmpty()) {
+            deviceId = NewGuid36();
+            RegWriteString(appKey, QStringLiteral("deviceId"), deviceId);
+        }
+        LoadSaveSettings(1);
+    }
+    PWLoadometer.code = deviceId;
+    PWTokenExpiry = QDateTime();
+}

@@ -1,0 +1,300 @@
+// Console start-up (device id, settings written back), the close rule, and the station
+// settings list with its read rules.
+#include <gtest/gtest.h>
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "ConsoleFixture.h"
+#include "Gbk.h"
+#include "UnitPublicWeight.h"
+#include "ketraLogUnit.h"
+
+namespace {
+
+// One tick of a console timer, delivered as the timer would.
+void fireTimer(QTimer *timer)
+{
+    QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
+}
+
+const QRegularExpression kGuid36(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+
+} // namespace
+
+TEST(ConsoleStartup, EmptySettingsAndRegistryMakeAGuidAndWriteEveryDefault)
+{
+    ConsoleFixture f;
+    TFrmMain_publicWeight &w = f.open();
+
+    EXPECT_TRUE(kGuid36.match(w.deviceId).hasMatch()) << w.deviceId.toStdString();
+    EXPECT_EQ(f.registryDeviceId(), w.deviceId);
+    EXPECT_EQ(PWLoadometer.code, w.deviceId);
+
+    // Every key of the list is in the file with its default (names upper-cased).
+    EXPECT_EQ(f.iniValue(QStringLiteral("MACHINECODE")), w.deviceId);
+    const struct {
+        const char *key;
+        const char *value;
+    } defaults[] = {
+        {"INPUTOPENGATE", "1"},  {"OUTPUTOPENGATE", "0"}, {"HANDINPUT", "0"},      {"WEIGHTIPRATE", "700"},
+        {"AINTERVAL", "10000"},  {"AMAXLIKE", "60"},      {"BMAXLIKE", "60"},      {"ALEFTSCREEN", "0"},
+        {"BMIDREFRESH2", "0"},   {"ALEFTTYPE", "23"},     {"ARIGHTTYPE", "1"},     {"RASTERIPRATE", "800"},
+        {"RASTER_AENABLED", "0"}, {"PW_PLATFORMURL", "http://127.0.0.1:26000/"}, {"PW_LOGINUSER", "Admin"},
+        {"PW_LOGINPWD", ""},     {"LOGDEBUG", "1"},       {"WEIGHTIP", ""},
+    };
+    for (const auto &d : defaults)
+        EXPECT_EQ(f.iniValue(QLatin1String(d.key)), QLatin1String(d.value)) << d.key;
+    WinIniFile ini(f.iniPath());
+    ini.load();
+    EXPECT_EQ(ini.keys(QStringLiteral("FRMMAIN_PUBLICWEIGHT")).size(), static_cast<int>(w.StationSettings().size()));
+    // The file holds the back-office password digest: owner only.
+    EXPECT_EQ(QFileInfo(f.iniPath()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                                      QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+}
+
+TEST(ConsoleStartup, IdFromTheRegistryIsWrittenToTheSettingsFile)
+{
+    ConsoleFixture f;
+    RegWriteString(QStringLiteral("ketraCementCamera"), QStringLiteral("deviceId"), QStringLiteral("REG-ID-1"));
+    f.writeIni("[FRMMAIN_PUBLICWEIGHT]\r\nWEIGHTIP=10.0.0.9\r\n");
+    TFrmMain_publicWeight &w = f.open();
+    EXPECT_EQ(w.deviceId, QStringLiteral("REG-ID-1"));
+    EXPECT_EQ(f.iniValue(QStringLiteral("MACHINECODE")), QStringLiteral("REG-ID-1"));
+    EXPECT_EQ(f.iniValue(QStringLiteral("WEIGHTIP")), QStringLiteral("10.0.0.9"));
+    EXPECT_EQ(f.iniValue(QStringLiteral("AMAXLIKE")), QStringLiteral("60"));
+}
+
+TEST(ConsoleStartup, IdInTheSettingsFileLeavesFileAndRegistryAlone)
+{
+    ConsoleFixture f;
+    const QByteArray ini = "[FRMMAIN_PUBLICWEIGHT]\r\nMACHINECODE=INI-ID\r\n";
+    f.writeIni(ini);
+    TFrmMain_publicWeight &w = f.open();
+    EXPECT_EQ(w.deviceId, QStringLiteral("INI-ID"));
+    EXPECT_EQ(ReadFileBytes(f.iniPath()), ini);
+    EXPECT_EQ(f.registryDeviceId(), QString());
+}
+
+TEST(ConsoleStartup, WindowStateAfterStart)
+{
+    ConsoleFixture f;
+    TFrmMain_publicWeight &w = f.open();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("duzera"));
+    EXPECT_EQ(w.objectName(), QStringLiteral("TFrmMain_publicWeight"));
+    EXPECT_EQ(w.versionText, QStringLiteral("22.01.15.134"));
+    EXPECT_EQ(w.unitText, QStringLiteral("吨"));
+    EXPECT_EQ(w.BtnDownA->text(), QStringLiteral("下地磅"));
+    EXPECT_EQ(w.BtnG1->text(), QStringLiteral("光1"));
+    EXPECT_EQ(w.edt_MachineCode->text(), QStringLiteral("设备编号:"));
+    EXPECT_EQ(w.arriveTypeTexts.size(), 9);
+    EXPECT_EQ(w.arriveTypeTexts.first(), QStringLiteral("01内转称重"));
+    const QStringList memo = f.memoLines();
+    ASSERT_GE(memo.size(), 2);
+    EXPECT_TRUE(memo.last().endsWith(QStringLiteral("ketraCementCamera 开始启动22.01.15.134")));
+    EXPECT_TRUE(memo.first().endsWith(QStringLiteral("启动失败 语音播报提醒"))); // no speech engine
+    EXPECT_TRUE(Gbk::decode(ReadFileBytes(LogFileNameForTag(QStringLiteral("ketraCementCamera_memo"))))
+                    .contains(QStringLiteral("开始启动")));
+}
+
+TEST(ConsoleStartup, LaneBAndFlowButtonsStayHiddenWhateverTheSettings)
+{
+    ConsoleFixture f;
+    f.writeIni("[FRMMAIN_PUBLICWEIGHT]\r\nMACHINECODE=X\r\nBENABLED=1\r\nIDCARD_BENABLED=1\r\n"
+               "BLEFTIP=192.168.1.30\r\nBLEFTSCREEN=1\r\n");
+    TFrmMain_publicWeight &w = f.open();
+    w.show();
+    w.ReloadConfiguration();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.RzPanel_MidRight->isVisible());
+    for (QPushButton *b : {w.BtnNFC, w.BtnBaseClassWeigh, w.BtnNFCShip, w.BtnNFCCheck, w.BtnShipOutside2, w.BtnRepeat})
+        EXPECT_FALSE(b->isVisible()) << b->objectName().toStdString();
+    EXPECT_TRUE(w.RzPanel_MidLeft->isVisible());
+    w.closeAllowed = true;
+}
+
+TEST(ConsoleClose, OnlyTheExitButtonCloses)
+{
+    ConsoleFixture f;
+    TFrmMain_publicWeight &w = f.open();
+    w.show();
+    EXPECT_FALSE(w.close()); // window manager, Alt+F4, task bar
+    EXPECT_TRUE(w.isVisible());
+
+    // Exit with lane A waiting for its first weighing: password, then the question.
+    w.lbl_inputPlate->setText(QStringLiteral("进场过磅"));
+    f.confirmAnswer = false;
+    w.BtnClose->click();
+    EXPECT_EQ(f.questions, QStringList{QStringLiteral("未过磅,确定关闭吗？")});
+    EXPECT_TRUE(w.isVisible());
+
+    f.confirmAnswer = true;
+    w.BtnClose->click();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(w.closeAllowed);
+}
+
+TEST(ConsoleClose, ExitNeedsTheOperatorPassword)
+{
+    ConsoleFixture f;
+    TFrmMain_publicWeight &w = f.open();
+    w.show();
+    QStringList asked;
+    w.passwordDialogHook = [&](const QString &expected) {
+        asked << expected;
+        return false;
+    };
+    w.BtnClose->click();
+    EXPECT_EQ(asked, QStringList{PWOperatePassword});
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(f.questions.isEmpty());
+    w.closeAllowed = true;
+}
+
+// ---- settings list --------------------------------------------------------------------------
+
+TEST(ConsoleSettings, ReadRules)
+{
+    ConsoleFixture f;
+    f.writeIni("[FRMMAIN_PUBLICWEIGHT]\r\n"
+               "MACHINECODE=ID\r\n"
+               "WEIGHTIPRATE=300\r\n"
+               "RASTERIPRATE=500\r\n"
+               "INPUTOPENGATE=yes\r\n"
+               "OUTPUTOPENGATE=yes\r\n"
+               "ALEFTTYPE=abc\r\n"
+               "ARIGHTTYPE= 21 \r\n"
+               "AINTERVAL=100\r\n"
+               "AMAXLIKE=   \r\n"
+               "IDCARD_AENABLED=   \r\n"
+               "AENABLED=1\r\n"
+               "HANDINPUT=true\r\n"
+               "WEIGHTIP= 192.168.0.8 \r\n"
+               "PW_LOGINUSER=\r\n"
+               "PW_LOGINPWD=0123456789abcdef0123456789abcdef\r\n"
+               "LOGDEBUG=0\r\n");
+    TFrmMain_publicWeight &w = f.open();
+    EXPECT_EQ(w.weightIPRate, QStringLiteral("700"));
+    EXPECT_EQ(w.rasterIPRate, QStringLiteral("800"));
+    EXPECT_EQ(w.inputOpenGate, QStringLiteral("1"));
+    EXPECT_EQ(w.outputOpenGate, QStringLiteral("0"));
+    EXPECT_EQ(w.aLeftType, QStringLiteral("1"));
+    EXPECT_EQ(w.aRightType, QStringLiteral("21"));
+    EXPECT_EQ(w.aInterval, QStringLiteral("100")); // no floor here
+    EXPECT_EQ(w.aMaxLike, QStringLiteral("60"));   // blanks keep a text's default
+    EXPECT_FALSE(w.Idcard_aEnabled);               // blanks make a Boolean false
+    EXPECT_TRUE(w.aEnabled);
+    EXPECT_FALSE(w.HandInput);
+    EXPECT_EQ(w.weightIP, QStringLiteral("192.168.0.8"));
+    EXPECT_EQ(PWLoginUser, QStringLiteral("Admin"));
+    EXPECT_EQ(PWLoginPassword, QStringLiteral("0123456789abcdef0123456789abcdef"));
+    EXPECT_FALSE(LogSwitch());
+    SetLogSwitch(true);
+
+    // Further read rules on one window.
+    const struct {
+        const char *key;
+        const char *stored;
+        QString TFrmMain_publicWeight::*field;
+        const char *expected;
+    } cases[] = {
+        {"WEIGHTIPRATE", "abc", &TFrmMain_publicWeight::weightIPRate, "700"},
+        {"WEIGHTIPRATE", "1500", &TFrmMain_publicWeight::weightIPRate, "1500"},
+        {"RASTERIPRATE", "900", &TFrmMain_publicWeight::rasterIPRate, "900"},
+        {"INPUTOPENGATE", "0", &TFrmMain_publicWeight::inputOpenGate, "0"},
+        {"INPUTOPENGATE", "", &TFrmMain_publicWeight::inputOpenGate, "1"},
+        {"OUTPUTOPENGATE", "1", &TFrmMain_publicWeight::outputOpenGate, "1"},
+        {"ALEFTTYPE", "", &TFrmMain_publicWeight::aLeftType, "23"},
+        {"ALEFTTYPE", "21", &TFrmMain_publicWeight::aLeftType, "21"},
+    };
+    for (const auto &c : cases) {
+        w.SetSettingDefaults();
+        f.writeIni(QByteArray("[FRMMAIN_PUBLICWEIGHT]\r\n") + c.key + "=" + c.stored + "\r\n");
+        w.LoadSaveSettings(0);
+        EXPECT_EQ(w.*c.field, QLatin1String(c.expected)) << c.key << "=" << c.stored;
+    }
+}
+
+TEST(ConsoleSettings, DeletedSectionGivesTheDefaults)
+{
+    ConsoleFixture f;
+    f.writeIni("[FRMMAIN_PUBLICWEIGHT]\r\nWEIGHTIP=10.1.1.1\r\nAMAXLIKE=5\r\n!@#DelFlag=!@#123\r\n");
+    TFrmMain_publicWeight &w = f.open();
+    EXPECT_EQ(w.weightIP, QString());
+    EXPECT_EQ(w.aMaxLike, QStringLiteral("60"));
+    // The section was erased at the first read; the start-up then wrote the defaults back.
+    EXPECT_EQ(f.iniValue(QStringLiteral("WEIGHTIP")), QString());
+    EXPECT_EQ(f.iniValue(QStringLiteral("!@#DELFLAG")), QStringLiteral("<missing>"));
+}
+
+TEST(ConsoleSettings, WriteReadRoundTrip)
+{
+    ConsoleFixture f;
+    TFrmMain_publicWeight &w = f.open();
+    w.weightIP = QStringLiteral("127.0.0.1");
+    w.aLeftIP = QStringLiteral("192.168.1.21");
+    w.aLeftScreen = QStringLiteral("2");
+    w.raster_aenabled = true;
+    w.raster1_caption = QStringLiteral("X10");
+    w.printCompany = QStringLiteral("某某公司");
+    w.outputOpenGate = QStringLiteral("1");
+    PWBaseUrl = QStringLiteral("http://10.0.0.2:26000/");
+    w.LoadSaveSettings(1);
+    const QString id = w.deviceId;
+
+    w.SetSettingDefaults();
+    w.deviceId.clear();
+    PWBaseUrl.clear();
+    w.LoadSaveSettings(3); // acts as 0
+    EXPECT_EQ(w.deviceId, id);
+    EXPECT_EQ(w.weightIP, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(w.aLeftIP, QStringLiteral("192.168.1.21"));
+    EXPECT_EQ(w.aLeftScreen, QStringLiteral("2"));
+    EXPECT_TRUE(w.raster_aenabled);
+    EXPECT_EQ(w.raster1_caption, QStringLiteral("X10"));
+    EXPECT_EQ(w.printCompany, QStringLiteral("某某公司"));
+    EXPECT_EQ(w.outputOpenGate, QStringLiteral("1"));
+    EXPECT_EQ(PWBaseUrl, QStringLiteral("http://10.0.0.2:26000/"));
+}
+
+TEST(ConsoleSettings, TimerBusyFlagsAreReleasedOnEveryWayOut)
+{
+    ConsoleFixture f;
+    TFrmMain_publicWeight &w = f.open();
+    const struct {
+        QTimer *TFrmMain_publicWeight::*timer;
+        std::function<void()> TFrmMain_publicWeight::*tick;
+        bool TFrmMain_publicWeight::*flag;
+    } timers[] = {
+        {&TFrmMain_publicWeight::weightTimer, &TFrmMain_publicWeight::weightPollTick, &TFrmMain_publicWeight::weightPollBusy},
+        {&TFrmMain_publicWeight::rasterTimer, &TFrmMain_publicWeight::rasterTick, &TFrmMain_publicWeight::rasterTickBusy},
+        {&TFrmMain_publicWeight::inputTimer, &TFrmMain_publicWeight::inputTick, &TFrmMain_publicWeight::inputTimerBusy},
+        {&TFrmMain_publicWeight::outputTimer, &TFrmMain_publicWeight::outputTick, &TFrmMain_publicWeight::outputTimerBusy},
+        {&TFrmMain_publicWeight::inputLikeTimer, &TFrmMain_publicWeight::inputLikeTick, &TFrmMain_publicWeight::inputLikeTimerBusy},
+        {&TFrmMain_publicWeight::outputLikeTimer, &TFrmMain_publicWeight::outputLikeTick, &TFrmMain_publicWeight::outputLikeTimerBusy},
+    };
+    for (const auto &t : timers) {
+        int runs = 0;
+        bool seenBusy = false;
+        bool reentered = false;
+        (w.*t.tick) = [&] {
+            ++runs;
+            seenBusy = w.*t.flag;
+            if (runs == 1) {
+                // A tick that comes while this one runs returns at once.
+                fireTimer(w.*t.timer);
+                reentered = runs > 1;
+                throw std::runtime_error("service failed");
+            }
+        };
+        fireTimer(w.*t.timer);
+        EXPECT_TRUE(seenBusy);
+        EXPECT_FALSE(reentered);
+        EXPECT_FALSE(w.*t.flag) << (w.*t.timer)->objectName().toStdString();
+        fireTimer(w.*t.timer); // the next tick runs again
+        EXPECT_EQ(runs, 2);
+        (w.*t.tick) = nullptr;
+    }
+}
