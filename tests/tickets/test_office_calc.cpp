@@ -78,7 +78,15 @@ TEST(LibreOfficeCalc, OfficesAreNotLeftBehindAndFailuresAreOfficeErrors)
     app = StartLibreOffice(bench.options());
     ASSERT_TRUE(app);
     EXPECT_THROW(app->addWorkbook(bench.path("nothing.xlsx")), OfficeError);
+    // Headless, nothing can be handed to the user: showing and previewing fail.
+    EXPECT_THROW(app->setVisible(true), OfficeError);
+    EXPECT_FALSE(app->visible());
+    EXPECT_THROW(app->printPreview(), OfficeError);
     EXPECT_THROW(app->cellText(1, 1), OfficeError);
+    // A printer that is not there fails the print instead of printing nowhere.
+    ASSERT_TRUE(bench.makeTemplates({"exit_plain.fods"}, {bench.path("exit.xlsx")}));
+    app->addWorkbook(bench.path("exit.xlsx"));
+    EXPECT_THROW(app->printOut("没有这台打印机-4711"), OfficeError);
     app->quit();
     EXPECT_EQ(bench.officesRunning(), 0);
 

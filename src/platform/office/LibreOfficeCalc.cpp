@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -283,6 +284,10 @@ public:
 
     void setVisible(bool visible) override
     {
+        // A headless office has no window to hand to the user; a workbook "left open" there would
+        // be an office nobody can see or close.
+        if (visible && m_options.headless)
+            throw OfficeError("the office runs without a display");
         unoCall("Visible", [&] {
             if (Reference<frame::XFrame> f = frame(); f.is())
                 f->getContainerWindow()->setVisible(visible);
@@ -292,7 +297,8 @@ public:
 
     bool visible() override { return m_visible; }
 
-    void setDisplayAlerts(bool on) override { m_displayAlerts = on; }
+    // The office puts no questions to an automation client (deleting a sheet asks nothing).
+    void setDisplayAlerts(bool) override {}
 
     void setCaption(const QString &caption) override
     {
@@ -481,11 +487,19 @@ public:
                 storable->storeToURL(fileUrl(m_options.printToPdfFile), args);
                 return;
             }
-            Reference<view::XPrintable> printable(document(), UNO_QUERY_THROW);
-            if (!printerName.trimmed().isEmpty()) {
-                Sequence<beans::PropertyValue> printer = props({prop("Name", uno::Any(toOu(printerName)))});
-                printable->setPrinter(printer);
+            // The office "prints" to a printer it does not know without a word; a ticket that
+            // went nowhere must fail instead, so the queue is looked up first.
+            QString queue = printerName;
+            if (printerName.trimmed().isEmpty()) {
+                queue = QPrinterInfo::defaultPrinterName();
+                if (queue.isEmpty())
+                    throw OfficeError("no default printer");
+            } else if (QPrinterInfo::printerInfo(printerName).isNull()) {
+                throw OfficeError("no printer named " + printerName.toStdString());
             }
+            Reference<view::XPrintable> printable(document(), UNO_QUERY_THROW);
+            Sequence<beans::PropertyValue> printer = props({prop("Name", uno::Any(toOu(queue)))});
+            printable->setPrinter(printer);
             Sequence<beans::PropertyValue> args = props({prop("CopyCount", uno::Any(sal_Int16(1))),
                                                 prop("Wait", uno::Any(true))});
             printable->print(args);
@@ -637,8 +651,12 @@ private:
         if (m_pid > 0) {
             QElapsedTimer clock;
             clock.start();
-            while (processAlive(m_pid) && clock.elapsed() < 10000)
-                QThread::msleep(50);
+            // The office takes a second or two to write its profile and go; the station's
+            // timers and window messages keep running meanwhile.
+            while (processAlive(m_pid) && clock.elapsed() < 10000) {
+                PumpMessages();
+                QThread::msleep(20);
+            }
             if (processAlive(m_pid)) {
                 for (qint64 child : childProcesses(m_pid))
                     ::kill(static_cast<pid_t>(child), SIGKILL);
@@ -665,7 +683,6 @@ private:
     QString m_pipe;
     qint64 m_pid = 0;
     bool m_visible = false;
-    bool m_displayAlerts = true;
     bool m_quitDone = false;
     Reference<uno::XComponentContext> m_context;
     Reference<frame::XDesktop2> m_desktop;
@@ -682,9 +699,11 @@ OfficeFactory g_factory;
 LibreOfficeOptions DefaultLibreOfficeOptions()
 {
     LibreOfficeOptions options;
+    // Without a window plug-in (the "nogui" office) the office can only run headless.
+    const bool windowPlugin = !QDir(QString::fromLatin1(kOfficeProgramDir)).entryList({"libvclplug_*.so"}).isEmpty();
     const QString platform = QGuiApplication::platformName();
     const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    options.headless = noDisplay || platform == "offscreen" || platform == "minimal";
+    options.headless = !windowPlugin || noDisplay || platform == "offscreen" || platform == "minimal";
     return options;
 }
 
