@@ -2,50 +2,15 @@
 #include <QJsonValue>
 #include <QString>
 
-#include "RecordFields.h"
+#include "UnitInternalTransfer_WhDeliver.h"
 
 // Delivery notes of the second-site service: one by its id, or the first delivery of an
-// outside ship that is open for weighing. Weights are kept "0.####" (an empty weight reads "0").
-struct THL2WhDeliver {
-    int code = -1;   // -1 while a request runs or after it failed, 0 after an answer with code "0"
-    QString msg;
-    QString text1;                 // carried along, used by no routine
+// outside ship that is open for weighing. The note has the fields, keys and weight form of the
+// internal-transfer service's delivery note, and adds the bounds of `mark` for its page queries.
+// Weights are kept "0.####" (an empty weight reads "0").
+struct THL2WhDeliver : TITWhDeliver {
     QString shipOutsideAnswer;     // raw answer of the last outside-ship lookup that found a delivery
-    QString text2, text3;          // carried along, used by no routine
-    QString id;
-    QString deliverNo;
-    QString supplierId, supplierName;
-    QString consignorId, consignorName;
-    QString carNumber;
-    QString text4;                 // carried along, used by no routine
-    QString driverName;
-    QString phone;
-    QString goodsId, goodsName, goodsName2, goodsClass;
-    QString departureId, departureName;
-    QString placeId, placeName;
-    QString arriveTime;
-    QString grossWeight, tareWeight, weigh, Impurities;   // weights
-    QString countPrint;
-    QString remark;
-    QString createTime;
-    QString flag;
-    QString flagStart, flagEnd;    // query bounds, never read from an answer
-    QString mark;
-    QString markStart, markEnd;    // query bounds, never read from an answer
-    QString checkFlag;
-    QString valueMethod;
-    QString personId, personName;
-    QString contractNo, contractPrice, contractAmount;
-    QString settleFlag, settleNo, settleTime, settleId, settleName, settleLog;
-    QString editFlag;
-    QString priceEditId, priceEditName, priceEditTime;
-    QString priceCheckId, priceCheckName, priceCheckTime;
-    QString priceEditLog, priceCheckLog;
-    QString priceAdjust;
-    QString pastPrice;
-
-    // The fields id to pastPrice, the query bounds included.
-    static const FieldTable<THL2WhDeliver> &Fields();
+    QString markStart, markEnd;    // query bounds of mark, never read from an answer
 };
 
 // Copies an answer's delivery into the record (weights re-formatted, query bounds kept); code

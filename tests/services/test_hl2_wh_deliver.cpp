@@ -84,12 +84,17 @@ TEST_F(Hl2WhDeliver, PageQueryLeavesOutEmptyBoundsAndGetByIdReads)
     THL2WhDeliver rec;
     rec.id = QStringLiteral(" D1 ");
     rec.deliverNo = QStringLiteral("old");
+    rec.flagStart = QStringLiteral("1");
+    rec.markEnd = QStringLiteral("3");
     answer(kDeliverGet, R"({"code":"0","data":)" + kDelivery + "}");
     EXPECT_TRUE(HL2WhDeliver_GetById(rec));
     EXPECT_EQ(sent(kDeliverGet), JsonObj(R"({"id":"D1"})"));
     EXPECT_EQ(rec.code, 0);
     EXPECT_EQ(rec.deliverNo, "FH-0001");
     EXPECT_EQ(rec.mark, "2");
+    EXPECT_EQ(rec.markStart, "");   // bounds are never read from an answer
+    EXPECT_EQ(rec.markEnd, "3");
+    EXPECT_EQ(rec.flagStart, "1");
     EXPECT_TRUE(LogTextOf("HL2WhDeliver_deliverId_").contains("FH-0001"));
 
     answer(kDeliverGet, R"({"code":"1","msg":"不存在"})");
