@@ -261,9 +261,11 @@ void TFrmMain_publicWeight::BuildWidgets()
     });
 
     clockTimer = new QTimer(this);
-    connect(clockTimer, &QTimer::timeout, this, [this] {
+    auto showTime = [this] {
         edt_time->setText(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    });
+    };
+    connect(clockTimer, &QTimer::timeout, this, showTime);
+    showTime();
     clockTimer->start(1000);
 
     // The seven timers of the station; all stay off until the configuration reload.
@@ -400,7 +402,7 @@ void TFrmMain_publicWeight::FillTextTables()
                          QStringLiteral("热轧工字钢")};
 }
 
-bool TFrmMain_publicWeight::MapBillTypeNames(QString &arriveType, QString &arriveTypeName) const
+bool TFrmMain_publicWeight::MapBillTypeNames(QString &arriveType, QString &arriveTypeName)
 {
     const QString bill = KtTrim(arriveType).toUpper();
     if (bill == QLatin1String("SALES")) {

@@ -119,8 +119,8 @@ public:
     QStringList arriveTypeTexts;   // nine business types
     QStringList steelSectionNames; // section-steel goods names
     // Maps a tracking record's bill type ("SALES"/"PURCHASE") to the business type and name.
-    bool MapBillTypeNames(QString &arriveType, QString &arriveTypeName) const;
-    template <class Rec> bool MapBillTypeNames(Rec *rec) const
+    static bool MapBillTypeNames(QString &arriveType, QString &arriveTypeName);
+    template <class Rec> static bool MapBillTypeNames(Rec *rec)
     {
         return rec ? MapBillTypeNames(rec->arriveType, rec->arriveTypeName) : false;
     }

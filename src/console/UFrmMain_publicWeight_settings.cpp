@@ -7,7 +7,6 @@
 #include "ProgramFolder.h"
 #include "UMyUtils.h"
 #include "UnitPublicWeight.h"
-#include "WinIni.h"
 #include "ketraLogUnit.h"
 #include "ketraToolUnit.h"
 
@@ -16,11 +15,6 @@ namespace {
 QString boolText(bool b)
 {
     return b ? QStringLiteral("1") : QStringLiteral("0");
-}
-
-QString settingsFile()
-{
-    return UserPath().iniFile;
 }
 
 } // namespace
@@ -206,21 +200,12 @@ void TFrmMain_publicWeight::LoadSaveSettings(int mode)
                     break;
                 }
             }
-        } else if (mode == 1) {
-            // The list holds the back-office password digest: one write of the whole section,
-            // readable by the owner only.
-            WinIniFile ini(settingsFile());
-            ini.load();
-            for (const SettingKey &k : keys)
-                ini.setValue(section.toUpper(), k.name.toUpper(), k.get());
-            ini.setOwnerOnly(true);
-            QString error;
-            if (!ini.save(&error))
-                LogTag(QStringLiteral("保存本地配置失败 ") + error, appKey + QStringLiteral("_memo"));
-        } else if (mode == 2) {
+        } else if (mode == 1 || mode == 2) {
+            // The settings routine keeps the file readable by its owner only (it holds the
+            // back-office password digest).
             for (const SettingKey &k : keys) {
-                QString v;
-                IniSetting(section, k.name, v, 2);
+                QString v = k.get();
+                IniSetting(section, k.name, v, mode);
             }
         }
     } catch (const std::exception &e) {

@@ -121,3 +121,25 @@ TEST(ConsoleKeys, QtKeysMapToVirtualKeyCodes)
     EXPECT_EQ(VirtualKeyCode(Qt::Key_5, false), 53);
     EXPECT_EQ(VirtualKeyCode(Qt::Key_Escape, false), 0);
 }
+
+TEST(ConsoleTexts, BillTypesOfTrackingRecords)
+{
+    const struct {
+        const char *billType;
+        const char *arriveType;
+        const char *name;
+    } cases[] = {
+        {"SALES", "04销售发货", "销售计量"},    {" sales ", "04销售发货", "销售计量"},
+        {"Purchase", "05采购收货", "采购计量"}, {"TRANSFER", "TRANSFER", "old"},
+        {"", "", "old"},
+    };
+    for (const auto &c : cases) {
+        TPWBaseWeight rec;
+        rec.arriveType = QString::fromUtf8(c.billType);
+        rec.arriveTypeName = QStringLiteral("old");
+        EXPECT_TRUE(TFrmMain_publicWeight::MapBillTypeNames(&rec));
+        EXPECT_EQ(rec.arriveType, QString::fromUtf8(c.arriveType)) << c.billType;
+        EXPECT_EQ(rec.arriveTypeName, QString::fromUtf8(c.name)) << c.billType;
+    }
+    EXPECT_FALSE(TFrmMain_publicWeight::MapBillTypeNames(static_cast<TPWBaseWeight *>(nullptr)));
+}
