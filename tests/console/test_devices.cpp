@@ -2,7 +2,9 @@
 // announcement that reaches memo, voice and the lane cameras' boards, and speech.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDate>
+#include <QKeyEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,6 +12,7 @@
 
 #include "ConsoleFixture.h"
 #include "Gbk.h"
+#include "FakeIdcardLibrary.h"
 #include "ModbusTestServer.h"
 #include "UnitPublicWeight.h"
 #include "UnitPLC_XinJe.h"
@@ -201,6 +204,31 @@ TEST(ConsoleDevices, WeightServiceIsStartedFromTheProgramFolder)
                     .contains(QStringLiteral("ketraComm服务 未开启，关联启动")));
 }
 
+TEST(ConsoleDevices, LaneAReaderOpensWhenEnabled)
+{
+    const struct {
+        int openPort;
+        const char *memo;
+    } cases[] = {
+        {1003, "成功启动刷卡器 连接成功！"},
+        {0, "刷卡器未连接 或 端口打开失败！（安装的USB口） 连接失败！"},
+    };
+    for (const auto &c : cases) {
+        ScopedFakeIdcardLibrary library;
+        library->openPort = c.openPort;
+        ConsoleFixture f;
+        f.writeIni("[FRMMAIN_PUBLICWEIGHT]\r\nMACHINECODE=DEV\r\nIDCARD_AENABLED=1\r\n");
+        TFrmMain_publicWeight &w = f.open();
+        w.ConnectDevices(0);
+        EXPECT_TRUE(f.memoLines().first().endsWith(QString::fromUtf8(c.memo))) << f.memoLines().first().toStdString();
+        // An open reader is left alone by the next connection.
+        const int opens = library->initPorts.size();
+        w.ConnectDevices(1);
+        if (c.openPort != 0)
+            EXPECT_EQ(static_cast<int>(library->initPorts.size()), opens);
+    }
+}
+
 TEST(ConsoleServices, AnnounceReachesMemoVoiceAndTheLaneCameras)
 {
     ConsoleFixture f;
@@ -308,6 +336,17 @@ TEST(ConsoleKeys, CtrlShortcutsRunTheSettingsDispatcher)
     };
     w.HandleCtrlKey(113); // F2: dialogs 1 and 2
     EXPECT_EQ(kinds, (QList<int>{1, 2}));
+
+    // The window sees Ctrl keys first, whichever box has the focus; other keys reach the box.
+    kinds.clear();
+    QKeyEvent ctrlQ(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier);
+    QApplication::sendEvent(w.edt_carNo_input, &ctrlQ);
+    EXPECT_EQ(kinds, QList<int>{1});
+    QKeyEvent plainQ(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, QStringLiteral("Q"));
+    QApplication::sendEvent(w.edt_carNo_input, &plainQ);
+    EXPECT_EQ(kinds, QList<int>{1});
+    EXPECT_EQ(w.edt_carNo_input->text(), QStringLiteral("Q"));
+    w.edt_carNo_input->clear();
 
     // Kind 3 only shows lane A's test-weight button, and only while updateWeight is "0".
     w.BtnTestA->hide();

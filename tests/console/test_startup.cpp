@@ -50,9 +50,11 @@ TEST(ConsoleStartup, EmptySettingsAndRegistryMakeAGuidAndWriteEveryDefault)
     ini.load();
     EXPECT_EQ(ini.keys(QStringLiteral("FRMMAIN_PUBLICWEIGHT")).size(), static_cast<int>(w.StationSettings().size()));
     // The file holds the back-office password digest: owner only.
-    EXPECT_EQ(QFileInfo(f.iniPath()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
-                                                      QFileDevice::WriteGroup | QFileDevice::WriteOther),
-              QFileDevice::Permissions());
+    // Both files hold secrets (the password digest, the device id's store): owner only.
+    const QFileDevice::Permissions others =
+        QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    EXPECT_EQ(QFileInfo(f.iniPath()).permissions() & others, QFileDevice::Permissions());
+    EXPECT_EQ(QFileInfo(f.registry->path()).permissions() & others, QFileDevice::Permissions());
 }
 
 TEST(ConsoleStartup, IdFromTheRegistryIsWrittenToTheSettingsFile)
