@@ -1,0 +1,18 @@
+#pragma once
+#include <QString>
+
+// Plate rules of the station that need no window.
+namespace PlateRules {
+
+// The prefix of the site's own vehicles.
+inline const QString kInternalPrefix = QStringLiteral("闽HL");
+
+// True when the trimmed, upper-cased plate holds the internal prefix.
+bool IsInternalPlate(const QString &plate);
+// Internal plates: upper-cased, every "D" read as "0", and a yellow plate of 9 GBK bytes ending
+// in "1" loses that "1". Every other plate comes back unchanged.
+QString NormalizePlate(const QString &plate, const QString &colour);
+// The words a camera reports for a truck without a plate (and the empty plate).
+bool IsNoPlate(const QString &plate);
+
+} // namespace PlateRules

@@ -1,0 +1,179 @@
+// The weight poll: every weightTimer tick asks the weight service for both scales' readings,
+// keeps the last three of each lane, drives the weight panels and stability lamps, and
+// restarts a local weight service that stopped answering.
+#include "UFrmMain_publicWeight.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QProcess>
+
+#include "JsonRead.h"
+#include "NumberText.h"
+#include "ProgramFolder.h"
+#include "UnitPublicWeight.h"
+#include "ketraLogUnit.h"
+#include "ketraToolUnit.h"
+
+namespace {
+
+const QString kCommLogTag = QStringLiteral("ketraCommLog");
+const QString kServiceExe = QStringLiteral("ketraComm.exe");
+
+// One lane's view of the poll: its boxes, panel, lamp and channel.
+struct PollLane {
+    QString *latest, *previous, *third;
+    QLabel *panel;
+    QFrame *lamp;
+    const QString *testWeight;
+    bool enabled;
+    QString caption;
+    bool *failed;
+};
+
+bool ServiceIsLocal(const QString &weightIP)
+{
+    const QString ip = KtTrim(weightIP);
+    return ip.compare(QStringLiteral("127.0.0.1"), Qt::CaseInsensitive) == 0
+           || ip.startsWith(QStringLiteral("http://127.0.0.1:44444"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+QString TFrmMain_publicWeight::WeightServiceUrl() const
+{
+    // A bare host gets the service's fixed port; a full address (as some stations keep it,
+    // "http://127.0.0.1:44444") is used as it stands instead of gaining a second scheme.
+    const QString ip = KtTrim(weightIP);
+    if (ip.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive)
+        || ip.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive)) {
+        QString base = ip;
+        while (base.endsWith(QLatin1Char('/')))
+            base.chop(1);
+        return base + QStringLiteral("/getdata");
+    }
+    return QStringLiteral("http://") + ip + QStringLiteral(":44444/getdata");
+}
+
+void TFrmMain_publicWeight::SetLamp(QFrame *lamp, const QString &colour)
+{
+    if (!lamp)
+        return;
+    lamp->setProperty("lampColour", colour);
+    lamp->setStyleSheet(QStringLiteral("background: %1; border-radius: 14px;").arg(colour));
+}
+
+bool TFrmMain_publicWeight::LampIsYellow(const QFrame *lamp) const
+{
+    return lamp && lamp->property("lampColour").toString() == QLatin1String("yellow");
+}
+
+void TFrmMain_publicWeight::PollWeights()
+{
+    try {
+        edt_time->setText(QDateTime::currentDateTime().toString(QStringLiteral("yy-MM-dd HH:mm")));
+        if (weightIP.isEmpty())
+            return;
+
+        PollLane lanes[2] = {
+            {&Edt_weightValue, &Edt_weightValue2, &Edt_weightValue3, StaticText_AutoGetWeight, Shape1, &testWeightA,
+             aEnabled, aCaption, &weightFailedA},
+            {&Edt_weightValue11, &Edt_weightValue12, &Edt_weightValue13, StaticText_AutoGetWeight2, Shape2,
+             &testWeightB, bEnabled, bCaption, &weightFailedB},
+        };
+        const double divisor = StrToFloatDef(kgDivisor, 1000) == 0 ? 1000 : StrToFloatDef(kgDivisor, 1000);
+        auto show = [this](PollLane &lane, const QString &reading, const QString &lamp, bool failed) {
+            *lane.latest = reading;
+            *lane.failed = failed;
+            lane.panel->setText(reading + QLatin1Char(' ') + unitText);
+            SetLamp(lane.lamp, lamp);
+        };
+        auto hasTest = [](const PollLane &lane) { return *lane.testWeight != QLatin1String("0.00"); };
+
+        // 3. Shift the readings.
+        for (PollLane &lane : lanes) {
+            *lane.third = *lane.previous;
+            *lane.previous = *lane.latest;
+        }
+        // 4. Test weights stand in for the service.
+        for (PollLane &lane : lanes)
+            if (hasTest(lane))
+                show(lane, FormatFloat(QStringLiteral("0.####"), StrToFloatDef(*lane.testWeight, 0) / divisor),
+                     QStringLiteral("lime"), false);
+        if (hasTest(lanes[0]) && hasTest(lanes[1]))
+            return;
+        // 5. No channel polled.
+        if (!aEnabled && !bEnabled) {
+            for (PollLane &lane : lanes)
+                if (!hasTest(lane))
+                    show(lane, QStringLiteral("0"), QStringLiteral("yellow"), false);
+            return;
+        }
+
+        // 6. One exchange with the service (weightPollBusy is held by the tick).
+        QString response;
+        PublicWeight_GetComm(WeightServiceUrl(), response);
+        QJsonObject answer;
+        ParseJsonObject(response, answer);
+        if (JsonInt(answer, QStringLiteral("code"), -1) != 0) {
+            for (PollLane &lane : lanes)
+                if (!hasTest(lane))
+                    show(lane, lane.enabled ? QStringLiteral("0.001") : QStringLiteral("0"), QStringLiteral("yellow"),
+                         lane.enabled);
+            ++weightFailCount;
+            weightTimer->setProperty("tag", weightFailCount);
+            LogTag(QStringLiteral("读取当前重量: 失败") + QString::number(weightFailCount)
+                       + JsonText(answer, QStringLiteral("message")),
+                   kCommLogTag);
+            if (weightFailCount % 10 == 0 && JsonText(answer, QStringLiteral("_COMMON_CODE_")) == QLatin1String("-1"))
+                AddMemoLog(QStringLiteral("读取地磅数值失败，请稍等5秒 或 重启地磅服务【旧电脑】"));
+            const QString exe = ExePath(kServiceExe);
+            if (weightFailCount >= 10 && ServiceIsLocal(weightIP) && QFileInfo::exists(exe)) {
+                if (IsProcessRunning(kServiceExe)) {
+                    LogTag(QStringLiteral("ketraComm服务 正常运行中"), kCommLogTag);
+                } else {
+                    // Started from the program folder, detached and without a window; a
+                    // failure to start is left to the next failing tick.
+                    QProcess::startDetached(exe, QStringList(), ExeDir());
+                    LogTag(QStringLiteral("ketraComm服务 意外关闭，重新启动"), kCommLogTag);
+                }
+            }
+            return;
+        }
+
+        for (PollLane &lane : lanes) {
+            if (hasTest(lane))
+                continue;
+            if (!lane.enabled) {
+                show(lane, QStringLiteral("0"), QStringLiteral("yellow"), false);
+                continue;
+            }
+            const QJsonValue channel = answer.value(lane.caption);
+            if (!channel.isObject())
+                return; // the next tick tries again
+            const QJsonObject ch = channel.toObject();
+            const double kg = StrToFloatDef(JsonText(ch, QStringLiteral("value")), 0);
+            const bool stable =
+                JsonText(ch, QStringLiteral("stable")).compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
+            show(lane, FormatFloat(QStringLiteral("0.####"), kg / divisor),
+                 stable ? QStringLiteral("lime") : QStringLiteral("yellow"), false);
+        }
+        bool allZero = true;
+        for (const PollLane &lane : lanes)
+            for (const QString *r : {lane.latest, lane.previous, lane.third})
+                if (StrToFloatDef(*r, 0) != 0)
+                    allZero = false;
+        if (!allZero)
+            LogTag(QStringLiteral("读取当前重量: ") + Edt_weightValue + QLatin1Char('-') + Edt_weightValue11, kCommLogTag);
+        if (weightFailCount > 0) {
+            weightFailCount = 0;
+            weightTimer->setProperty("tag", 0);
+            const QString text = QStringLiteral("重新读取地磅数值成功！") + StaticText_AutoGetWeight->text()
+                                 + QLatin1Char('-') + StaticText_AutoGetWeight2->text();
+            AddMemoLog(text);
+            LogTag(text, kCommLogTag);
+        }
+    } catch (...) {
+        // A failed poll leaves the readings as they are; the next tick polls again.
+    }
+}

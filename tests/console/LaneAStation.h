@@ -1,0 +1,196 @@
+#pragma once
+// Lane A with real peers on 127.0.0.1: the console window, a fake main back office, a fake
+// weight service, a libmodbus server as the curtain PLC and the camera SDK fakes. Lane A has
+// ICE plate cameras left (21) and right (31), two-way, and monitor cameras 41 and 42.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QThread>
+
+#include <functional>
+#include <vector>
+
+#include "ConsoleFixture.h"
+#include "FakeBackOffice.h"
+#include "FakeWeightService.h"
+#include "Gbk.h"
+#include "ModbusTestServer.h"
+#include "NumberText.h"
+#include "UnitPLC_XinJe.h"
+#include "ktCamera.h"
+
+inline bool WaitUntil(const std::function<bool()> &done, int limitMs = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+struct PrintedTicket {
+    bool first;
+    QString printer;
+    TPWBaseWeight rec;
+};
+
+class LaneAStation {
+public:
+    explicit LaneAStation(const QString &extraIni = QString(), const QString &tMark = QStringLiteral("0"))
+    {
+        plc.start();
+        office.reply(QStringLiteral("api/sys/login"),
+                     FakeReply::ok(QJsonObject{{QStringLiteral("token"), QStringLiteral("T1")}}));
+        office.reply(QStringLiteral("api/sys/base/getBaseLoadometerDeliver"),
+                     FakeReply::ok(QJsonObject{{QStringLiteral("loadometerNo"), QStringLiteral("DB01")},
+                                               {QStringLiteral("loadometerName"), QStringLiteral("一号地磅")},
+                                               {QStringLiteral("tMark"), tMark},
+                                               {QStringLiteral("commParity"), QStringLiteral("0.1")},
+                                               {QStringLiteral("commStopBits"), QStringLiteral("1")}}));
+        office.reply(QStringLiteral("api/sys/base/getBaseConfigPage"),
+                     FakeReply::ok(QJsonObject{{QStringLiteral("list"), QJsonArray{}}}));
+        office.reply(QStringLiteral("api/sys/file/upload64Img"), uploadAnswer(QStringLiteral("/image/pic.jpg")));
+        scale.set(QStringLiteral("comm"), 0, true);
+        QString ini = QStringLiteral("[FRMMAIN_PUBLICWEIGHT]\r\n"
+                                     "MACHINECODE=DEV-1\r\nPW_PLATFORMURL=%1\r\n"
+                                     "PW_LOGINPWD=e10adc3949ba59abbe56e057f20f883e\r\n"
+                                     "WEIGHTIP=%2\r\nAENABLED=1\r\nACAPTION=comm\r\n"
+                                     "INPUTPRINTER=入口打印机\r\nOUTPUTPRINTER=出口打印机\r\n"
+                                     "ALEFTIP=10.1.1.21\r\nALEFTTYPE=1\r\nALEFTENABLED=1\r\nALEFTSCREEN=1\r\n"
+                                     "ARIGHTIP=10.1.1.31\r\nARIGHTTYPE=1\r\nARIGHTENABLED=1\r\nARIGHTSCREEN=2\r\n"
+                                     "AMIDIP=10.1.1.41\r\nAMIDSCREEN=1\r\nAMIDENABLED=1\r\n"
+                                     "AMIDIP2=10.1.1.42\r\nAMIDSCREEN2=2\r\nAMIDENABLED2=1\r\n"
+                                     "RASTERIP=127.0.0.1\r\nRASTER_AENABLED=1\r\nRASTER1_CAPTION=X0\r\nRASTER2_CAPTION=X1\r\n")
+                          .arg(office.baseUrl(), scale.address());
+        f.writeIni(Gbk::encode(ini + extraIni)); // the settings file is GBK
+    }
+
+    static FakeReply uploadAnswer(const QString &url)
+    {
+        return FakeReply::json(QJsonObject{{QStringLiteral("code"), 0},
+                                           {QStringLiteral("data"), QJsonObject{{QStringLiteral("data"), url}}}});
+    }
+
+    // Opens the window and runs the configuration reload, with fast timers.
+    TFrmMain_publicWeight &start()
+    {
+        TFrmMain_publicWeight &w = f.open();
+        voice = f.giveVoice();
+        w.plc->Port = plc.port();
+        w.ticketHook = [this](bool first, const QString &printer, TPWBaseWeight &rec) {
+            tickets.push_back({first, printer, rec});
+            return true;
+        };
+        w.ReloadConfiguration();
+        w.weightTimer->setInterval(30);
+        w.rasterTimer->setInterval(30);
+        return w;
+    }
+    TFrmMain_publicWeight &w() { return *f.window; }
+
+    // A recognition of an ICE plate camera, delivered from the SDK's own thread.
+    bool firePlate(int cameraId, const QString &plate, const QString &colour = QStringLiteral("蓝色"))
+    {
+        TKTCamera *camera = FindCameraById(cameraId);
+        if (!camera || !camera->iceHandle())
+            return false;
+        FakeIcePlate p;
+        p.plate = Gbk::encode(plate);
+        p.colour = Gbk::encode(colour);
+        p.picture = QByteArray("\xff\xd8PLATE", 7);
+        return f.sdks.ice.firePlate(camera->iceHandle(), p);
+    }
+    int gatesOf(int cameraId)
+    {
+        TKTCamera *camera = FindCameraById(cameraId);
+        std::lock_guard lock(f.sdks.ice.lock());
+        int n = 0;
+        for (IceHandle h : f.sdks.ice.gates)
+            n += h == camera->iceHandle();
+        return n;
+    }
+    QList<QByteArray> framesOf(int cameraId)
+    {
+        TKTCamera *camera = FindCameraById(cameraId);
+        std::lock_guard lock(f.sdks.ice.lock());
+        QList<QByteArray> out;
+        for (const auto &s : f.sdks.ice.serial)
+            if (s.first == camera->iceHandle())
+                out << s.second;
+        return out;
+    }
+    QStringList said() const
+    {
+        QStringList out;
+        for (const auto &s : *voice->log)
+            out << s.text;
+        return out;
+    }
+    bool memoHas(const QString &part) const
+    {
+        for (const QString &line : f.memoLines())
+            if (line.contains(part))
+                return true;
+        return false;
+    }
+    // Sets the scale and waits until lane A shows it as three equal, stable readings.
+    bool settle(double kilograms)
+    {
+        scale.set(QStringLiteral("comm"), kilograms, true);
+        const QString expect = FormatFloat(QStringLiteral("0.####"), kilograms / 1000);
+        return WaitUntil([&] {
+            return w().Edt_weightValue == expect && w().Edt_weightValue2 == expect && w().Edt_weightValue3 == expect
+                   && !w().LampIsYellow(w().Shape1);
+        });
+    }
+
+    // Tracking answers of the back office.
+    static FakeReply found(const QJsonObject &data) { return FakeReply::ok(data); }
+    static FakeReply refused(int code, const QString &msg)
+    {
+        return FakeReply::json(QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("msg"), msg}});
+    }
+    static QJsonObject info(const QString &plate, const QString &type = QStringLiteral("05采购收货"))
+    {
+        return QJsonObject{{QStringLiteral("carNo"), plate},
+                           {QStringLiteral("trackingNumber"), QStringLiteral("YD001")},
+                           {QStringLiteral("arriveType"), type},
+                           {QStringLiteral("arriveTypeName"), QStringLiteral("采购计量")},
+                           {QStringLiteral("driver"), QStringLiteral("张师傅")},
+                           {QStringLiteral("driverId"), QString()}};
+    }
+    // The lookups of a plate whose first weighing is due (two-way cameras, weigh mode 0).
+    void firstDue(const QString &plate, bool once = false)
+    {
+        auto put = [&](const QString &path, const FakeReply &r) {
+            once ? office.replyOnce(path, r) : office.reply(path, r);
+        };
+        put(QStringLiteral("api/sys/getTrackingInfo"), found(info(plate)));
+        put(QStringLiteral("api/sys/getTracking"), refused(1, QStringLiteral("无一次过磅记录")));
+    }
+    void secondDue(const QString &plate, const QString &type, const QString &first, const QString &minW = QString(),
+                   const QString &maxW = QString())
+    {
+        office.reply(QStringLiteral("api/sys/getTrackingInfo"), found(info(plate, type)));
+        office.reply(QStringLiteral("api/sys/getTracking"),
+                     found(QJsonObject{{QStringLiteral("id"), QStringLiteral("W1")},
+                                       {QStringLiteral("tFlag"), QStringLiteral("2")},
+                                       {QStringLiteral("arriveType"), type},
+                                       {QStringLiteral("arriveTypeName"), QStringLiteral("采购计量")},
+                                       {QStringLiteral("arriveWeighAmount"), first},
+                                       {QStringLiteral("minWeight"), minW},
+                                       {QStringLiteral("maxWeight"), maxW}}));
+    }
+
+    ConsoleFixture f;
+    FakeBackOffice office;
+    FakeWeightService scale;
+    ModbusTestServer plc;
+    RecordingVoice *voice = nullptr;
+    std::vector<PrintedTicket> tickets;
+};
