@@ -102,4 +102,15 @@ TEST(LibreOfficeCalc, OfficesAreNotLeftBehindAndFailuresAreOfficeErrors)
     EXPECT_THROW(app->addWorkbook(bench.path("x.csv")), OfficeError);
     app->quit();
     EXPECT_EQ(bench.officesRunning(), 0);
+
+    // An office that hangs: the call fails after its time limit and the office is ended.
+    LibreOfficeOptions quick = bench.options();
+    quick.callTimeoutMs = 1500;
+    app = StartLibreOffice(quick);
+    ASSERT_TRUE(app);
+    for (qint64 pid : bench.officePids())
+        ::kill(static_cast<pid_t>(pid), SIGSTOP);
+    EXPECT_THROW(app->addWorkbook(bench.path("x.csv")), OfficeError);
+    app->quit();
+    EXPECT_EQ(bench.officesRunning(), 0);
 }

@@ -1,6 +1,7 @@
 #include "LibreOfficeCalc.h"
 
 #include "MessagePump.h"
+#include "ScopeGuard.h"
 #include "ketraLogUnit.h"
 
 #include <QDateTime>
@@ -75,6 +76,10 @@
 #include <com/sun/star/view/XPrintable.hpp>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <thread>
 #include <csignal>
 #include <cstdlib>
 #include <mutex>
@@ -126,17 +131,6 @@ Sequence<beans::PropertyValue> props(std::initializer_list<beans::PropertyValue>
 double toPoints(sal_Int32 hmm) { return hmm * 72.0 / 2540.0; }
 sal_Int32 toHmm(double points) { return static_cast<sal_Int32>(points * 2540.0 / 72.0 + (points >= 0 ? 0.5 : -0.5)); }
 
-// Runs one office call; the office's own exceptions become OfficeError.
-template <class F>
-auto unoCall(const char *what, F &&call) -> decltype(call())
-{
-    try {
-        return call();
-    } catch (const uno::Exception &e) {
-        throw OfficeError(std::string(what) + ": " + fromOu(e.Message).toStdString());
-    }
-}
-
 bool processAlive(qint64 pid)
 {
     return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0;
@@ -177,6 +171,63 @@ Reference<uno::XComponentContext> localContext()
     return context;
 }
 
+// Ends a hung office: while armed, a call that outlives its deadline gets the office killed,
+// which makes the blocked call return with an error.
+class CallWatchdog {
+public:
+    explicit CallWatchdog(std::function<void()> onExpiry) : m_onExpiry(std::move(onExpiry)), m_thread([this] { run(); }) {}
+    ~CallWatchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    void arm(int ms)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        m_armed = true;
+        m_wake.notify_all();
+    }
+    void disarm()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_armed = false;
+        m_wake.notify_all();
+    }
+    bool fired() const { return m_fired; }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        while (!m_stop) {
+            if (!m_armed) {
+                m_wake.wait(lock);
+            } else if (m_wake.wait_until(lock, m_deadline) == std::cv_status::timeout && m_armed && !m_stop
+                       && std::chrono::steady_clock::now() >= m_deadline) {
+                m_armed = false;
+                m_fired = true;
+                lock.unlock();
+                m_onExpiry();
+                lock.lock();
+            }
+        }
+    }
+
+    std::function<void()> m_onExpiry;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::chrono::steady_clock::time_point m_deadline;
+    bool m_armed = false;
+    bool m_stop = false;
+    std::atomic<bool> m_fired{false};
+    std::thread m_thread;
+};
+
 // Follows the ".uno:PrintPreview" state of a frame, so that the preview can be waited for.
 class PreviewListener : public cppu::WeakImplHelper1<frame::XStatusListener> {
 public:
@@ -200,7 +251,10 @@ private:
 
 class LibreOfficeApplication final : public OfficeApplication {
 public:
-    explicit LibreOfficeApplication(const LibreOfficeOptions &options) : m_options(options) {}
+    explicit LibreOfficeApplication(const LibreOfficeOptions &options)
+        : m_options(options), m_watchdog([this] { killProcess(); })
+    {
+    }
 
     ~LibreOfficeApplication() override
     {
@@ -246,11 +300,17 @@ public:
                          "--accept=pipe,name=" + m_pipe + ";urp;StarOffice.ComponentContext"};
         if (m_options.headless)
             args.prepend("--headless");
-        if (!QProcess::startDetached(program, args, QString(), &m_pid)) {
+        qint64 pid = 0;
+        const bool started = QProcess::startDetached(program, args, QString(), &pid);
+        m_pid = pid;
+        if (!started) {
             why = "soffice did not start";
             removeProfile();
             return false;
         }
+        // One attempt to reach the pipe may itself hang on an office that hangs.
+        m_watchdog.arm(m_options.startTimeoutMs + 5000);
+        ScopeExit disarm([this] { m_watchdog.disarm(); });
         try {
             Reference<uno::XComponentContext> local = localContext();
             Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(local);
@@ -288,7 +348,7 @@ public:
         // be an office nobody can see or close.
         if (visible && m_options.headless)
             throw OfficeError("the office runs without a display");
-        unoCall("Visible", [&] {
+        call("Visible", [&] {
             if (Reference<frame::XFrame> f = frame(); f.is())
                 f->getContainerWindow()->setVisible(visible);
         });
@@ -302,7 +362,7 @@ public:
 
     void setCaption(const QString &caption) override
     {
-        unoCall("Caption", [&] {
+        call("Caption", [&] {
             Reference<frame::XTitle> title(frame(), UNO_QUERY);
             if (title.is())
                 title->setTitle(toOu(caption));
@@ -313,7 +373,7 @@ public:
     {
         if (!QFileInfo::exists(templatePath))
             throw OfficeError("no such template: " + templatePath.toStdString());
-        unoCall("Add", [&] {
+        call("Add", [&] {
             Reference<frame::XComponentLoader> loader(m_desktop, UNO_QUERY_THROW);
             Sequence<beans::PropertyValue> args = props({prop("Hidden", uno::Any(true)), prop("AsTemplate", uno::Any(true))});
             Reference<lang::XComponent> component =
@@ -328,12 +388,12 @@ public:
 
     int sheetCount() override
     {
-        return unoCall("Count", [&] { return static_cast<int>(sheetsIndex()->getCount()); });
+        return call("Count", [&] { return static_cast<int>(sheetsIndex()->getCount()); });
     }
 
     QString sheetName(int index) override
     {
-        return unoCall("Name", [&] {
+        return call("Name", [&] {
             Reference<container::XNamed> named(sheetAt(index), UNO_QUERY_THROW);
             return fromOu(named->getName());
         });
@@ -341,7 +401,7 @@ public:
 
     void activateSheet(const QString &name) override
     {
-        unoCall("Activate", [&] {
+        call("Activate", [&] {
             Reference<container::XIndexAccess> sheets = sheetsIndex();
             QStringList names;
             for (sal_Int32 i = 0; i < sheets->getCount(); ++i) {
@@ -358,12 +418,12 @@ public:
 
     void activateSheet(int index) override
     {
-        unoCall("Activate", [&] { makeActive(sheetAt(index)); });
+        call("Activate", [&] { makeActive(sheetAt(index)); });
     }
 
     QString activeSheetName() override
     {
-        return unoCall("ActiveSheet", [&] {
+        return call("ActiveSheet", [&] {
             Reference<container::XNamed> named(activeSheet(), UNO_QUERY_THROW);
             return fromOu(named->getName());
         });
@@ -371,7 +431,7 @@ public:
 
     void deleteActiveSheet() override
     {
-        unoCall("Delete", [&] {
+        call("Delete", [&] {
             Reference<container::XNamed> named(activeSheet(), UNO_QUERY_THROW);
             document()->getSheets()->removeByName(named->getName());
             m_sheet.set(sheetsIndex()->getByIndex(0), UNO_QUERY_THROW);
@@ -380,7 +440,7 @@ public:
 
     QString cellText(int row, int column) override
     {
-        return unoCall("Cells", [&] {
+        return call("Cells", [&] {
             Reference<text::XText> text(cell(row, column), UNO_QUERY_THROW);
             return fromOu(text->getString());
         });
@@ -388,7 +448,7 @@ public:
 
     void setCellText(int row, int column, const QString &value) override
     {
-        unoCall("Cells", [&] {
+        call("Cells", [&] {
             // Literal text: a value starting with '=' stays text and never becomes a formula.
             Reference<text::XText> text(cell(row, column), UNO_QUERY_THROW);
             text->setString(toOu(value));
@@ -397,7 +457,7 @@ public:
 
     void setRowHeight(int row, double points) override
     {
-        unoCall("RowHeight", [&] {
+        call("RowHeight", [&] {
             Reference<table::XColumnRowRange> rowRange(activeSheet(), UNO_QUERY_THROW);
             Reference<beans::XPropertySet> props(rowRange->getRows()->getByIndex(row - 1), UNO_QUERY_THROW);
             if (points <= 0) {
@@ -411,7 +471,7 @@ public:
 
     OfficeRect rangeRect(int topRow, int leftColumn, int bottomRow, int rightColumn) override
     {
-        return unoCall("Range", [&] {
+        return call("Range", [&] {
             Reference<table::XCellRange> range =
                 activeSheet()->getCellRangeByPosition(leftColumn - 1, topRow - 1, rightColumn - 1, bottomRow - 1);
             Reference<beans::XPropertySet> props(range, UNO_QUERY_THROW);
@@ -425,7 +485,7 @@ public:
 
     int mergeAreaColumns(int row, int column) override
     {
-        return unoCall("MergeArea", [&] {
+        return call("MergeArea", [&] {
             Reference<sheet::XSheetCellRange> one(
                 activeSheet()->getCellRangeByPosition(column - 1, row - 1, column - 1, row - 1), UNO_QUERY_THROW);
             Reference<sheet::XSheetCellCursor> cursor = activeSheet()->createCursorByRange(one);
@@ -438,7 +498,7 @@ public:
 
     int insertPicture(const QString &filePath) override
     {
-        return unoCall("Pictures.Insert", [&] {
+        return call("Pictures.Insert", [&] {
             Reference<graphic::XGraphicProvider> provider = graphic::GraphicProvider::create(m_context);
             Sequence<beans::PropertyValue> args = props({prop("URL", uno::Any(fileUrl(filePath)))});
             Reference<graphic::XGraphic> graphic = provider->queryGraphic(args);
@@ -463,7 +523,7 @@ public:
             throw OfficeError("no such picture");
         // The size is set exactly as given, so a locked aspect ratio has nothing to keep.
         (void)lockAspectRatio;
-        unoCall("ShapeRange", [&] {
+        call("ShapeRange", [&] {
             const Reference<drawing::XShape> &shape = m_pictures[picture];
             shape->setPosition(awt::Point(toHmm(rect.left), toHmm(rect.top)));
             shape->setSize(awt::Size(toHmm(rect.width), toHmm(rect.height)));
@@ -472,7 +532,7 @@ public:
 
     void setSaved(bool saved) override
     {
-        unoCall("Saved", [&] {
+        call("Saved", [&] {
             Reference<util::XModifiable> modifiable(document(), UNO_QUERY_THROW);
             modifiable->setModified(!saved);
         });
@@ -480,7 +540,7 @@ public:
 
     void printOut(const QString &printerName) override
     {
-        unoCall("PrintOut", [&] {
+        call("PrintOut", [&] {
             if (!m_options.printToPdfFile.isEmpty()) {
                 Reference<frame::XStorable> storable(document(), UNO_QUERY_THROW);
                 Sequence<beans::PropertyValue> args = props({prop("FilterName", uno::Any(OUString("calc_pdf_Export")))});
@@ -510,37 +570,39 @@ public:
     {
         if (m_options.headless)
             throw OfficeError("the print preview needs a display");
-        unoCall("PrintPreview", [&] {
+        util::URL url;
+        url.Complete = ".uno:PrintPreview";
+        PreviewListener *state = new PreviewListener;
+        Reference<frame::XStatusListener> listener(state);
+        Reference<frame::XDispatch> dispatch;
+        call("PrintPreview", [&] {
             Reference<frame::XDispatchProvider> provider(frame(), UNO_QUERY_THROW);
-            util::URL url;
-            url.Complete = ".uno:PrintPreview";
             util::URLTransformer::create(m_context)->parseStrict(url);
-            PreviewListener *state = new PreviewListener;
-            Reference<frame::XStatusListener> listener(state);
-            Reference<frame::XDispatch> dispatch = provider->queryDispatch(url, OUString(), 0);
+            dispatch = provider->queryDispatch(url, OUString(), 0);
             if (dispatch.is())
                 dispatch->addStatusListener(listener, url);
-            frame::DispatchHelper::create(m_context)->executeDispatch(provider, url.Complete, OUString(), 0, Sequence<beans::PropertyValue>());
-            // The preview belongs to the user; a generous limit keeps a forgotten one from
-            // blocking the station for ever.
-            QElapsedTimer clock;
-            clock.start();
-            while (!state->finished() && processAlive(m_pid) && clock.elapsed() < 30 * 60 * 1000) {
-                PumpMessages();
-                QThread::msleep(50);
-            }
-            if (dispatch.is()) {
-                try {
-                    dispatch->removeStatusListener(listener, url);
-                } catch (const uno::Exception &) {
-                }
-            }
+            frame::DispatchHelper::create(m_context)->executeDispatch(provider, url.Complete, OUString(), 0,
+                                                                      Sequence<beans::PropertyValue>());
         });
+        // The preview belongs to the user; a generous limit keeps a forgotten one from blocking
+        // the station for ever.
+        QElapsedTimer clock;
+        clock.start();
+        while (!state->finished() && processAlive(m_pid) && clock.elapsed() < 30 * 60 * 1000) {
+            PumpMessages();
+            QThread::msleep(50);
+        }
+        if (dispatch.is()) {
+            try {
+                call("PrintPreview", [&] { dispatch->removeStatusListener(listener, url); });
+            } catch (const OfficeError &) {
+            }
+        }
     }
 
     void closeWorkbooks() override
     {
-        unoCall("WorkBooks.Close", [&] {
+        call("WorkBooks.Close", [&] {
             if (m_doc.is()) {
                 Reference<util::XCloseable> closeable(m_doc, UNO_QUERY);
                 m_pictures.clear();
@@ -563,6 +625,8 @@ public:
         } catch (...) {
         }
         try {
+            m_watchdog.arm(10000);
+            ScopeExit disarm([this] { m_watchdog.disarm(); });
             if (m_desktop.is())
                 m_desktop->terminate();
         } catch (const uno::Exception &) {
@@ -574,6 +638,31 @@ public:
     }
 
 private:
+    // Runs one office call under the watchdog; the office's own exceptions become OfficeError.
+    template <class F>
+    auto call(const char *what, F &&body) -> decltype(body())
+    {
+        m_watchdog.arm(m_options.callTimeoutMs);
+        ScopeExit disarm([this] { m_watchdog.disarm(); });
+        try {
+            return body();
+        } catch (const uno::Exception &e) {
+            if (m_watchdog.fired())
+                throw OfficeError(std::string(what) + ": the office did not answer in time");
+            throw OfficeError(std::string(what) + ": " + fromOu(e.Message).toStdString());
+        }
+    }
+
+    void killProcess()
+    {
+        const qint64 pid = m_pid;
+        if (pid <= 0)
+            return;
+        for (qint64 child : childProcesses(pid))
+            ::kill(static_cast<pid_t>(child), SIGKILL);
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+
     Reference<sheet::XSpreadsheetDocument> document()
     {
         if (!m_doc.is())
@@ -658,9 +747,7 @@ private:
                 QThread::msleep(20);
             }
             if (processAlive(m_pid)) {
-                for (qint64 child : childProcesses(m_pid))
-                    ::kill(static_cast<pid_t>(child), SIGKILL);
-                ::kill(static_cast<pid_t>(m_pid), SIGKILL);
+                killProcess();
                 clock.restart();
                 while (processAlive(m_pid) && clock.elapsed() < 5000)
                     QThread::msleep(20);
@@ -681,9 +768,10 @@ private:
     QString m_profileDir;
     bool m_ownProfile = false;
     QString m_pipe;
-    qint64 m_pid = 0;
+    std::atomic<qint64> m_pid{0};
     bool m_visible = false;
     bool m_quitDone = false;
+    CallWatchdog m_watchdog;
     Reference<uno::XComponentContext> m_context;
     Reference<frame::XDesktop2> m_desktop;
     Reference<sheet::XSpreadsheetDocument> m_doc;

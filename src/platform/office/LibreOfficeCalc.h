@@ -13,6 +13,9 @@ struct LibreOfficeOptions {
     QString printToPdfFile;
     // How long the office may take to start and answer on its pipe.
     int startTimeoutMs = 60000;
+    // How long one call may take before the office counts as hung and is ended (printing
+    // included: the call returns once the page is spooled).
+    int callTimeoutMs = 120000;
 };
 
 // Default options for this machine (headless when there is no display).
