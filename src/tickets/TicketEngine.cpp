@@ -324,7 +324,7 @@ bool RunTicket(const QString &mode, const QString &printerName, TicketJob &job, 
         if (job.writeCells)
             job.writeCells(sheet, printTime, settings);
         if (job.beforeQr)
-            job.beforeQr(sheet, job);
+            job.beforeQr(sheet, job, settings);
         if (job.qrPicture)
             insertQrPicture(*app, job, job.templateFolder);
 

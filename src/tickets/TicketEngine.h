@@ -78,8 +78,9 @@ struct TicketJob {
 
     // Step 11: the printer's cells, given the print time and the settings of this call.
     std::function<void(TicketSheet &, const QString &printTime, const TicketSettings &)> writeCells;
-    // Runs after the cells and decides the QR range (or hides rows instead); may be empty.
-    std::function<void(TicketSheet &, TicketJob &)> beforeQr;
+    // Runs after the cells and before the QR picture: a printer whose picture depends on the
+    // settings or the template sets qrPicture and the range here, or hides the rows instead.
+    std::function<void(TicketSheet &, TicketJob &, const TicketSettings &)> beforeQr;
 };
 
 // Runs one ticket. result is set to -1 and message emptied at the start; check texts or the

@@ -366,8 +366,41 @@ TEST_F(TicketEngineTest, QrBitmapTroubleNeverStopsTheTicketNorStaysBehind)
         EXPECT_FALSE(written.isEmpty()) << c.name.toStdString();
         EXPECT_FALSE(QFile::exists(written)) << c.name.toStdString();
         EXPECT_EQ(fresh.state().instancesAlive, 0) << c.name.toStdString();
-        if (c.name == "no bitmap")
+        if (c.name == "no bitmap") {
             EXPECT_TRUE(fresh.state().pictures.isEmpty());
+        }
+    }
+}
+
+TEST_F(TicketEngineTest, PrinterDecidesTheQrPictureAfterItsCells)
+{
+    // The way the switched tickets use it: the picture in A20:C25, or those rows hidden.
+    struct Case {
+        QString qrSwitch;
+        bool picture;
+    } cases[] = {{"1", true}, {"0", false}, {"", false}};
+    for (const Case &c : cases) {
+        FakeOfficeInstaller fresh;
+        settings.qrcodeInternalTransfer = c.qrSwitch;
+        TicketHooks().saveQrBitmap = [](const QString &file, const QString &, int, int) {
+            WriteFileBytes(file, "BM");
+            return true;
+        };
+        TicketJob j = job();
+        j.qrText = "N001";
+        j.qrNumber = "N001";
+        j.beforeQr = [](TicketSheet &sheet, TicketJob &self, const TicketSettings &s) {
+            self.qrPicture = s.qrcodeInternalTransfer == "1";
+            self.qrTop = 20;
+            self.qrBottom = 25;
+            if (!self.qrPicture)
+                for (int row = 20; row <= 25; ++row)
+                    sheet.hideRow(row);
+        };
+        ASSERT_TRUE(run(j));
+        EXPECT_EQ(fresh.state().pictures.size(), c.picture ? 1 : 0);
+        EXPECT_EQ(fresh.state().hasCall("rangeRect 20,1:25,3"), c.picture);
+        EXPECT_EQ(fresh.state().rowHeights.size(), c.picture ? 0 : 6);
     }
 }
 
