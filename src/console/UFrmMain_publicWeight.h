@@ -419,7 +419,6 @@ private:
 
     std::unique_ptr<KtVoice> m_voice;
     bool m_firstShowDone = false;
-    bool m_updateExit = false;
 };
 
 extern TFrmMain_publicWeight *FrmMain_publicWeight;

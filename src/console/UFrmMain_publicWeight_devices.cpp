@@ -174,12 +174,12 @@ void TFrmMain_publicWeight::StartWeightService()
         if (!QFileInfo::exists(exe))
             return;
         if (IsProcessRunning(QStringLiteral("ketraComm.exe"))) {
-            LogFile(QStringLiteral("ketraComm服务 正常运行中"), kCommLogTag, LogSwitch());
+            LogTag(QStringLiteral("ketraComm服务 正常运行中"), kCommLogTag);
             return;
         }
         // Started directly (no shell), from the program folder, detached from the console.
         QProcess::startDetached(exe, QStringList(), ExeDir());
-        LogFile(QStringLiteral("ketraComm服务 未开启，关联启动"), kCommLogTag, LogSwitch());
+        LogTag(QStringLiteral("ketraComm服务 未开启，关联启动"), kCommLogTag);
     } catch (...) {
     }
 }
