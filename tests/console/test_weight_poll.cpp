@@ -1,0 +1,157 @@
+// The weight poll against a fake weight service on loopback: readings, panels, lamps, test
+// weights, failures and the restart of a local service.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileDevice>
+
+#include "ConsoleFixture.h"
+#include "FakeWeightService.h"
+#include "LaneAStation.h"
+#include "ProgramFolder.h"
+
+namespace {
+
+struct PollStation {
+    PollStation()
+    {
+        w = &f.open();
+        w->weightIP = scale.address();
+        w->aEnabled = true;
+        w->aCaption = QStringLiteral("comm");
+        w->bEnabled = true;
+        w->bCaption = QStringLiteral("comm2");
+    }
+    ConsoleFixture f;
+    FakeWeightService scale;
+    TFrmMain_publicWeight *w = nullptr;
+};
+
+QString lamp(const TFrmMain_publicWeight &w, QFrame *shape)
+{
+    return w.LampIsYellow(shape) ? QStringLiteral("yellow") : QStringLiteral("lime");
+}
+
+} // namespace
+
+TEST(WeightPoll, ReadingsPanelsAndLamps)
+{
+    const struct {
+        double kg;
+        const char *stable;
+        const char *shown;
+        const char *lamp;
+    } cases[] = {{12345, "true", "12.345", "lime"},
+                 {12345, "TRUE", "12.345", "lime"},
+                 {800, "false", "0.8", "yellow"},
+                 {-20, "true", "-0.02", "lime"}};
+    for (const auto &c : cases) {
+        PollStation s;
+        s.scale.set(QStringLiteral("comm"), 0, true);
+        s.w->PollWeights();
+        // The service's own spelling of "stable" is compared without regard to case.
+        QJsonObject ch{{QStringLiteral("value"), ShortestText(c.kg)}, {QStringLiteral("stable"), QLatin1String(c.stable)}};
+        FakeBackOffice raw;
+        raw.reply(QStringLiteral("getdata"),
+                  FakeReply::json(QJsonObject{{QStringLiteral("code"), 0}, {QStringLiteral("comm"), ch},
+                                              {QStringLiteral("comm2"), ch}}));
+        s.w->weightIP = raw.baseUrlWithoutSlash();
+        s.w->PollWeights();
+        EXPECT_EQ(s.w->Edt_weightValue, QLatin1String(c.shown)) << c.kg;
+        EXPECT_EQ(s.w->Edt_weightValue2, QStringLiteral("0"));
+        EXPECT_EQ(s.w->StaticText_AutoGetWeight->text(), QLatin1String(c.shown) + QStringLiteral(" 吨"));
+        EXPECT_EQ(lamp(*s.w, s.w->Shape1), QLatin1String(c.lamp)) << c.stable;
+        EXPECT_EQ(s.w->Edt_weightValue11, QLatin1String(c.shown));
+        const RecordedRequest r = raw.requests().first();
+        EXPECT_EQ(r.method, QByteArray("POST"));
+        EXPECT_EQ(r.header("Connection"), QByteArray("close"));
+        EXPECT_EQ(r.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+    }
+}
+
+TEST(WeightPoll, NoAddressMeansNoRequestAndUnchangedReadings)
+{
+    PollStation s;
+    s.w->weightIP.clear();
+    s.w->Edt_weightValue = QStringLiteral("3.5");
+    s.w->Edt_weightValue2 = QStringLiteral("3.4");
+    s.w->edt_time->clear();
+    s.w->PollWeights();
+    EXPECT_EQ(s.w->Edt_weightValue, QStringLiteral("3.5"));
+    EXPECT_EQ(s.w->Edt_weightValue2, QStringLiteral("3.4"));
+    EXPECT_FALSE(s.w->edt_time->text().isEmpty());
+    EXPECT_EQ(s.scale.polls(), 0);
+}
+
+TEST(WeightPoll, TestWeightReplacesLaneAWhileLaneBIsPolled)
+{
+    PollStation s;
+    s.scale.set(QStringLiteral("comm"), 9000, false);
+    s.scale.set(QStringLiteral("comm2"), 4000, true);
+    s.w->testWeightA = QStringLiteral("2500");
+    s.w->PollWeights();
+    EXPECT_EQ(s.w->Edt_weightValue, QStringLiteral("2.5"));
+    EXPECT_EQ(lamp(*s.w, s.w->Shape1), QStringLiteral("lime"));
+    EXPECT_EQ(s.w->Edt_weightValue11, QStringLiteral("4"));
+    // Both lanes on test weights: no request at all.
+    s.w->testWeightB = QStringLiteral("100");
+    const int before = s.scale.polls();
+    s.w->PollWeights();
+    EXPECT_EQ(s.scale.polls(), before);
+    EXPECT_EQ(s.w->Edt_weightValue11, QStringLiteral("0.1"));
+}
+
+TEST(WeightPoll, FailuresShowStandInsAndRecoveryIsTold)
+{
+    PollStation s;
+    s.w->bEnabled = false;
+    s.scale.fail(3, QStringLiteral("串口未打开"));
+    for (int i = 0; i < 3; ++i)
+        s.w->PollWeights();
+    EXPECT_EQ(s.w->Edt_weightValue, QStringLiteral("0.001"));
+    EXPECT_TRUE(s.w->weightFailedA);
+    EXPECT_EQ(s.w->Edt_weightValue11, QStringLiteral("0"));
+    EXPECT_TRUE(s.w->LampIsYellow(s.w->Shape1));
+    EXPECT_EQ(s.w->weightFailCount, 3);
+    // A missing channel object ends the tick: the reading stays as it was.
+    s.scale.set(QStringLiteral("other"), 5000, true);
+    s.w->PollWeights();
+    EXPECT_EQ(s.w->Edt_weightValue, QStringLiteral("0.001"));
+    s.scale.set(QStringLiteral("comm"), 5000, true);
+    s.w->PollWeights();
+    EXPECT_EQ(s.w->Edt_weightValue, QStringLiteral("5"));
+    EXPECT_FALSE(s.w->weightFailedA);
+    EXPECT_EQ(s.w->weightFailCount, 0);
+    EXPECT_TRUE(s.f.memoLines().first().endsWith(QStringLiteral("重新读取地磅数值成功！5 吨-0 吨")));
+}
+
+TEST(WeightPoll, LocalServiceIsRestartedFromTheTenthFailureOn)
+{
+    PollStation s;
+    s.w->bEnabled = false;
+    // Nothing answers on the service's port of this address; a stand-in service that notes
+    // each start and ends at once.
+    s.w->weightIP = QStringLiteral("http://127.0.0.1:%1").arg(UnusedLoopbackPort());
+    const QString marker = ExePath(QStringLiteral("started.txt"));
+    const QString exe = ExePath(QStringLiteral("ketraComm.exe"));
+    WriteFileBytes(exe, QByteArray("#!/bin/sh\necho x >> '") + marker.toUtf8() + "'\n");
+    QFile::setPermissions(exe, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    auto starts = [&] { return ReadFileBytes(marker).count('x'); };
+
+    for (int i = 0; i < 9; ++i)
+        s.w->PollWeights();
+    EXPECT_EQ(starts(), 0);
+    EXPECT_EQ(s.w->weightIP.startsWith(QStringLiteral("http://127.0.0.1:")), true);
+    // Only a service at the station's own fixed address counts as local.
+    s.w->PollWeights();
+    EXPECT_EQ(s.w->weightFailCount, 10);
+    EXPECT_TRUE(s.f.memoLines().first().endsWith(QStringLiteral("读取地磅数值失败，请稍等5秒 或 重启地磅服务【旧电脑】")));
+    QThread::msleep(300);
+    EXPECT_EQ(starts(), 0);
+
+    s.w->weightIP = QStringLiteral("127.0.0.1");
+    s.w->PollWeights();
+    ASSERT_TRUE(WaitUntil([&] { return starts() == 1; }));
+    s.w->PollWeights();
+    ASSERT_TRUE(WaitUntil([&] { return starts() == 2; }));
+}
