@@ -459,12 +459,12 @@ public:
     {
         call("RowHeight", [&] {
             Reference<table::XColumnRowRange> rowRange(activeSheet(), UNO_QUERY_THROW);
-            Reference<beans::XPropertySet> props(rowRange->getRows()->getByIndex(row - 1), UNO_QUERY_THROW);
+            Reference<beans::XPropertySet> rowProps(rowRange->getRows()->getByIndex(row - 1), UNO_QUERY_THROW);
             if (points <= 0) {
-                props->setPropertyValue("IsVisible", uno::Any(false));
+                rowProps->setPropertyValue("IsVisible", uno::Any(false));
             } else {
-                props->setPropertyValue("IsVisible", uno::Any(true));
-                props->setPropertyValue("Height", uno::Any(toHmm(points)));
+                rowProps->setPropertyValue("IsVisible", uno::Any(true));
+                rowProps->setPropertyValue("Height", uno::Any(toHmm(points)));
             }
         });
     }
@@ -474,11 +474,11 @@ public:
         return call("Range", [&] {
             Reference<table::XCellRange> range =
                 activeSheet()->getCellRangeByPosition(leftColumn - 1, topRow - 1, rightColumn - 1, bottomRow - 1);
-            Reference<beans::XPropertySet> props(range, UNO_QUERY_THROW);
+            Reference<beans::XPropertySet> rangeProps(range, UNO_QUERY_THROW);
             awt::Point pos;
             awt::Size size;
-            props->getPropertyValue("Position") >>= pos;
-            props->getPropertyValue("Size") >>= size;
+            rangeProps->getPropertyValue("Position") >>= pos;
+            rangeProps->getPropertyValue("Size") >>= size;
             return OfficeRect{toPoints(pos.X), toPoints(pos.Y), toPoints(size.Width), toPoints(size.Height)};
         });
     }
