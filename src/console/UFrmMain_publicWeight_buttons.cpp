@@ -144,7 +144,7 @@ void TFrmMain_publicWeight::BtnGnClick(int curtain)
     if (curtain < 1 || curtain > 4)
         return;
     const int i = curtain - 1;
-    if (!buttons[i]->isVisible())
+    if (buttons[i]->isHidden())
         return;
     *states[i] = *latches[i] = QStringLiteral("1");
     SetCurtainColour(buttons[i], lamps[i], *states[i], *latches[i]);

@@ -246,7 +246,7 @@ void TFrmMain_publicWeight::LaneARetryTick()
 
 void TFrmMain_publicWeight::BtnCarInputClick()
 {
-    if (!BtnCarInput->isVisible())
+    if (BtnCarInput->isHidden())
         return;
     if (weighedA || lbl_inputPlate->text() == kDone) {
         Announce(QStringLiteral("过磅已完成,不能修改车牌.建议称重前改"), 1);
@@ -366,7 +366,7 @@ bool TFrmMain_publicWeight::CheckCanWeighA(const QString &businessType)
         return false;
     }
     // A failed poll's stand-in is never a settled weight, whatever the lamp's visibility.
-    if ((Shape1->isVisible() && LampIsYellow(Shape1)) || weightFailedA || !SameText(Edt_weightValue, Edt_weightValue2)
+    if ((!Shape1->isHidden() && LampIsYellow(Shape1)) || weightFailedA || !SameText(Edt_weightValue, Edt_weightValue2)
         || !SameText(Edt_weightValue, Edt_weightValue3)) {
         Announce(reading + QStringLiteral("地磅重量未稳定,请稍等5秒后重复操作"), 1);
         return false;

@@ -67,7 +67,14 @@ public:
                                      "AMIDIP2=10.1.1.42\r\nAMIDSCREEN2=2\r\nAMIDENABLED2=1\r\n"
                                      "RASTERIP=127.0.0.1\r\nRASTER_AENABLED=1\r\nRASTER1_CAPTION=X0\r\nRASTER2_CAPTION=X1\r\n")
                           .arg(office.baseUrl(), scale.address());
-        f.writeIni(Gbk::encode(ini + extraIni)); // the settings file is GBK
+        // A key of extraIni replaces the same key above.
+        QStringList lines = ini.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        for (const QString &extra : extraIni.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+            const QString key = extra.section(QLatin1Char('='), 0, 0) + QLatin1Char('=');
+            lines.removeIf([&](const QString &l) { return l.startsWith(key); });
+            lines << extra;
+        }
+        f.writeIni(Gbk::encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))); // the settings file is GBK
     }
 
     static FakeReply uploadAnswer(const QString &url)
