@@ -39,8 +39,14 @@ struct ServiceProfile {
     QString payloadKey;                // "data" or "result"
     QString pageNumKey;                // "pageNum" or "pageNumber"
     QString pageSizeKey = QStringLiteral("pageSize");
-    // The unit's login state.
+    // Why an endpoint answer cannot be read, in the words of the service's endpoint logs: the
+    // first two are followed by the key that is missing.
+    QString noObjectText;              // an object is missing
+    QString noArrayText;               // an array is missing
+    QString badRecordText;             // a record that cannot be read
+    // The unit's login state and address.
     QDateTime *tokenExpiry = nullptr;
+    const QString *baseUrl = nullptr;
     // Lazy login and header lines of the unit (its PrepareRequest routine).
     std::function<void(HttpRequest &, bool withToken)> prepare;
 };

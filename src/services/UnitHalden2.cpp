@@ -32,7 +32,11 @@ const ServiceProfile &Halden2_Profile()
         p.unauthorizedCommonCode = QStringLiteral("404");
         p.payloadKey = QStringLiteral("data");
         p.pageNumKey = QStringLiteral("pageNum");
+        p.noObjectText = QStringLiteral("应答缺少");
+        p.noArrayText = QStringLiteral("应答缺少");
+        p.badRecordText = QStringLiteral("应答的记录不是JSON对象");
         p.tokenExpiry = &HL2TokenExpiry;
+        p.baseUrl = &HL2BaseUrl;
         p.prepare = Halden2_PrepareRequest;
         return p;
     }();

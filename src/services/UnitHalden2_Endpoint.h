@@ -7,11 +7,14 @@
 
 #include "RecordFields.h"
 #include "ServiceCore.h"
+#include "ServiceEndpoint.h"
+#include "UnitHalden2.h"
 #include "ketraLogUnit.h"
 
 // What the endpoint units of the second-site service share: the post with the token, the
 // reading of an answer (the text test on `code`, the payload under `data`, a page in its
-// `list`), the body of a page query and the weight texts.
+// `list`), the body of a page query, the weight texts and the lookups. The reading itself is
+// ServiceEndpoint's; this unit gives it the second-site profile.
 
 // Texts of the answers that cannot be read; they take the place of an error's message.
 extern const QString kHL2Unreadable;   // the answer is no JSON object
@@ -24,19 +27,11 @@ extern const QString kHL2NoIdCard;
 // Posts body with the token; response is the raw answer (or the service error object).
 void HL2_Post(const QString &path, const QJsonObject &body, QString &response);
 
-enum class HL2Answer {
-    Unreadable,  // no JSON object; text says so
-    Refused,     // the text test on `code` failed; text is the answer's `msg`
-    Accepted,    // code "0"
-};
+// The shared readers of ServiceEndpoint.h with this service's payload key and texts.
+using HL2Answer = ServiceAnswer;
 HL2Answer HL2_ReadAnswer(const QString &response, QJsonObject &answer, QString &text);
 
-enum class HL2Page {
-    Unreadable,  // text says why (no object, no `data` or `list`, a record that is no object)
-    Refused,     // text is the answer's `msg`
-    Empty,       // accepted, no record
-    Found,       // accepted; item is the first record
-};
+using HL2Page = ServicePage;
 // Reads the answer of a page query.
 HL2Page HL2_FirstOfPage(const QString &response, QJsonObject &item, QString &text);
 
@@ -86,19 +81,28 @@ bool HL2_ReadRecordInto(R &rec, const QString &response, const QString &tag,
 template <class R>
 bool HL2_ReadFirstInto(R &rec, const QString &response, const QString &tag, bool (*read)(R &, const QJsonValue &))
 {
-    QJsonObject item;
-    QString text;
-    HL2Page page = HL2_FirstOfPage(response, item, text);
-    if (page == HL2Page::Found && !read(rec, item)) {
-        page = HL2Page::Unreadable;
-        text = kHL2BadItem;
+    ServiceLookupSpec spec;
+    spec.tag = tag;
+    spec.failureTag = tag;
+    spec.maskAnswer = true;
+    return ServiceLookup(Halden2_Profile(), response, spec, rec.code, rec.msg,
+                         [&rec, read](const QJsonObject &first) { return ReadIntoCopy(rec, QJsonValue(first), read); })
+           == ServiceLookupOutcome::Read;
+}
+
+// The lookup of the record of an ID card (the first of a page asked with only that card); a
+// blank card asks nothing and gives msg kHL2NoIdCard. The caller's id is emptied first.
+template <class R>
+bool HL2_LookUpByIdCard(R &rec, void (*query)(R &, int, int, QString &), const QString &tag,
+                        bool (*read)(R &, const QJsonValue &))
+{
+    rec.code = -1;
+    rec.msg.clear();
+    rec.id.clear();
+    QString response;
+    if (!QueryByKey(rec, "idCard", query, response)) {
+        rec.msg = kHL2NoIdCard;
+        return false;
     }
-    if (page == HL2Page::Found || page == HL2Page::Empty)
-        rec.code = 0;
-    else if (page == HL2Page::Refused)
-        rec.msg = text;
-    else
-        LogTag(text, tag);
-    LogTag(MaskSecrets(response), tag);
-    return page == HL2Page::Found;
+    return HL2_ReadFirstInto(rec, response, tag, read);
 }

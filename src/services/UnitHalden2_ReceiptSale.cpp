@@ -176,22 +176,10 @@ void HL2ReceiptSale_QueryPage(THL2ReceiptSale &filter, int pageNum, int pageSize
     THL2ReceiptSale::Fields().put(body, filter, {"idCard", "id", "serialNumber"}, PutMode::TrimmedNonEmpty);
     filter.code = -1;
     filter.msg.clear();
-    Halden2_PostJson(QStringLiteral("api/sys/getReceiptSalePage"), JsonToText(body), true, response);
+    HL2_Post(QStringLiteral("api/sys/getReceiptSalePage"), body, response);
 }
 
 bool HL2ReceiptSale_GetByIdCard(THL2ReceiptSale &rec)
 {
-    rec.code = -1;
-    rec.msg.clear();
-    rec.id.clear();
-    // Without a card the page would list every document and hand back someone else's.
-    if (KtTrim(rec.idCard).isEmpty()) {
-        rec.msg = kHL2NoIdCard;
-        return false;
-    }
-    THL2ReceiptSale filter;
-    filter.idCard = rec.idCard;
-    QString response;
-    HL2ReceiptSale_QueryPage(filter, 1, 100, response);
-    return HL2_ReadFirstInto(rec, response, kIdCardTag, HL2ReceiptSale_ReadJson);
+    return HL2_LookUpByIdCard(rec, HL2ReceiptSale_QueryPage, kIdCardTag, HL2ReceiptSale_ReadJson);
 }

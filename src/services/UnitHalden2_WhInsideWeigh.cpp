@@ -75,19 +75,7 @@ void HL2WhInsideWeigh_QueryPage(THL2WhInsideWeigh &filter, int pageNum, int page
 
 bool HL2WhInsideWeigh_GetByIdCard(THL2WhInsideWeigh &rec)
 {
-    rec.code = -1;
-    rec.msg.clear();
-    rec.id.clear();
-    // Without a card the page would list every trip and hand back someone else's.
-    if (KtTrim(rec.idCard).isEmpty()) {
-        rec.msg = kHL2NoIdCard;
-        return false;
-    }
-    THL2WhInsideWeigh filter;
-    filter.idCard = rec.idCard;
-    QString response;
-    HL2WhInsideWeigh_QueryPage(filter, 1, 100, response);
-    return HL2_ReadFirstInto(rec, response, kIdCardTag, HL2WhInsideWeigh_ReadJson);
+    return HL2_LookUpByIdCard(rec, HL2WhInsideWeigh_QueryPage, kIdCardTag, HL2WhInsideWeigh_ReadJson);
 }
 
 bool HL2WhInsideWeigh_Arrive(THL2WhInsideWeigh &rec)

@@ -33,7 +33,11 @@ const ServiceProfile &InternalTransfer_Profile()
         p.unauthorizedCommonCode = QStringLiteral("404");
         p.payloadKey = QStringLiteral("result");
         p.pageNumKey = QStringLiteral("pageNumber");
+        p.noObjectText = QStringLiteral("应答缺少对象 ");
+        p.noArrayText = QStringLiteral("应答缺少数组 ");
+        p.badRecordText = QStringLiteral("应答记录无法读取");
         p.tokenExpiry = &ITTokenExpiry;
+        p.baseUrl = &ITBaseUrl;
         p.prepare = InternalTransfer_PrepareRequest;
         return p;
     }();

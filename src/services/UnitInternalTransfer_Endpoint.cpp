@@ -1,33 +1,33 @@
 #include "UnitInternalTransfer_Endpoint.h"
 
 #include "JsonRead.h"
-#include "NumberText.h"
 #include "UnitInternalTransfer.h"
 #include "UnitPublicWeight.h"
-#include "ketraLogUnit.h"
 
 QJsonObject AnswerObject(const QString &response)
 {
     QJsonObject obj;
     if (!ParseJsonObject(response, obj))
-        throw AnswerReadError(QStringLiteral("应答不是JSON对象"));
+        throw AnswerReadError(kServiceAnswerNotObject);
     return obj;
 }
 
 QJsonObject ObjectAt(const QJsonObject &obj, const char *key)
 {
-    const QJsonValue v = obj.value(QLatin1String(key));
-    if (!v.isObject())
-        throw AnswerReadError(QStringLiteral("应答缺少对象 ") + QLatin1String(key));
-    return v.toObject();
+    QJsonObject out;
+    QString failure;
+    if (!ServiceObjectAt(InternalTransfer_Profile(), obj, QLatin1String(key), out, failure))
+        throw AnswerReadError(failure);
+    return out;
 }
 
 QJsonArray ArrayAt(const QJsonObject &obj, const char *key)
 {
-    const QJsonValue v = obj.value(QLatin1String(key));
-    if (!v.isArray())
-        throw AnswerReadError(QStringLiteral("应答缺少数组 ") + QLatin1String(key));
-    return v.toArray();
+    QJsonArray out;
+    QString failure;
+    if (!ServiceArrayAt(InternalTransfer_Profile(), obj, QLatin1String(key), out, failure))
+        throw AnswerReadError(failure);
+    return out;
 }
 
 QJsonArray PageList(const QJsonObject &answer, const char *payloadKey)
@@ -37,7 +37,7 @@ QJsonArray PageList(const QJsonObject &answer, const char *payloadKey)
 
 QString WeightText(const QString &text)
 {
-    return FormatWeight(StrToFloatDef(KtTrim(text), 0));
+    return ServiceWeightText(text);
 }
 
 QString JsonWeight(const QJsonObject &obj, const char *key)
@@ -47,10 +47,7 @@ QString JsonWeight(const QJsonObject &obj, const char *key)
 
 QJsonObject PageBody(const ServiceProfile &profile, int page, int size, int defaultSize)
 {
-    QJsonObject body;
-    body.insert(profile.pageNumKey, page < 1 ? 1 : page);
-    body.insert(profile.pageSizeKey, size < 1 ? defaultSize : size);
-    return body;
+    return ServicePageBody(profile, page, size, defaultSize);
 }
 
 QString ExceptionText(const std::exception &e)
@@ -62,48 +59,22 @@ QString ExceptionText(const std::exception &e)
 
 QString ITPost(const QString &path, const QJsonObject &body)
 {
-    QString response;
-    InternalTransfer_PostJson(path, JsonToText(body), true, response);
-    return response;
+    return ServicePostObject(InternalTransfer_Profile(), path, body);
 }
 
 QString PWPost(const QString &path, const QJsonObject &body)
 {
-    QString response;
-    PublicWeight_PostJson(path, JsonToText(body), true, response);
-    return response;
+    return ServicePostObject(PublicWeight_Profile(), path, body);
 }
 
 ITLookupOutcome ITLookupRun(const QString &raw, const ITLookupSpec &spec, int &code, QString &msg,
                             const std::function<bool(const QJsonObject &first)> &readFirst)
 {
-    ITLookupOutcome outcome = ITLookupOutcome::Failed;
-    try {
-        const QJsonObject answer = AnswerObject(raw);
-        if (CodeTextIsZero(answer)) {
-            const QJsonArray records = spec.records == ITLookupSpec::Records::ResultList
-                                           ? PageList(answer, "result")
-                                           : ArrayAt(answer, "result");
-            if (records.isEmpty()) {
-                outcome = ITLookupOutcome::NoRecord;
-            } else {
-                if (!readFirst(records.first().toObject()))
-                    throw AnswerReadError(QStringLiteral("应答记录无法读取"));
-                outcome = ITLookupOutcome::Read;
-            }
-            code = 0;
-        } else {
-            msg = JsonText(answer, QStringLiteral("msg"));
-            outcome = ITLookupOutcome::Refused;
-            if (!spec.tag.isEmpty() && !spec.refusedText.isEmpty())
-                LogTag(spec.refusedText, spec.tag);
-        }
-    } catch (const std::exception &e) {
-        if (!spec.exceptionTag.isEmpty())
-            LogTag(ExceptionText(e), spec.exceptionTag);
-        outcome = ITLookupOutcome::Failed;
-    }
-    if (!spec.tag.isEmpty())
-        LogTag(raw, spec.tag);
-    return outcome;
+    ServiceLookupSpec lookup;
+    lookup.records = spec.records == ITLookupSpec::Records::ResultList ? ServiceRecords::PayloadList
+                                                                       : ServiceRecords::PayloadArray;
+    lookup.tag = spec.tag;
+    lookup.failureTag = spec.exceptionTag;
+    lookup.refusedText = spec.refusedText;
+    return ServiceLookup(InternalTransfer_Profile(), raw, lookup, code, msg, readFirst);
 }

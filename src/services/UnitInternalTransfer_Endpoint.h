@@ -9,11 +9,13 @@
 
 #include "RecordFields.h"
 #include "ServiceCore.h"
+#include "ServiceEndpoint.h"
 #include "UnitInternalTransfer.h"
 
 // What the endpoint units of the internal-transfer service (and the cement units of the main
 // back office) share: reading an answer whose shape is wrong as an error with a text, weight
-// texts, the page keys of a list query, and the body of a lookup.
+// texts, the page keys of a list query, and the body of a lookup. The reading itself is
+// ServiceEndpoint's; these routines give it the internal-transfer profile and its error style.
 
 // An answer that cannot be read the way the routine needs it (no JSON object, a payload that
 // is missing or of the wrong kind). The routines catch it and report its text.
@@ -88,7 +90,7 @@ struct ITLookupSpec {
     QString exceptionTag;      // the text of a failed read goes here ("" not logged)
     QString refusedText;       // logged under tag before the raw answer when the service refuses
 };
-enum class ITLookupOutcome { Read, NoRecord, Refused, Failed };
+using ITLookupOutcome = ServiceLookupOutcome;
 
 ITLookupOutcome ITLookupRun(const QString &raw, const ITLookupSpec &spec, int &code, QString &msg,
                             const std::function<bool(const QJsonObject &first)> &readFirst);
@@ -125,13 +127,8 @@ template <class R>
 ITLookupOutcome ITLookup(R &rec, const QString &raw, const ITLookupSpec &spec,
                          bool (*readJson)(R &, const QJsonObject &))
 {
-    return ITLookupRun(raw, spec, rec.code, rec.msg, [&rec, readJson](const QJsonObject &first) {
-        R copy = rec;
-        if (!readJson(copy, first))
-            return false;
-        rec = copy;
-        return true;
-    });
+    return ITLookupRun(raw, spec, rec.code, rec.msg,
+                       [&rec, readJson](const QJsonObject &first) { return ReadIntoCopy(rec, first, readJson); });
 }
 
 // A lookup by one key of the record, queried (page 1, 100 records) with a fresh filter that
@@ -143,13 +140,9 @@ ITLookupOutcome ITLookUpByKey(R &rec, const char *key, void (*query)(R &, int, i
                               bool (*readJson)(R &, const QJsonObject &), const ITLookupSpec &spec,
                               QString *answerOut = nullptr)
 {
-    const QString &value = R::Fields().ref(rec, key);
-    if (KtTrim(value).isEmpty())
-        return ITLookupOutcome::Failed;
-    R filter;
-    R::Fields().ref(filter, key) = value;
     QString raw;
-    query(filter, 1, 100, raw);
+    if (!QueryByKey(rec, key, query, raw))
+        return ITLookupOutcome::Failed;
     const ITLookupOutcome outcome = ITLookup(rec, raw, spec, readJson);
     if (outcome == ITLookupOutcome::Read && answerOut)
         *answerOut = raw;

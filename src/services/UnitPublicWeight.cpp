@@ -42,7 +42,11 @@ const ServiceProfile &PublicWeight_Profile()
         p.unauthorizedCommonCode = QStringLiteral("401");
         p.payloadKey = QStringLiteral("data");
         p.pageNumKey = QStringLiteral("pageNum");
+        p.noObjectText = QStringLiteral("应答缺少对象 ");
+        p.noArrayText = QStringLiteral("应答缺少数组 ");
+        p.badRecordText = QStringLiteral("应答记录无法读取");
         p.tokenExpiry = &PWTokenExpiry;
+        p.baseUrl = &PWBaseUrl;
         p.prepare = PublicWeight_PrepareRequest;
         return p;
     }();

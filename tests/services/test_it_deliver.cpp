@@ -125,8 +125,13 @@ TEST_F(ItDeliver, Deliveries)
          R"({"code":"500","msg":"服务错误"})", false, -1, "服务错误", {}, Response::Empty},
         {"open delivery of a blank plate asks nothing", J(R"({"carNumber":"  ","id":"old"})"), OpenByCar, "", {}, {},
          false, -1, "", J(R"({"id":""})"), Response::Empty},
+        // A record that is no object is not read as an empty delivery of this plate.
+        {"open delivery whose record is no object reads nothing", J(R"({"carNumber":"车C","supplierName":"keep"})"),
+         OpenByCar, "api/deliver/list", openBody, R"({"code":"0","result":{"list":["D7"]}})", false, -1, "",
+         J(R"({"id":"","supplierName":"keep","flag":""})"), Response::Empty},
     });
     EXPECT_TRUE(LogTextOf("ITWhDeliver_carNumber").contains("服务错误"));
+    EXPECT_TRUE(LogTextOf("ITWhDeliver_carNumber").contains("应答记录无法读取"));
 }
 
 TEST_F(ItDeliver, OpenDeliveryAgainstAnUnreachableService)

@@ -1,0 +1,155 @@
+#include "ServiceEndpoint.h"
+
+#include "JsonRead.h"
+#include "ketraLogUnit.h"
+
+const QString kServiceAnswerNotObject = QStringLiteral("应答不是JSON对象");
+
+QString ServicePostObject(const ServiceProfile &profile, const QString &path, const QJsonObject &body)
+{
+    QString response;
+    ServicePostJson(profile, profile.baseUrl ? *profile.baseUrl : QString(), path, JsonToText(body), true, response,
+                    kServiceTimeoutMs);
+    return response;
+}
+
+ServiceAnswer ReadServiceAnswer(const QString &response, QJsonObject &answer, QString &text)
+{
+    text.clear();
+    if (!ParseJsonObject(response, answer)) {
+        text = kServiceAnswerNotObject;
+        return ServiceAnswer::Unreadable;
+    }
+    if (!CodeTextIsZero(answer)) {
+        text = JsonText(answer, QStringLiteral("msg"));
+        return ServiceAnswer::Refused;
+    }
+    return ServiceAnswer::Accepted;
+}
+
+bool ServiceObjectAt(const ServiceProfile &profile, const QJsonObject &obj, const QString &key, QJsonObject &out,
+                     QString &failure)
+{
+    const QJsonValue v = obj.value(key);
+    if (!v.isObject()) {
+        failure = profile.noObjectText + key;
+        return false;
+    }
+    out = v.toObject();
+    return true;
+}
+
+bool ServiceArrayAt(const ServiceProfile &profile, const QJsonObject &obj, const QString &key, QJsonArray &out,
+                    QString &failure)
+{
+    const QJsonValue v = obj.value(key);
+    if (!v.isArray()) {
+        failure = profile.noArrayText + key;
+        return false;
+    }
+    out = v.toArray();
+    return true;
+}
+
+ServiceAnswer ServiceReadRecord(const ServiceProfile &profile, const QString &response, QJsonObject &data,
+                                QString &text)
+{
+    QJsonObject answer;
+    const ServiceAnswer read = ReadServiceAnswer(response, answer, text);
+    if (read != ServiceAnswer::Accepted)
+        return read;
+    return ServiceObjectAt(profile, answer, profile.payloadKey, data, text) ? ServiceAnswer::Accepted
+                                                                             : ServiceAnswer::Unreadable;
+}
+
+ServicePage ServiceFirstRecord(const ServiceProfile &profile, const QString &response, ServiceRecords where,
+                               QJsonObject &item, QString &text)
+{
+    QJsonObject answer;
+    switch (ReadServiceAnswer(response, answer, text)) {
+    case ServiceAnswer::Unreadable:
+        return ServicePage::Unreadable;
+    case ServiceAnswer::Refused:
+        return ServicePage::Refused;
+    case ServiceAnswer::Accepted:
+        break;
+    }
+    QJsonArray records;
+    if (where == ServiceRecords::PayloadList) {
+        QJsonObject data;
+        if (!ServiceObjectAt(profile, answer, profile.payloadKey, data, text)
+            || !ServiceArrayAt(profile, data, QStringLiteral("list"), records, text))
+            return ServicePage::Unreadable;
+    } else if (!ServiceArrayAt(profile, answer, profile.payloadKey, records, text)) {
+        return ServicePage::Unreadable;
+    }
+    if (records.isEmpty())
+        return ServicePage::Empty;
+    // A first record that is no object is no record of this truck: it is not read as an empty one.
+    const QJsonValue first = records.first();
+    if (!first.isObject()) {
+        text = profile.badRecordText;
+        return ServicePage::Unreadable;
+    }
+    item = first.toObject();
+    return ServicePage::Found;
+}
+
+QJsonObject ServicePageBody(const ServiceProfile &profile, int page, int size, int defaultSize)
+{
+    QJsonObject body;
+    body.insert(profile.pageNumKey, page < 1 ? 1 : page);
+    body.insert(profile.pageSizeKey, size < 1 ? defaultSize : size);
+    return body;
+}
+
+QString ServiceWeightText(const QString &text)
+{
+    return FormatWeight(StrToFloatDef(KtTrim(text), 0));
+}
+
+ServiceLookupOutcome ServiceLookup(const ServiceProfile &profile, const QString &raw, const ServiceLookupSpec &spec,
+                                   int &code, QString &msg,
+                                   const std::function<bool(const QJsonObject &first)> &readFirst)
+{
+    QJsonObject item;
+    QString text;
+    ServicePage page = ServiceFirstRecord(profile, raw, spec.records, item, text);
+    if (page == ServicePage::Found) {
+        bool read = false;
+        try {
+            read = readFirst(item);
+        } catch (const std::exception &) {
+            read = false;
+        }
+        if (!read) {
+            page = ServicePage::Unreadable;
+            text = profile.badRecordText;
+        }
+    }
+    ServiceLookupOutcome outcome = ServiceLookupOutcome::Failed;
+    switch (page) {
+    case ServicePage::Found:
+        code = 0;
+        outcome = ServiceLookupOutcome::Read;
+        break;
+    case ServicePage::Empty:
+        code = 0;
+        outcome = ServiceLookupOutcome::NoRecord;
+        break;
+    case ServicePage::Refused:
+        msg = text;
+        outcome = ServiceLookupOutcome::Refused;
+        if (!spec.tag.isEmpty() && !spec.refusedText.isEmpty())
+            LogTag(spec.refusedText, spec.tag);
+        break;
+    case ServicePage::Unreadable:
+        if (!spec.failureTag.isEmpty())
+            LogTag(text, spec.failureTag);
+        outcome = ServiceLookupOutcome::Failed;
+        break;
+    }
+    if (!spec.tag.isEmpty())
+        LogTag(spec.maskAnswer ? MaskSecrets(raw) : raw, spec.tag);
+    return outcome;
+}

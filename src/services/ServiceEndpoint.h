@@ -1,0 +1,103 @@
+#pragma once
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <functional>
+
+#include "NumberText.h"
+#include "RecordFields.h"
+#include "ServiceCore.h"
+
+// The reading of the endpoint answers, written once for the three services: the text test on
+// `code`, the payload object, the first record of a page, the body of a page query, weight
+// texts and the course of a lookup. What differs between the services (payload and paging
+// keys, the texts of answers that cannot be read) comes from their ServiceProfile.
+
+// The answer is no JSON object.
+extern const QString kServiceAnswerNotObject;
+
+// One post with the token through the profile's unit; the raw answer (or the error object).
+QString ServicePostObject(const ServiceProfile &profile, const QString &path, const QJsonObject &body);
+
+enum class ServiceAnswer {
+    Unreadable,  // no JSON object; text says so
+    Refused,     // the text test on `code` failed; text is the answer's `msg`
+    Accepted,    // code "0"
+};
+ServiceAnswer ReadServiceAnswer(const QString &response, QJsonObject &answer, QString &text);
+
+// obj[key] as an object / an array; false with failure set (in the profile's words) when it is
+// missing or of another kind.
+bool ServiceObjectAt(const ServiceProfile &profile, const QJsonObject &obj, const QString &key, QJsonObject &out,
+                     QString &failure);
+bool ServiceArrayAt(const ServiceProfile &profile, const QJsonObject &obj, const QString &key, QJsonArray &out,
+                    QString &failure);
+
+// Where the records of an answer stand: the `list` inside the payload object (a page), or the
+// payload itself as an array.
+enum class ServiceRecords { PayloadList, PayloadArray };
+
+enum class ServicePage {
+    Unreadable,  // text says why (no object, no payload or list, a first record that is no object)
+    Refused,     // text is the answer's `msg`
+    Empty,       // accepted, no record
+    Found,       // accepted; item is the first record
+};
+// The first record of an answer.
+ServicePage ServiceFirstRecord(const ServiceProfile &profile, const QString &response, ServiceRecords where,
+                               QJsonObject &item, QString &text);
+
+// An answer whose payload is one record: Accepted with data set, or the reason.
+ServiceAnswer ServiceReadRecord(const ServiceProfile &profile, const QString &response, QJsonObject &data,
+                                QString &text);
+
+// The paging keys of the profile's service: a page below 1 asks for page 1, a size below 1 for
+// defaultSize records.
+QJsonObject ServicePageBody(const ServiceProfile &profile, int page, int size, int defaultSize);
+
+// A weight as the station keeps it: the text as a number (0 when it is none), written "0.####".
+QString ServiceWeightText(const QString &text);
+
+// Reads into a copy of the record and takes it over only when the read worked, so that a read
+// that fails half-way keeps the record as it was.
+template <class R, class Item, class Read>
+bool ReadIntoCopy(R &rec, const Item &item, Read read)
+{
+    R copy = rec;
+    if (!read(copy, item))
+        return false;
+    rec = copy;
+    return true;
+}
+
+// The query of a lookup by one key of the record: a fresh filter that holds only that key,
+// page 1 of 100 records; raw gets the answer. A blank key asks nothing and answers false: the
+// service would list every record and hand back the first, which belongs to another truck.
+template <class R>
+bool QueryByKey(const R &rec, const char *key, void (*query)(R &, int, int, QString &), QString &raw)
+{
+    const QString &value = R::Fields().ref(rec, key);
+    if (KtTrim(value).isEmpty())
+        return false;
+    R filter;
+    R::Fields().ref(filter, key) = value;
+    query(filter, 1, 100, raw);
+    return true;
+}
+
+// The course of a lookup: the first record of the answer read through readFirst; code becomes
+// 0 whenever the service accepted and the answer could be read, found or not; a refusal puts
+// the answer's `msg` into msg; the log lines go to the tags of the spec.
+struct ServiceLookupSpec {
+    ServiceRecords records = ServiceRecords::PayloadList;
+    QString tag;             // the raw answer goes here ("" nothing is logged)
+    QString failureTag;      // why an answer could not be read goes here ("" not logged)
+    QString refusedText;     // logged under tag before the raw answer when the service refuses
+    bool maskAnswer = false; // the raw answer is logged with its secrets masked
+};
+enum class ServiceLookupOutcome { Read, NoRecord, Refused, Failed };
+
+ServiceLookupOutcome ServiceLookup(const ServiceProfile &profile, const QString &raw, const ServiceLookupSpec &spec,
+                                   int &code, QString &msg,
+                                   const std::function<bool(const QJsonObject &first)> &readFirst);
