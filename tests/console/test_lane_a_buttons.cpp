@@ -1,0 +1,130 @@
+// Lane A's other ways in and the operator and test buttons: the ID-card timer, the plate
+// change, the curtain simulation, the camera test and the test weights.
+#include <gtest/gtest.h>
+
+#include "FakeIdcardLibrary.h"
+#include "LaneAStation.h"
+#include "ktIdcard.h"
+
+namespace {
+const QString kPlate = QStringLiteral("闽A12345");
+const QByteArray kIdNumber = "110101199001011234";
+} // namespace
+
+TEST(LaneAIdcard, CardStartsTheLaneWithoutBarrierAndWeighs)
+{
+    ScopedFakeIdcardLibrary reader;
+    reader->openPort = 1001;
+    reader->idBytes = kIdNumber;
+    LaneAStation s(QStringLiteral("IDCARD_AENABLED=1\r\nIDCARD_ACARNO=1\r\n"));
+    s.office.reply(QStringLiteral("api/sys/getTrackingInfoById"),
+                   LaneAStation::found(QJsonObject{{QStringLiteral("carNo"), kPlate}}));
+    s.office.reply(QStringLiteral("api/sys/saveFirstWeight"), LaneAStation::found(QJsonObject{}));
+    s.firstDue(kPlate);
+    TFrmMain_publicWeight &w = s.start();
+    ASSERT_TRUE(w.inputTimer->isActive());
+    w.inputTimer->setInterval(30);
+    ASSERT_TRUE(s.settle(18000));
+
+    ASSERT_TRUE(WaitUntil([&] { return w.edt_carNo_input->text() == kPlate; }));
+    EXPECT_EQ(w.edt_idcard_input->text(), QString::fromLatin1(kIdNumber));
+    EXPECT_EQ(w.triggerCameraA, nullptr);
+    EXPECT_EQ(s.gatesOf(cidALeft) + s.gatesOf(cidARight), 0);
+    EXPECT_EQ(s.office.requestsTo(QStringLiteral("api/sys/getTrackingInfoById")).first().json().value(QStringLiteral("driverId")).toString(),
+              QString::fromLatin1(kIdNumber));
+
+    // The next tick weighs the truck on the lane; the ID box is the weighing's driver.
+    ASSERT_TRUE(WaitUntil([&] { return w.weighedA; }));
+    EXPECT_EQ(s.office.requestsTo(QStringLiteral("api/sys/saveFirstWeight")).first().json().value(QStringLiteral("driverId")).toString(),
+              QString::fromLatin1(kIdNumber));
+    EXPECT_FALSE(w.inputTimerBusy);
+    // Without a triggering camera, two-way plate cameras name no exit barrier.
+    EXPECT_EQ(s.gatesOf(cidALeft) + s.gatesOf(cidARight), 0);
+}
+
+TEST(LaneAIdcard, UnreadCardIsToldAndTheTickEnds)
+{
+    ScopedFakeIdcardLibrary reader;
+    reader->openPort = 1001;
+    reader->authDefault = 0;
+    LaneAStation s(QStringLiteral("IDCARD_AENABLED=1\r\nIDCARD_ACARNO=1\r\n"));
+    TFrmMain_publicWeight &w = s.start();
+    w.inputTimer->setInterval(30);
+    ASSERT_TRUE(s.settle(18000));
+    // The reader's own message goes to the driver.
+    ASSERT_TRUE(WaitUntil([&] {
+        const QString told = IdcardReaders[0]->msg;
+        return !told.isEmpty() && s.f.memoLines().first().endsWith(told);
+    }));
+    EXPECT_TRUE(w.edt_carNo_input->text().isEmpty());
+    EXPECT_EQ(s.office.count(QStringLiteral("api/sys/getTrackingInfoById")), 0);
+    w.inputTimer->stop();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.inputTimerBusy);
+}
+
+TEST(LaneAPlateChange, TypedPlateOnAFreeLaneOpensNoBarrier)
+{
+    LaneAStation s(QStringLiteral("INPUTOPENGATE=0\r\n"));
+    TFrmMain_publicWeight &w = s.start();
+    w.BtnCarInput->show();
+    // The left camera saw the truck; nothing started the lane.
+    ASSERT_TRUE(s.firePlate(cidALeft, QStringLiteral("闽A12346")));
+    ASSERT_TRUE(WaitUntil([&] { return !w.edt_inputPlate->text().isEmpty(); }));
+    s.firstDue(kPlate);
+    QString shown;
+    w.plateKeyboardHook = [&](const QString &first, QString &typed) {
+        shown = first;
+        typed = QStringLiteral(" ") + kPlate;
+        return true;
+    };
+    w.BtnCarInput->click();
+    EXPECT_EQ(shown, QStringLiteral("闽A12346"));
+    EXPECT_EQ(w.edt_carNo_input->text(), kPlate);
+    EXPECT_EQ(w.edt_inputPlate->text(), kPlate);
+    EXPECT_EQ(w.triggerCameraA, FindCameraById(cidALeft));
+    EXPECT_EQ(s.gatesOf(cidALeft), 0);
+    EXPECT_TRUE(s.framesOf(cidALeft).contains(LedVoiceFrame(kPlate + QStringLiteral("请上磅"), kLedAnnounceCommand, 1)));
+
+    // A weighed lane keeps its plate.
+    w.weighedA = true;
+    w.BtnCarInput->click();
+    EXPECT_TRUE(s.f.memoLines().first().endsWith(QStringLiteral("过磅已完成,不能修改车牌.建议称重前改")));
+    EXPECT_EQ(w.edt_carNo_input->text(), kPlate);
+}
+
+TEST(LaneATestButtons, CurtainsCameraAndTestWeight)
+{
+    LaneAStation s;
+    TFrmMain_publicWeight &w = s.start();
+    w.rasterTimer->stop();
+
+    w.BtnG1->hide();
+    w.BtnG1->click();
+    EXPECT_EQ(w.curtainLatch1, QStringLiteral("0"));
+    w.BtnG1->show();
+    w.BtnG1->click();
+    EXPECT_EQ(w.curtainState1, QStringLiteral("1"));
+    EXPECT_EQ(w.curtainLatch1, QStringLiteral("1"));
+    EXPECT_FALSE(w.ShapeG1->isHidden());
+    // The next supervision tick (a lane with a plate) clears the state but keeps the latch.
+    w.edt_carNo_input->setText(kPlate);
+    w.weighedA = true;
+    w.CurtainTick();
+    EXPECT_EQ(w.curtainState1, QStringLiteral("0"));
+    EXPECT_EQ(w.curtainLatch1, QStringLiteral("1"));
+
+    w.BtnG->click();
+    const QStringList memo = s.f.memoLines();
+    EXPECT_TRUE(memo[0].endsWith(QStringLiteral("左摄像头 抬杆成功！")));
+    EXPECT_TRUE(memo[1].endsWith(QStringLiteral("左摄像头 发送车牌号成功！")));
+    EXPECT_EQ(s.gatesOf(cidALeft), 1);
+
+    w.numberDialogHook = [](const QString &label, QString &typed) {
+        typed = label == QStringLiteral("重量") ? QStringLiteral("2500") : QString();
+        return true;
+    };
+    w.BtnTestA->click();
+    EXPECT_EQ(w.testWeightA, QStringLiteral("2500"));
+    ASSERT_TRUE(WaitUntil([&] { return w.Edt_weightValue == QStringLiteral("2.5"); }));
+}
