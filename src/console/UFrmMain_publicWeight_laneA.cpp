@@ -199,7 +199,7 @@ void TFrmMain_publicWeight::PlateArrivedA(const QString &plate, const QString &p
         camera->WritePlateIni(1);
     }
     rasterTicksA = 0;
-    if (SameText(edt_inputPlate->text(), plate) && !SameText(carNo, plate))
+    if (SameText(edt_inputPlate->text(), plate) && carNo != plate)
         edt_inputPlate->setText(carNo);
     lbl_inputPlateFlag = rec.spare2;
     lbl_inputPlateTableCode = rec.arriveType;
