@@ -356,7 +356,6 @@ public:
     quint64 laneEpochA = 0;                              // bumped by every reset of lane A
     bool arrivalBusyA = false;                           // a lane-A arrival waits on the back office
     QString arrivalPlateA;                               // the plate of that arrival
-    QString lastTicketPrinter;                           // the printer of the last lane-A ticket
     // Lane B's finish as the curtain supervision calls it (lane B's own road sets it).
     std::function<void()> finishLaneB;
     // Dialog and screen hooks for tests; empty hooks show the real windows.

@@ -624,7 +624,6 @@ void TFrmMain_publicWeight::PrintLaneATicket(TPWBaseWeight &rec, bool firstWeigh
     try {
         TPWBaseWeight copy = rec; // the printer writes its result into the record it gets
         const QString printer = firstWeighing ? inputPrinter : outputPrinter;
-        lastTicketPrinter = printer;
         if (ticketHook) {
             ticketHook(firstWeighing, printer, copy);
             return;
