@@ -3,8 +3,10 @@
 #include "JsonRead.h"
 #include "MessagePump.h"
 #include "NumberText.h"
+#include "ProgramFolder.h"
 #include "ketraLogUnit.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -141,6 +143,46 @@ void AddHeaderLine(HttpRequest &http, const char *name, const QString &value)
     if (value.isEmpty())
         return;
     http.headerLines.append(QByteArray(name) + ": " + value.toUtf8());
+}
+
+void ServiceInitLogin(const ServiceProfile &profile, const QString &baseUrl, const QString &password)
+{
+    *profile.baseUrl = baseUrl;
+    *profile.loginUser = QStringLiteral("Admin");
+    *profile.loginPassword = password;
+    profile.token->clear();
+    *profile.tokenExpiry = QDateTime();
+    for (QString *text : profile.loginTexts)
+        text->clear();
+}
+
+QString ServiceExcelDir()
+{
+    const QString dir = ExePath(QStringLiteral("Excel"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+bool ServiceConfigure(const ServiceProfile &profile, const QString &url, const QString &user,
+                      const QString &password, bool doLogin)
+{
+    ServiceInitLogin(profile, KtTrim(url), KtTrim(password));
+    *profile.loginUser = KtTrim(user);
+    if (profile.baseUrl->isEmpty() || profile.loginUser->isEmpty())
+        return false;
+    if (!doLogin)
+        return true;
+    return profile.relogin();
+}
+
+bool ServicePrepareWithLogin(const ServiceProfile &profile, HttpRequest &http, bool withToken)
+{
+    ServicePrepareBase(http);
+    if (!withToken)
+        return false;
+    if (ServiceLoginDue(*profile.token, *profile.tokenExpiry))
+        profile.relogin();
+    return true;
 }
 
 bool ServiceLoginDue(const QString &token, const QDateTime &expiry)

@@ -44,12 +44,31 @@ struct ServiceProfile {
     QString noObjectText;              // an object is missing
     QString noArrayText;               // an array is missing
     QString badRecordText;             // a record that cannot be read
-    // The unit's login state and address.
+    // The unit's settings and login state (its globals).
+    QString *baseUrl = nullptr;
+    QString *loginUser = nullptr;
+    QString *loginPassword = nullptr;
+    QString *token = nullptr;
     QDateTime *tokenExpiry = nullptr;
-    const QString *baseUrl = nullptr;
+    QList<QString *> loginTexts;       // what a login answer fills besides the token (names, client id)
+    // The unit's login with its stored settings, kept.
+    std::function<bool()> relogin;
     // Lazy login and header lines of the unit (its PrepareRequest routine).
     std::function<void(HttpRequest &, bool withToken)> prepare;
 };
+
+// The start values of a unit's login state: address and password as given, user "Admin", no
+// token.
+void ServiceInitLogin(const ServiceProfile &profile, const QString &baseUrl, const QString &password);
+// The folder of the ticket templates, <exe dir>/Excel, made when it is missing.
+QString ServiceExcelDir();
+// New settings of a unit: address, user and password trimmed, the login state emptied. False
+// when the address or the user is blank; otherwise true, or the login's result when doLogin.
+bool ServiceConfigure(const ServiceProfile &profile, const QString &url, const QString &user,
+                      const QString &password, bool doLogin);
+// The header lines every request of a unit starts with, then (withToken) the lazy login when
+// the token is due. True when the unit's token lines follow.
+bool ServicePrepareWithLogin(const ServiceProfile &profile, HttpRequest &http, bool withToken);
 
 // Address rule: a path holding "http:" or "https:" is the address; otherwise base + path, with a
 // "/" inserted only when neither side has one (a "/" is never removed, so "/" + "/" gives "//").

@@ -3,9 +3,6 @@
 #include "InstallSettings.h"
 #include "JsonRead.h"
 #include "NumberText.h"
-#include "ProgramFolder.h"
-
-#include <QDir>
 
 QString HL2BaseUrl = QStringLiteral("http://127.0.0.1:22550/");
 QString HL2LoginUser = QStringLiteral("Admin");
@@ -35,8 +32,13 @@ const ServiceProfile &Halden2_Profile()
         p.noObjectText = QStringLiteral("应答缺少");
         p.noArrayText = QStringLiteral("应答缺少");
         p.badRecordText = QStringLiteral("应答的记录不是JSON对象");
-        p.tokenExpiry = &HL2TokenExpiry;
         p.baseUrl = &HL2BaseUrl;
+        p.loginUser = &HL2LoginUser;
+        p.loginPassword = &HL2LoginPassword;
+        p.token = &HL2Token;
+        p.tokenExpiry = &HL2TokenExpiry;
+        p.loginTexts = {&HL2NickName};
+        p.relogin = [] { return Halden2_Login(HL2BaseUrl, HL2LoginUser, HL2LoginPassword, true); };
         p.prepare = Halden2_PrepareRequest;
         return p;
     }();
@@ -45,32 +47,16 @@ const ServiceProfile &Halden2_Profile()
 
 void Halden2_InitDefaults()
 {
-    HL2BaseUrl = QStringLiteral("http://127.0.0.1:22550/");
-    HL2LoginUser = QStringLiteral("Admin");
-    HL2LoginPassword = DefaultServicePasswordDigest();
-    HL2Token.clear();
-    HL2TokenExpiry = QDateTime();
+    ServiceInitLogin(Halden2_Profile(), QStringLiteral("http://127.0.0.1:22550/"), DefaultServicePasswordDigest());
     HL2TokenLifetime = 30;
-    HL2NickName.clear();
-    HL2ExcelDir = ExePath(QStringLiteral("Excel"));
-    QDir().mkpath(HL2ExcelDir);
+    HL2ExcelDir = ServiceExcelDir();
 }
 
 bool Halden2_Configure(const QString &url, const QString &user, const QString &password, bool doLogin,
                        const QString &lifetimeText)
 {
-    HL2BaseUrl = KtTrim(url);
-    HL2LoginUser = KtTrim(user);
-    HL2LoginPassword = KtTrim(password);
-    HL2Token.clear();
-    HL2TokenExpiry = QDateTime();
-    HL2NickName.clear();
     HL2TokenLifetime = StrToIntDef(KtTrim(lifetimeText), 30);
-    if (HL2BaseUrl.isEmpty() || HL2LoginUser.isEmpty())
-        return false;
-    if (!doLogin)
-        return true;
-    return Halden2_Login(HL2BaseUrl, HL2LoginUser, HL2LoginPassword, true);
+    return ServiceConfigure(Halden2_Profile(), url, user, password, doLogin);
 }
 
 QString Halden2_BuildUrl(const QString &path)
@@ -80,11 +66,8 @@ QString Halden2_BuildUrl(const QString &path)
 
 void Halden2_PrepareRequest(HttpRequest &http, bool withToken)
 {
-    ServicePrepareBase(http);
-    if (!withToken)
+    if (!ServicePrepareWithLogin(Halden2_Profile(), http, withToken))
         return;
-    if (ServiceLoginDue(HL2Token, HL2TokenExpiry))
-        Halden2_Login(HL2BaseUrl, HL2LoginUser, HL2LoginPassword, true);
     AddHeaderLine(http, "Token", HL2Token);
     AddHeaderLine(http, "token", HL2Token);
 }

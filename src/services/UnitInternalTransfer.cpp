@@ -3,9 +3,6 @@
 #include "InstallSettings.h"
 #include "JsonRead.h"
 #include "NumberText.h"
-#include "ProgramFolder.h"
-
-#include <QDir>
 
 QString ITBaseUrl = QStringLiteral("http://127.0.0.1:22520/");
 QString ITLoginUser = QStringLiteral("Admin");
@@ -36,8 +33,13 @@ const ServiceProfile &InternalTransfer_Profile()
         p.noObjectText = QStringLiteral("应答缺少对象 ");
         p.noArrayText = QStringLiteral("应答缺少数组 ");
         p.badRecordText = QStringLiteral("应答记录无法读取");
-        p.tokenExpiry = &ITTokenExpiry;
         p.baseUrl = &ITBaseUrl;
+        p.loginUser = &ITLoginUser;
+        p.loginPassword = &ITLoginPassword;
+        p.token = &ITToken;
+        p.tokenExpiry = &ITTokenExpiry;
+        p.loginTexts = {&ITUserName, &ITClientId};
+        p.relogin = [] { return InternalTransfer_Login(ITBaseUrl, ITLoginUser, ITLoginPassword, true); };
         p.prepare = InternalTransfer_PrepareRequest;
         return p;
     }();
@@ -46,34 +48,17 @@ const ServiceProfile &InternalTransfer_Profile()
 
 void InternalTransfer_InitDefaults()
 {
-    ITBaseUrl = QStringLiteral("http://127.0.0.1:22520/");
-    ITLoginUser = QStringLiteral("Admin");
-    ITLoginPassword = DefaultServicePasswordDigest();
-    ITClientId.clear();
-    ITToken.clear();
-    ITTokenExpiry = QDateTime();
+    ServiceInitLogin(InternalTransfer_Profile(), QStringLiteral("http://127.0.0.1:22520/"),
+                     DefaultServicePasswordDigest());
     ITTokenLifetime = 30;
-    ITUserName.clear();
-    ITExcelDir = ExePath(QStringLiteral("Excel"));
-    QDir().mkpath(ITExcelDir);
+    ITExcelDir = ServiceExcelDir();
 }
 
 bool InternalTransfer_Configure(const QString &url, const QString &user, const QString &password, bool doLogin,
                                 const QString &lifetimeText)
 {
-    ITBaseUrl = KtTrim(url);
-    ITLoginUser = KtTrim(user);
-    ITLoginPassword = KtTrim(password);
-    ITToken.clear();
-    ITTokenExpiry = QDateTime();
-    ITUserName.clear();
-    ITClientId.clear();
     ITTokenLifetime = StrToIntDef(KtTrim(lifetimeText), 30);
-    if (ITBaseUrl.isEmpty() || ITLoginUser.isEmpty())
-        return false;
-    if (!doLogin)
-        return true;
-    return InternalTransfer_Login(ITBaseUrl, ITLoginUser, ITLoginPassword, true);
+    return ServiceConfigure(InternalTransfer_Profile(), url, user, password, doLogin);
 }
 
 QString InternalTransfer_BuildUrl(const QString &path)
@@ -83,11 +68,8 @@ QString InternalTransfer_BuildUrl(const QString &path)
 
 void InternalTransfer_PrepareRequest(HttpRequest &http, bool withToken)
 {
-    ServicePrepareBase(http);
-    if (!withToken)
+    if (!ServicePrepareWithLogin(InternalTransfer_Profile(), http, withToken))
         return;
-    if (ServiceLoginDue(ITToken, ITTokenExpiry))
-        InternalTransfer_Login(ITBaseUrl, ITLoginUser, ITLoginPassword, true);
     AddHeaderLine(http, "Client", ITClientId);
     AddHeaderLine(http, "client", ITClientId);
     AddHeaderLine(http, "Token", ITToken);

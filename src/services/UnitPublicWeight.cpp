@@ -4,11 +4,8 @@
 #include "JsonRead.h"
 #include "MessagePump.h"
 #include "NumberText.h"
-#include "ProgramFolder.h"
 #include "ketraLogUnit.h"
 #include "ketraToolUnit.h"
-
-#include <QDir>
 
 QString PWBaseUrl = QStringLiteral("http://127.0.0.1:26000/");
 QString PWLoginUser = QStringLiteral("Admin");
@@ -45,8 +42,13 @@ const ServiceProfile &PublicWeight_Profile()
         p.noObjectText = QStringLiteral("应答缺少对象 ");
         p.noArrayText = QStringLiteral("应答缺少数组 ");
         p.badRecordText = QStringLiteral("应答记录无法读取");
-        p.tokenExpiry = &PWTokenExpiry;
         p.baseUrl = &PWBaseUrl;
+        p.loginUser = &PWLoginUser;
+        p.loginPassword = &PWLoginPassword;
+        p.token = &PWToken;
+        p.tokenExpiry = &PWTokenExpiry;
+        p.loginTexts = {&PWNickName};
+        p.relogin = [] { return PublicWeight_Login(PWBaseUrl, PWLoginUser, PWLoginTissueId, true, PWLoginPassword); };
         p.prepare = PublicWeight_PrepareRequest;
         return p;
     }();
@@ -55,21 +57,15 @@ const ServiceProfile &PublicWeight_Profile()
 
 void PublicWeight_InitDefaults()
 {
-    PWBaseUrl = QStringLiteral("http://127.0.0.1:26000/");
-    PWLoginUser = QStringLiteral("Admin");
+    ServiceInitLogin(PublicWeight_Profile(), QStringLiteral("http://127.0.0.1:26000/"), QString());
     PWLoginTissueId.clear();
     PWLoginTissueName.clear();
-    PWLoginPassword.clear();
-    PWToken.clear();
-    PWTokenExpiry = QDateTime();
-    PWNickName.clear();
     // Stored the way the operator-password dialog compares: MD5 of the MD5 of the digits. An
     // installation without a default leaves it empty, which no typed password matches (the
     // digest of an empty text would let an empty entry pass).
     const QString operatorDefault = DefaultOperatorPassword();
     PWOperatePassword = operatorDefault.isEmpty() ? QString() : Md5HexLower(Md5HexLower(operatorDefault));
-    PWExcelDir = ExePath(QStringLiteral("Excel"));
-    QDir().mkpath(PWExcelDir);
+    PWExcelDir = ServiceExcelDir();
     PWLogoPath = PWExcelDir + QStringLiteral("/ostrelLogo.png");
     BaseLoadometer_InitDefaults();
 }
@@ -77,18 +73,8 @@ void PublicWeight_InitDefaults()
 bool PublicWeight_Configure(const QString &url, const QString &user, const QString &tissueId, bool doLogin,
                             const QString &password)
 {
-    PWBaseUrl = KtTrim(url);
-    PWLoginUser = KtTrim(user);
     PWLoginTissueId = KtTrim(tissueId);
-    PWLoginPassword = KtTrim(password);
-    PWToken.clear();
-    PWTokenExpiry = QDateTime();
-    PWNickName.clear();
-    if (PWBaseUrl.isEmpty() || PWLoginUser.isEmpty())
-        return false;
-    if (!doLogin)
-        return true;
-    return PublicWeight_Login(PWBaseUrl, PWLoginUser, tissueId, true, PWLoginPassword);
+    return ServiceConfigure(PublicWeight_Profile(), url, user, password, doLogin);
 }
 
 QString PublicWeight_BuildUrl(const QString &path)
@@ -98,11 +84,8 @@ QString PublicWeight_BuildUrl(const QString &path)
 
 void PublicWeight_PrepareRequest(HttpRequest &http, bool withToken)
 {
-    ServicePrepareBase(http);
-    if (!withToken)
+    if (!ServicePrepareWithLogin(PublicWeight_Profile(), http, withToken))
         return;
-    if (ServiceLoginDue(PWToken, PWTokenExpiry))
-        PublicWeight_Login(PWBaseUrl, PWLoginUser, PWLoginTissueId, true, PWLoginPassword);
     AddHeaderLine(http, "token", PWToken);
     http.headerLines.append("Sec-Fetch-Dest: empty");
     http.headerLines.append("Sec-Fetch-Mode: cors");

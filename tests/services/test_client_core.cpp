@@ -453,6 +453,66 @@ TEST_F(CoreUnit, SiteServicesConfigureAndMaskTheirLogs)
         EXPECT_FALSE(all.contains(QLatin1String(secret))) << secret;
 }
 
+// The three cores share one reset: new settings empty the token, its expiry and what the login
+// answer filled, and a login asked for goes out with the trimmed settings.
+TEST_F(CoreUnit, ConfigureEmptiesTheLoginStateOfEachService)
+{
+    WriteTestInstallation();
+    office.reply("api/sys/login",
+                 FakeReply::json(R"({"code":0,"data":{"token":"T","user":{"nickName":"N","loginTissueId":7}}})"));
+    office.reply("sso/login", FakeReply::json(R"({"code":"0","result":{"Token":"T","Client":"C","user":{"userName":"N"}}})"));
+    struct Case {
+        const char *name;
+        std::function<void()> init;
+        std::function<bool(const QString &base, bool login)> configure;
+        const char *loginPath;
+        const char *userKey;
+        std::function<QStringList()> loginState;  // token, then what the answer filled
+        std::function<QDateTime()> expiry;
+    };
+    const QList<Case> cases{
+        {"PublicWeight",
+         PublicWeight_InitDefaults,
+         [](const QString &b, bool login) {
+             return PublicWeight_Configure(b, " u ", " 7 ", login, " p ");
+         },
+         "api/sys/login", "username", [] { return QStringList{PWToken, PWNickName}; }, [] { return PWTokenExpiry; }},
+        {"InternalTransfer",
+         InternalTransfer_InitDefaults,
+         [](const QString &b, bool login) {
+             return InternalTransfer_Configure(b, " u ", " p ", login, "30");
+         },
+         "sso/login", "userNo", [] { return QStringList{ITToken, ITUserName, ITClientId}; },
+         [] { return ITTokenExpiry; }},
+        {"Halden2",
+         Halden2_InitDefaults,
+         [](const QString &b, bool login) {
+             return Halden2_Configure(b, " u ", " p ", login, "30");
+         },
+         "api/sys/login", "username", [] { return QStringList{HL2Token, HL2NickName}; }, [] { return HL2TokenExpiry; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.init();
+        office.clearRequests();
+        ASSERT_TRUE(c.configure(" " + office.baseUrl() + " ", true));
+        ASSERT_EQ(office.requests().size(), 1);
+        const QJsonObject body = office.requests().first().json();
+        EXPECT_EQ(office.requests().first().path(), c.loginPath);
+        EXPECT_EQ(body.value(c.userKey).toString(), "u");
+        EXPECT_EQ(body.value("password").toString(), "p");
+        for (const QString &text : c.loginState())
+            EXPECT_FALSE(text.isEmpty());
+        EXPECT_TRUE(c.expiry().isValid());
+
+        EXPECT_TRUE(c.configure(office.baseUrl(), false));
+        EXPECT_EQ(office.requests().size(), 1);
+        for (const QString &text : c.loginState())
+            EXPECT_TRUE(text.isEmpty()) << text.toStdString();
+        EXPECT_FALSE(c.expiry().isValid());
+    }
+}
+
 TEST_F(CoreUnit, HttpsRefusesAnUnverifiedCertificate)
 {
     QTemporaryDir dir;
