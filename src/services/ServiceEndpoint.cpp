@@ -103,6 +103,17 @@ QJsonObject ServicePageBody(const ServiceProfile &profile, int page, int size, i
     return body;
 }
 
+QString ServicePageQuery(const ServiceProfile &profile, int page, int size, int defaultSize, const QString &path,
+                         const QJsonObject &filterKeys, QJsonObject *sent)
+{
+    QJsonObject body = ServicePageBody(profile, page, size, defaultSize);
+    for (auto it = filterKeys.begin(); it != filterKeys.end(); ++it)
+        body.insert(it.key(), it.value());
+    if (sent)
+        *sent = body;
+    return ServicePostObject(profile, path, body);
+}
+
 QString ServiceWeightText(const QString &text)
 {
     return FormatWeight(StrToFloatDef(KtTrim(text), 0));

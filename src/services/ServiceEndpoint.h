@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 
 #include "NumberText.h"
 #include "RecordFields.h"
@@ -55,6 +56,34 @@ ServiceAnswer ServiceReadRecord(const ServiceProfile &profile, const QString &re
 // The paging keys of the profile's service: a page below 1 asks for page 1, a size below 1 for
 // defaultSize records.
 QJsonObject ServicePageBody(const ServiceProfile &profile, int page, int size, int defaultSize);
+
+// The filter's fields that are not blank, trimmed, under their own keys.
+template <class R>
+QJsonObject FilterKeys(const R &filter, std::initializer_list<const char *> keys)
+{
+    QJsonObject out;
+    R::Fields().put(out, filter, keys, PutMode::TrimmedNonEmpty);
+    return out;
+}
+
+// One page query with the token: the paging keys (ServicePageBody) and the filter's keys; the
+// raw answer. sent, when given, gets the body.
+QString ServicePageQuery(const ServiceProfile &profile, int page, int size, int defaultSize, const QString &path,
+                         const QJsonObject &filterKeys, QJsonObject *sent = nullptr);
+
+// The same for a filter record, with its bookkeeping (code -1, msg empty): response is emptied
+// first and gets the raw answer. The body sent is returned.
+template <class R>
+QJsonObject ServiceListQuery(const ServiceProfile &profile, R &filter, int page, int size, int defaultSize,
+                             const QString &path, const QJsonObject &filterKeys, QString &response)
+{
+    response.clear();
+    filter.code = -1;
+    filter.msg.clear();
+    QJsonObject body;
+    response = ServicePageQuery(profile, page, size, defaultSize, path, filterKeys, &body);
+    return body;
+}
 
 // A weight as the station keeps it: the text as a number (0 when it is none), written "0.####".
 QString ServiceWeightText(const QString &text);

@@ -217,11 +217,8 @@ void BaseStock_ReadJson(TBaseStock &stock, const QJsonObject &item)
 
 void BaseStock_QueryPage(const TBaseStock &filter, int pageNum, int pageSize, QString &response)
 {
-    response.clear();
-    QJsonObject body = PageBody(PublicWeight_Profile(), pageNum, pageSize, 50);
-    S::Fields().put(body, filter, {"stockId", "stockNo", "stockName", "stockGroup", "stockRemark"},
-                    PutMode::TrimmedNonEmpty);
-    response = PWPost(QStringLiteral("api/sys/getBaseStockPage"), body);
+    response = ServicePageQuery(PublicWeight_Profile(), pageNum, pageSize, 50, QStringLiteral("api/sys/getBaseStockPage"),
+                                FilterKeys(filter, {"stockId", "stockNo", "stockName", "stockGroup", "stockRemark"}));
 }
 
 bool BaseStock_GetMaterialGroupStock(TBaseStock &stock)

@@ -103,10 +103,7 @@ template <class D>
 void QueryDocuments(const D &doc, int pageNum, int pageSize, const QString &path,
                     std::initializer_list<const char *> filterKeys, QString &response)
 {
-    response.clear();
-    QJsonObject body = PageBody(PublicWeight_Profile(), pageNum, pageSize, 50);
-    D::Fields().put(body, doc, filterKeys, PutMode::TrimmedNonEmpty);
-    response = PWPost(path, body);
+    response = ServicePageQuery(PublicWeight_Profile(), pageNum, pageSize, 50, path, FilterKeys(doc, filterKeys));
 }
 
 // Finds the first document the filter matches; a read that fails leaves the document's

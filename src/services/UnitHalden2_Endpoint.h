@@ -45,6 +45,15 @@ bool HL2_Data(const QJsonObject &answer, QJsonObject &data, QString &failure);
 // and a size below 1 for 100 records.
 QJsonObject HL2_PageBody(int pageNum, int pageSize);
 
+// A page query of the filter with the keys of its fields (FilterKeys) and its bookkeeping
+// (ServiceListQuery); response gets the raw answer. The body sent is returned.
+template <class R>
+QJsonObject HL2_ListQuery(R &filter, int pageNum, int pageSize, const QString &path, const QJsonObject &filterKeys,
+                          QString &response)
+{
+    return ServiceListQuery(Halden2_Profile(), filter, pageNum, pageSize, 100, path, filterKeys, response);
+}
+
 // A weight text as the station keeps it: read as a number (0 when it is none), written "0.####".
 QString HL2_WeightText(const QString &text);
 

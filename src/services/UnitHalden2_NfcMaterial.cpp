@@ -39,16 +39,11 @@ bool HL2NFCMaterial_ReadJson(THL2NFCMaterial &rec, const QJsonValue &item)
 
 void HL2NFCMaterial_QueryPage(THL2NFCMaterial &filter, int pageNum, int pageSize, QString &response)
 {
-    response.clear();
-    QJsonObject body = HL2_PageBody(pageNum, pageSize);
-    filter.code = -1;
-    filter.msg.clear();
-    const auto &t = THL2NFCMaterial::Fields();
-    t.put(body, filter, {"flag"}, PutMode::TrimmedNonEmpty);
+    QJsonObject keys = FilterKeys(filter, {"flag", "serialNumber", "goodsId"});
     const QString card = KtTrim(filter.nfcSequence).isEmpty() ? filter.nfcId : filter.nfcSequence;
-    FieldTable<N>::putOne(body, QStringLiteral("nfcSequence"), card, PutMode::TrimmedNonEmpty);
-    t.put(body, filter, {"serialNumber", "goodsId"}, PutMode::TrimmedNonEmpty);
-    HL2_Post(QStringLiteral("api/sys/getNfcMaterialPage"), body, response);
+    FieldTable<N>::putOne(keys, QStringLiteral("nfcSequence"), card, PutMode::TrimmedNonEmpty);
+    const QJsonObject body =
+        HL2_ListQuery(filter, pageNum, pageSize, QStringLiteral("api/sys/getNfcMaterialPage"), keys, response);
     LogTag(JsonToText(body), kQueryTag);
 }
 

@@ -171,12 +171,8 @@ bool HL2ReceiptSale_GetById(THL2ReceiptSale &rec)
 
 void HL2ReceiptSale_QueryPage(THL2ReceiptSale &filter, int pageNum, int pageSize, QString &response)
 {
-    response.clear();
-    QJsonObject body = HL2_PageBody(pageNum, pageSize);
-    THL2ReceiptSale::Fields().put(body, filter, {"idCard", "id", "serialNumber"}, PutMode::TrimmedNonEmpty);
-    filter.code = -1;
-    filter.msg.clear();
-    HL2_Post(QStringLiteral("api/sys/getReceiptSalePage"), body, response);
+    HL2_ListQuery(filter, pageNum, pageSize, QStringLiteral("api/sys/getReceiptSalePage"),
+                  FilterKeys(filter, {"idCard", "id", "serialNumber"}), response);
 }
 
 bool HL2ReceiptSale_GetByIdCard(THL2ReceiptSale &rec)

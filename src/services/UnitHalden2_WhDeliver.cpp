@@ -24,18 +24,14 @@ bool HL2WhDeliver_ReadJson(THL2WhDeliver &rec, const QJsonValue &item)
 
 void HL2WhDeliver_QueryPage(THL2WhDeliver &filter, int pageNum, int pageSize, QString &response)
 {
-    response.clear();
-    QJsonObject body = HL2_PageBody(pageNum, pageSize);
-    filter.code = -1;
-    filter.msg.clear();
-    TITWhDeliver::Fields().put(body, filter, {"id", "deliverNo", "mark", "carNumber"}, PutMode::TrimmedNonEmpty);
+    QJsonObject keys = FilterKeys(filter, {"id", "deliverNo", "mark", "carNumber"});
     const std::pair<const char *, const QString &> bounds[] = {{"markStart", filter.markStart},
                                                                {"markEnd", filter.markEnd},
                                                                {"flagStart", filter.flagStart},
                                                                {"flagEnd", filter.flagEnd}};
     for (const auto &[key, value] : bounds)
-        FieldTable<THL2WhDeliver>::putOne(body, QLatin1String(key), value, PutMode::TrimmedNonEmpty);
-    HL2_Post(QStringLiteral("api/sys/getWhDeliverPage"), body, response);
+        FieldTable<THL2WhDeliver>::putOne(keys, QLatin1String(key), value, PutMode::TrimmedNonEmpty);
+    HL2_ListQuery(filter, pageNum, pageSize, QStringLiteral("api/sys/getWhDeliverPage"), keys, response);
 }
 
 bool HL2WhDeliver_GetById(THL2WhDeliver &rec)

@@ -255,13 +255,8 @@ bool HL2WhDeliveryDetails_GetById(THL2WhDeliveryDetails &rec)
 
 void HL2WhDeliveryDetails_QueryPage(THL2WhDeliveryDetails &filter, int pageNum, int pageSize, QString &response)
 {
-    response.clear();
-    QJsonObject body = HL2_PageBody(pageNum, pageSize);
-    filter.code = -1;
-    filter.msg.clear();
-    THL2WhDeliveryDetails::Fields().put(body, filter, {"deliverId", "carNo", "flag", "idCard"},
-                                        PutMode::TrimmedNonEmpty);
-    HL2_Post(QStringLiteral("api/sys/getWhDeliverDetailPage"), body, response);
+    HL2_ListQuery(filter, pageNum, pageSize, QStringLiteral("api/sys/getWhDeliverDetailPage"),
+                  FilterKeys(filter, {"deliverId", "carNo", "flag", "idCard"}), response);
 }
 
 bool HL2WhDeliveryDetails_FindOpenIdByCarNo(THL2WhDeliveryDetails &rec)

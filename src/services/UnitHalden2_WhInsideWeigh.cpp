@@ -65,12 +65,8 @@ bool HL2WhInsideWeigh_GetById(THL2WhInsideWeigh &rec)
 
 void HL2WhInsideWeigh_QueryPage(THL2WhInsideWeigh &filter, int pageNum, int pageSize, QString &response)
 {
-    response.clear();
-    QJsonObject body = HL2_PageBody(pageNum, pageSize);
-    THL2WhInsideWeigh::Fields().put(body, filter, {"idCard", "id", "inWeighNo"}, PutMode::TrimmedNonEmpty);
-    filter.code = -1;
-    filter.msg.clear();
-    HL2_Post(QStringLiteral("api/sys/inside/getWhInsideWeighPage"), body, response);
+    HL2_ListQuery(filter, pageNum, pageSize, QStringLiteral("api/sys/inside/getWhInsideWeighPage"),
+                  FilterKeys(filter, {"idCard", "id", "inWeighNo"}), response);
 }
 
 bool HL2WhInsideWeigh_GetByIdCard(THL2WhInsideWeigh &rec)

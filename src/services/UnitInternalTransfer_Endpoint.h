@@ -102,23 +102,7 @@ template <class R>
 QJsonObject ITListQuery(R &filter, int pageNumber, int pageSize, const QString &path, const QJsonObject &filterKeys,
                         QString &response)
 {
-    response.clear();
-    QJsonObject body = PageBody(InternalTransfer_Profile(), pageNumber, pageSize, 100);
-    for (auto it = filterKeys.begin(); it != filterKeys.end(); ++it)
-        body.insert(it.key(), it.value());
-    filter.code = -1;
-    filter.msg.clear();
-    response = ITPost(path, body);
-    return body;
-}
-
-// The filter's fields that are not blank, trimmed, under their own keys.
-template <class R>
-QJsonObject FilterKeys(const R &filter, std::initializer_list<const char *> keys)
-{
-    QJsonObject out;
-    R::Fields().put(out, filter, keys, PutMode::TrimmedNonEmpty);
-    return out;
+    return ServiceListQuery(InternalTransfer_Profile(), filter, pageNumber, pageSize, 100, path, filterKeys, response);
 }
 
 // code 0 and the first record read into rec when the answer has one. readJson answers false
