@@ -17,27 +17,11 @@ using S = TBaseStock;
 bool CementCall(V &rec, const QString &path, const QJsonObject &body, const QString &tag, bool keepRefusedCode,
                 const std::function<void(const QJsonObject &answer)> &onSuccess)
 {
-    const QString response = PWPost(path, body);
-    try {
-        const QJsonObject answer = AnswerObject(response);
-        bool result = false;
-        if (CodeTextIsZero(answer)) {
-            onSuccess(answer);
-            result = true;
-        } else {
-            rec.msg = JsonText(answer, QStringLiteral("msg"));
-            if (keepRefusedCode)
-                rec.code = JsonInt(answer, QStringLiteral("code"));
-        }
-        LogTag(response, tag);
-        return result;
-    } catch (const std::exception &e) {
-        const QString text = ExceptionText(e);
-        rec.msg = text;
-        LogTag(QStringLiteral("error_") + text, tag);
-        LogTag(response, tag);
-        return false;
-    }
+    return CementAnswerRun(PWPost(path, body), tag, rec.code, rec.msg, keepRefusedCode,
+                           [&onSuccess](const QJsonObject &answer) {
+                               onSuccess(answer);
+                               return true;
+                           });
 }
 
 void PutTrimmed(QJsonObject &body, const V &rec, std::initializer_list<const char *> keys)
@@ -228,27 +212,12 @@ bool BaseStock_GetMaterialGroupStock(TBaseStock &stock)
     stock.stockGroup = QStringLiteral("2");
     QString response;
     BaseStock_QueryPage(stock, 1, 50, response);
-    try {
-        const QJsonObject answer = AnswerObject(response);
-        bool result = false;
-        if (CodeTextIsZero(answer)) {
-            const QJsonArray list = PageList(answer, "data");
-            if (!list.isEmpty()) {
-                BaseStock_ReadJson(stock, list.first().toObject());
-                stock.code = 0;
-                result = true;
-            }
-        } else {
-            stock.code = JsonInt(answer, QStringLiteral("code"));
-            stock.msg = JsonText(answer, QStringLiteral("msg"));
-        }
-        LogTag(response, tag);
-        return result;
-    } catch (const std::exception &e) {
-        const QString text = ExceptionText(e);
-        stock.msg = text;
-        LogTag(QStringLiteral("error_") + text, tag);
-        LogTag(response, tag);
-        return false;
-    }
+    return CementAnswerRun(response, tag, stock.code, stock.msg, true, [&stock](const QJsonObject &answer) {
+        const QJsonArray list = PageList(answer, "data");
+        if (list.isEmpty())
+            return false;
+        BaseStock_ReadJson(stock, list.first().toObject());
+        stock.code = 0;
+        return true;
+    });
 }

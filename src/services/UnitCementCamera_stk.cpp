@@ -70,22 +70,13 @@ bool SaveStockDocument(V &w, StockKind kind, const QString &path, const QString 
     const QString response = PWPost(path, body);
     if (response.isEmpty())
         return false;
-    bool result = false;
-    try {
-        const QJsonObject answer = AnswerObject(response);
-        if (CodeTextIsZero(answer)) {
-            result = true;
+    return CementAnswerRun(
+        response, tag, w.code, w.msg, false,
+        [&w](const QJsonObject &) {
             w.code = 0;
-        } else {
-            w.msg = JsonText(answer, QStringLiteral("msg"));
-            LogTag(JsonToText(body), tag);
-        }
-    } catch (const std::exception &e) {
-        w.msg = ExceptionText(e);
-        LogTag(QStringLiteral("error_") + w.msg, tag);
-    }
-    LogTag(response, tag);
-    return result;
+            return true;
+        },
+        [&body, &tag] { LogTag(JsonToText(body), tag); });
 }
 
 template <class D>
@@ -118,28 +109,17 @@ bool LookUpDocument(D &doc, const QString &key, void (*query)(const D &, int, in
     query(doc, 0, 0, response);
     if (response.isEmpty())
         return false;
-    bool result = false;
-    try {
-        const QJsonObject answer = AnswerObject(response);
-        if (CodeTextIsZero(answer)) {
-            const QJsonValue list = answer.value(QStringLiteral("data")).toObject().value(QStringLiteral("list"));
-            if (list.isArray() && !list.toArray().isEmpty()) {
-                D found = doc;
-                read(found, list.toArray().first().toObject());
-                found.code = 0;
-                doc = found;
-                result = true;
-            }
-        } else {
-            doc.code = JsonInt(answer, QStringLiteral("code"));
-            doc.msg = JsonText(answer, QStringLiteral("msg"));
-        }
-    } catch (const std::exception &e) {
-        doc.msg = ExceptionText(e);
-        LogTag(QStringLiteral("error_") + doc.msg, tag);
-    }
-    LogTag(response, tag);
-    return result;
+    // A "0" answer without a list is no document, not an error.
+    return CementAnswerRun(response, tag, doc.code, doc.msg, true, [&doc, read](const QJsonObject &answer) {
+        const QJsonValue list = answer.value(QStringLiteral("data")).toObject().value(QStringLiteral("list"));
+        if (!list.isArray() || list.toArray().isEmpty())
+            return false;
+        return ReadIntoCopy(doc, list.toArray().first().toObject(), [read](D &found, const QJsonObject &item) {
+            read(found, item);
+            found.code = 0;
+            return true;
+        });
+    });
 }
 } // namespace
 

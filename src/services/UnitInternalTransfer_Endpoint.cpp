@@ -3,6 +3,7 @@
 #include "JsonRead.h"
 #include "UnitInternalTransfer.h"
 #include "UnitPublicWeight.h"
+#include "ketraLogUnit.h"
 
 QJsonObject AnswerObject(const QString &response)
 {
@@ -77,4 +78,29 @@ ITLookupOutcome ITLookupRun(const QString &raw, const ITLookupSpec &spec, int &c
     lookup.failureTag = spec.exceptionTag;
     lookup.refusedText = spec.refusedText;
     return ServiceLookup(InternalTransfer_Profile(), raw, lookup, code, msg, readFirst);
+}
+
+bool CementAnswerRun(const QString &response, const QString &tag, int &code, QString &msg, bool keepRefusedCode,
+                     const std::function<bool(const QJsonObject &answer)> &onAccepted,
+                     const std::function<void()> &onRefused)
+{
+    bool result = false;
+    try {
+        const QJsonObject answer = AnswerObject(response);
+        if (CodeTextIsZero(answer)) {
+            result = onAccepted(answer);
+        } else {
+            msg = JsonText(answer, QStringLiteral("msg"));
+            if (keepRefusedCode)
+                code = JsonInt(answer, QStringLiteral("code"));
+            if (onRefused)
+                onRefused();
+        }
+    } catch (const std::exception &e) {
+        msg = ExceptionText(e);
+        LogTag(QStringLiteral("error_") + msg, tag);
+        result = false;
+    }
+    LogTag(response, tag);
+    return result;
 }

@@ -60,6 +60,15 @@ QString ITPost(const QString &path, const QJsonObject &body);
 // The same to the main back office.
 QString PWPost(const QString &path, const QJsonObject &body);
 
+// The course of a main-back-office call of the cement lanes, on its raw answer: a "0" answer
+// goes to onAccepted, whose result is the call's; a refusal copies the answer's msg (and, with
+// keepRefusedCode, its code) and then runs onRefused; an answer that cannot be read (also one
+// that onAccepted throws on) puts the reason into msg and logs it under tag after "error_".
+// The raw answer is logged under tag last.
+bool CementAnswerRun(const QString &response, const QString &tag, int &code, QString &msg, bool keepRefusedCode,
+                     const std::function<bool(const QJsonObject &answer)> &onAccepted,
+                     const std::function<void()> &onRefused = {});
+
 // Copies the fields from first to last (table order) from the keys of the same names.
 template <class R>
 void ReadRange(const FieldTable<R> &table, R &rec, const QJsonObject &obj, const char *first, const char *last)

@@ -108,8 +108,11 @@ TEST_F(CementEndpoints, WarehouseOfMaterialGroupTwo)
          "", J(R"({"stockId":"","stockGroup":"2"})")},
         {"refused", {}, Warehouse, "api/sys/getBaseStockPage", body, R"({"code":7,"msg":"无权限"})", false, 7, "无权限",
          {}},
+        {"accepted without its page", {}, Warehouse, "api/sys/getBaseStockPage", body, R"({"code":"0"})", false, -1,
+         "应答缺少对象 data", {}},
     });
     EXPECT_TRUE(LogTextOf("BaseStock_materialGroup").contains("无权限"));
+    EXPECT_TRUE(LogTextOf("BaseStock_materialGroup").contains("error_应答缺少对象 data"));
 }
 
 } // namespace

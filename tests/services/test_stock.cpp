@@ -86,6 +86,10 @@ TEST_F(StockEndpoints, LookUps)
          J(R"({"pageNum":1,"pageSize":50,"arrivalBillNo":"AR1"})"), R"({"code":"500","msg":"服务错误"})", false, 500,
          "服务错误", {}},
         {"without an arrival number nothing is asked", J(R"({"billNo":"B1"})"), Purchase, "", {}, {}, false, -1, "", {}},
+        // Unlike the warehouse lookup, an accepted answer without a page is no document, not an error.
+        {"accepted without a page", J(R"({"arrivalBillNo":"AR2"})"), Purchase, "api/sys/stk/getStkInPurchasePage",
+         J(R"({"pageNum":1,"pageSize":50,"arrivalBillNo":"AR2"})"), R"({"code":"0"})", false, -1, "",
+         J(R"({"arrivalBillNo":"AR2"})")},
     });
     run(QList<EndpointCase<TStkOutSale>>{
         {"sales document found", J(R"({"sourceVoucherId":"SO1"})"), Sale, "api/sys/stk/getStkOutSalePage",
@@ -95,6 +99,7 @@ TEST_F(StockEndpoints, LookUps)
         {"without a source voucher nothing is asked", J(R"({"billId":"X"})"), Sale, "", {}, {}, false, -1, "", {}},
     });
     EXPECT_TRUE(LogTextOf("StkInPurchase_arrivalBillNo").contains("CGRK001"));
+    EXPECT_FALSE(LogTextOf("StkInPurchase_arrivalBillNo").contains("error_"));
 }
 
 } // namespace
