@@ -224,8 +224,9 @@ TEST(ConsoleDevices, LaneAReaderOpensWhenEnabled)
         // An open reader is left alone by the next connection.
         const int opens = library->initPorts.size();
         w.ConnectDevices(1);
-        if (c.openPort != 0)
+        if (c.openPort != 0) {
             EXPECT_EQ(static_cast<int>(library->initPorts.size()), opens);
+        }
     }
 }
 

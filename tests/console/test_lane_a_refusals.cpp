@@ -81,8 +81,9 @@ TEST(LaneAWeighCheck, CurtainPairsByTriggeringCamera)
         w.curtainState2 = QLatin1String(c.c2);
         const bool passed = w.CheckCanWeighA(QString());
         EXPECT_EQ(passed, c.told.isEmpty()) << c.camera << c.c1 << c.c2;
-        if (!passed)
+        if (!passed) {
             EXPECT_TRUE(s.f.memoLines().first().endsWith(c.told)) << c.camera << c.c1 << c.c2;
+        }
     }
 }
 
@@ -144,7 +145,7 @@ TEST(LaneAArrival, BackOfficeUnreachable)
 {
     // Weigh mode 0 asks the information first: its transport failure is a refusal without a
     // retry; weigh mode 3 skips it and meets the network failure in the second lookup.
-    for (const QString mark : {QStringLiteral("0"), QStringLiteral("3")}) {
+    for (const QString &mark : {QStringLiteral("0"), QStringLiteral("3")}) {
         LaneAStation s(QString(), mark);
         TFrmMain_publicWeight &w = s.start();
         PWBaseUrl = QStringLiteral("http://127.0.0.1:%1/").arg(UnusedLoopbackPort());
