@@ -27,6 +27,28 @@ ServiceAnswer ReadServiceAnswer(const QString &response, QJsonObject &answer, QS
     return ServiceAnswer::Accepted;
 }
 
+ServiceAnswer ServiceChange(const ServiceProfile &profile, const QString &path, const QJsonObject &body, int &code,
+                            QString &msg, const QString &doneText, QString &raw, QString &text)
+{
+    raw = ServicePostObject(profile, path, body);
+    QJsonObject answer;
+    const ServiceAnswer read = ReadServiceAnswer(raw, answer, text);
+    if (read == ServiceAnswer::Accepted) {
+        code = 0;
+        msg = doneText;
+    } else if (read == ServiceAnswer::Refused) {
+        msg = text;
+    }
+    return read;
+}
+
+void LogExchangeFailure(const QString &tag, const QString &why, const QJsonObject &body, const QString &answer)
+{
+    LogTag(why, tag);
+    LogTag(JsonToText(body), tag);
+    LogTag(answer, tag);
+}
+
 bool ServiceObjectAt(const ServiceProfile &profile, const QJsonObject &obj, const QString &key, QJsonObject &out,
                      QString &failure)
 {

@@ -28,6 +28,16 @@ enum class ServiceAnswer {
 };
 ServiceAnswer ReadServiceAnswer(const QString &response, QJsonObject &answer, QString &text);
 
+// A change sent with the token (a weighing write-back, a flag, a binding): once the service
+// answered "0" code becomes 0 and msg doneText; a refusal puts the answer's `msg` into msg; an
+// answer that cannot be read changes neither. raw gets the answer and text why it could not be
+// read, for the caller's log lines.
+ServiceAnswer ServiceChange(const ServiceProfile &profile, const QString &path, const QJsonObject &body, int &code,
+                            QString &msg, const QString &doneText, QString &raw, QString &text);
+
+// The lines of a failed exchange under tag: why, the body sent, the answer as the caller logs it.
+void LogExchangeFailure(const QString &tag, const QString &why, const QJsonObject &body, const QString &answer);
+
 // obj[key] as an object / an array; false with failure set (in the profile's words) when it is
 // missing or of another kind.
 bool ServiceObjectAt(const ServiceProfile &profile, const QJsonObject &obj, const QString &key, QJsonObject &out,

@@ -93,18 +93,13 @@ bool HL2NFCMaterial_SetFlagUsed(THL2NFCMaterial &rec)
     THL2NFCMaterial::Fields().put(body, rec, {"id"});
     body.insert(QStringLiteral("flag"), QStringLiteral("1"));
     QString response;
-    HL2_Post(QStringLiteral("api/sys/updateNfcMaterial"), body, response);
-
-    QJsonObject answer;
     QString text;
-    switch (HL2_ReadAnswer(response, answer, text)) {
+    switch (ServiceChange(Halden2_Profile(), QStringLiteral("api/sys/updateNfcMaterial"), body, rec.code, rec.msg,
+                          QStringLiteral("修改成功"), response, text)) {
     case HL2Answer::Accepted:
-        rec.code = 0;
-        rec.msg = QStringLiteral("修改成功");
         LogTag(MaskSecrets(response), kFlagTag);
         return true;
     case HL2Answer::Refused:
-        rec.msg = text;
         return false;
     case HL2Answer::Unreadable:
         LogTag(text, kQueryTag);

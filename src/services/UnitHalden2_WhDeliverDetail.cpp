@@ -245,9 +245,7 @@ bool HL2WhDeliveryDetails_GetById(THL2WhDeliveryDetails &rec)
         LogTag(MaskSecrets(response), kIdTag);
         return false;
     case HL2Answer::Unreadable:
-        LogTag(text, kIdTag);
-        LogTag(JsonToText(body), kIdTag);
-        LogTag(MaskSecrets(response), kIdTag);
+        LogExchangeFailure(kIdTag, text, body, MaskSecrets(response));
         return false;
     }
     return false;

@@ -108,9 +108,7 @@ bool HL2WhInsideWeigh_Arrive(THL2WhInsideWeigh &rec)
         LogTag(MaskSecrets(response), kArriveTag);
         return false;
     case HL2Answer::Unreadable:
-        LogTag(text, kArriveTag);
-        LogTag(JsonToText(body), kArriveTag);
-        LogTag(MaskSecrets(response), kArriveTag);
+        LogExchangeFailure(kArriveTag, text, body, MaskSecrets(response));
         return false;
     }
     return false;
@@ -125,23 +123,10 @@ bool HL2WhInsideWeigh_Leave(THL2WhInsideWeigh &rec)
     QJsonObject body;
     THL2WhInsideWeigh::Fields().put(body, rec, {"id", "inTareWeigh", "weighPerson2"});
     QString response;
-    HL2_Post(QStringLiteral("api/sys/inside/leave"), body, response);
-
-    QJsonObject answer;
     QString text;
-    switch (HL2_ReadAnswer(response, answer, text)) {
-    case HL2Answer::Accepted:
-        rec.code = 0;
-        rec.msg = kWritten;
-        return true;
-    case HL2Answer::Refused:
-        rec.msg = text;
-        return false;
-    case HL2Answer::Unreadable:
-        LogTag(text, kLeaveTag);
-        LogTag(JsonToText(body), kLeaveTag);
-        LogTag(MaskSecrets(response), kLeaveTag);
-        return false;
-    }
-    return false;
+    const HL2Answer read = ServiceChange(Halden2_Profile(), QStringLiteral("api/sys/inside/leave"), body, rec.code,
+                                         rec.msg, kWritten, response, text);
+    if (read == HL2Answer::Unreadable)
+        LogExchangeFailure(kLeaveTag, text, body, MaskSecrets(response));
+    return read == HL2Answer::Accepted;
 }

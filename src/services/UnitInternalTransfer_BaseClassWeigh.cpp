@@ -29,17 +29,10 @@ bool SendPair(B &rec, const QString &path, const char *first, const char *second
     rec.msg.clear();
     QJsonObject body;
     B::Fields().put(body, rec, {first, second});
-    try {
-        const QJsonObject answer = AnswerObject(ITPost(path, body));
-        if (!CodeTextIsZero(answer)) {
-            rec.msg = JsonText(answer, QStringLiteral("msg"));
-            return false;
-        }
-        rec.code = 0;
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
+    QString raw;
+    QString text;
+    return ServiceChange(InternalTransfer_Profile(), path, body, rec.code, rec.msg, QString(), raw, text)
+           == ServiceAnswer::Accepted;
 }
 } // namespace
 

@@ -42,21 +42,19 @@ bool FirstOfResultArray(const QString &raw, QJsonObject &first)
 // service answered "0"; else its message.
 bool ChangeBinding(N &rec, const QString &path, const QJsonObject &body, const QString &doneText, const QString &tag)
 {
-    const QString raw = ITPost(path, body);
-    try {
-        const QJsonObject answer = AnswerObject(raw);
-        if (!CodeTextIsZero(answer)) {
-            rec.msg = JsonText(answer, QStringLiteral("msg"));
-            return false;
-        }
-        rec.code = 0;
-        rec.msg = doneText;
+    QString raw;
+    QString text;
+    switch (ServiceChange(InternalTransfer_Profile(), path, body, rec.code, rec.msg, doneText, raw, text)) {
+    case ServiceAnswer::Accepted:
         LogTag(raw, tag);
         return true;
-    } catch (const std::exception &e) {
-        LogTag(ExceptionText(e), QStringLiteral("ITNFCMaterial"));
+    case ServiceAnswer::Refused:
+        return false;
+    case ServiceAnswer::Unreadable:
+        LogTag(text, QStringLiteral("ITNFCMaterial"));
         return false;
     }
+    return false;
 }
 
 bool ReadBinding(N &rec, const QJsonObject &item)

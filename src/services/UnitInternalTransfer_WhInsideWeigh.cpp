@@ -100,9 +100,7 @@ bool ITWhInsideWeigh_Arrive(TITWhInsideWeigh &rec)
         rec.msg = kWriteBackDone;
         return true;
     } catch (const std::exception &e) {
-        LogTag(ExceptionText(e), tag);
-        LogTag(JsonToText(body), tag);
-        LogTag(raw, tag);
+        LogExchangeFailure(tag, ExceptionText(e), body, raw);
         return false;
     }
 }
@@ -117,23 +115,13 @@ bool ITWhInsideWeigh_Leave(TITWhInsideWeigh &rec)
     body.insert(QStringLiteral("id"), rec.id);
     body.insert(QStringLiteral("inTareWeigh"), rec.InTareWeigh);
     body.insert(QStringLiteral("mark"), rec.mark);
-    const QString raw = ITPost(QStringLiteral("api/inside/leave"), body);
-    try {
-        const QJsonObject answer = AnswerObject(raw);
-        if (!CodeTextIsZero(answer)) {
-            rec.msg = JsonText(answer, QStringLiteral("msg"));
-            return false;
-        }
-        rec.code = 0;
-        rec.msg = kWriteBackDone;
-        return true;
-    } catch (const std::exception &e) {
-        const QString tag = QStringLiteral("ITWhInsideWeigh_leave");
-        LogTag(ExceptionText(e), tag);
-        LogTag(JsonToText(body), tag);
-        LogTag(raw, tag);
-        return false;
-    }
+    QString raw;
+    QString text;
+    const ServiceAnswer read = ServiceChange(InternalTransfer_Profile(), QStringLiteral("api/inside/leave"), body,
+                                             rec.code, rec.msg, kWriteBackDone, raw, text);
+    if (read == ServiceAnswer::Unreadable)
+        LogExchangeFailure(QStringLiteral("ITWhInsideWeigh_leave"), text, body, raw);
+    return read == ServiceAnswer::Accepted;
 }
 
 bool ITWhInsideWeigh_EditUnloadPlace(TITWhInsideWeigh &rec)
@@ -146,16 +134,9 @@ bool ITWhInsideWeigh_EditUnloadPlace(TITWhInsideWeigh &rec)
     body.insert(QStringLiteral("id"), rec.id);
     body.insert(QStringLiteral("flag"), QStringLiteral("3"));
     I::Fields().put(body, rec, {"loadId2", "loadName2"});
-    try {
-        const QJsonObject answer = AnswerObject(ITPost(QStringLiteral("api/inside/edit_app"), body));
-        if (!CodeTextIsZero(answer)) {
-            rec.msg = JsonText(answer, QStringLiteral("msg"));
-            return false;
-        }
-        rec.code = 0;
-        rec.msg = QStringLiteral("修改卸载地成功");
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
+    QString raw;
+    QString text;
+    return ServiceChange(InternalTransfer_Profile(), QStringLiteral("api/inside/edit_app"), body, rec.code, rec.msg,
+                         QStringLiteral("修改卸载地成功"), raw, text)
+           == ServiceAnswer::Accepted;
 }

@@ -20,14 +20,6 @@ bool AllFilled(std::initializer_list<const QString *> texts)
     return true;
 }
 
-// The failure path of the weighing saves: the text, the request body and the raw answer.
-void LogFailure(const QString &text, const QJsonObject &body, const QString &raw, const QString &tag)
-{
-    LogTag(text, tag);
-    LogTag(JsonToText(body), tag);
-    LogTag(raw, tag);
-}
-
 // The course of a weighing save: true once the service answered "0" (onSaved then reads what
 // it needs; code 0 when that worked), the refusal's message, and the log lines under the tag.
 bool SaveWeighing(W &rec, const QString &path, const QJsonObject &body, const QString &tag, bool failLogRefusal,
@@ -50,7 +42,7 @@ bool SaveWeighing(W &rec, const QString &path, const QJsonObject &body, const QS
         LogTag(raw, tag);
     } catch (const std::exception &e) {
         rec.msg = ExceptionText(e);
-        LogFailure(rec.msg, body, raw, tag);
+        LogExchangeFailure(tag, rec.msg, body, raw);
     }
     return result;
 }
@@ -78,7 +70,7 @@ bool ConsignorQuery(C &rec, const QString &path, const QJsonObject &body, const 
         }
         LogTag(raw, tag);
     } catch (const std::exception &e) {
-        LogFailure(ExceptionText(e), body, raw, tag);
+        LogExchangeFailure(tag, ExceptionText(e), body, raw);
         result = false;
     }
     return result;
