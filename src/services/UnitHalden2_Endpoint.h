@@ -83,6 +83,24 @@ bool HL2_ReadRecordInto(R &rec, const QString &response, const QString &tag,
     return answer == HL2Answer::Accepted && rec.code == 0;
 }
 
+// The GetById routines: a blank id asks nothing; code, msg and the field alsoCleared are
+// emptied, the trimmed id is sent to path, and the answer is read by HL2_ReadRecordInto.
+template <class R>
+bool HL2_GetById(R &rec, const QString &path, const char *alsoCleared, const QString &tag,
+                 bool (*read)(R &, const QJsonValue &))
+{
+    if (KtTrim(rec.id).isEmpty())
+        return false;
+    rec.code = -1;
+    rec.msg.clear();
+    R::Fields().ref(rec, alsoCleared).clear();
+    QJsonObject body;
+    body.insert(QStringLiteral("id"), KtTrim(rec.id));
+    QString response;
+    HL2_Post(path, body, response);
+    return HL2_ReadRecordInto(rec, response, tag, read);
+}
+
 // The first record of a page answer (the lookups by ID card and the outside-ship lookup): read
 // fills rec with it; code becomes 0 whenever the service accepted, found or not; a refusal puts
 // the answer's `msg` into msg; why an answer cannot be read goes to tag, then the raw answer.

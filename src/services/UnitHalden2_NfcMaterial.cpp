@@ -63,26 +63,18 @@ bool HL2NFCMaterial_GetByNfcSequence(THL2NFCMaterial &rec)
     QString response;
     HL2NFCMaterial_QueryPage(filter, 1, 100, response);
 
-    QJsonObject item;
-    QString text;
-    switch (HL2_FirstOfPage(response, item, text)) {
-    case HL2Page::Found:
-        HL2NFCMaterial_ReadJson(rec, item);
-        if (KtTrim(rec.project).isEmpty())
-            rec.project = QStringLiteral("二期");
-        rec.code = 0;
-        return true;
-    case HL2Page::Empty:
+    // The page query has logged its body; the answer itself is not logged.
+    const ServiceLookupOutcome outcome =
+        ServiceLookup(Halden2_Profile(), response, ServiceLookupSpec(), rec.code, rec.msg, [&rec](const QJsonObject &first) {
+            return ReadIntoCopy(rec, QJsonValue(first), HL2NFCMaterial_ReadJson);
+        });
+    if (outcome == ServiceLookupOutcome::NoRecord)
         rec.msg = QStringLiteral("uuid不存在");
-        rec.code = 0;
+    if (outcome != ServiceLookupOutcome::Read)
         return false;
-    case HL2Page::Refused:
-        rec.msg = text;
-        return false;
-    case HL2Page::Unreadable:
-        break;
-    }
-    return false;
+    if (KtTrim(rec.project).isEmpty())
+        rec.project = QStringLiteral("二期");
+    return true;
 }
 
 bool HL2NFCMaterial_SetFlagUsed(THL2NFCMaterial &rec)

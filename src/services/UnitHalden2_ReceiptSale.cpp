@@ -157,16 +157,7 @@ void HL2ReceiptSale_DetailJson(const TPWBaseWeightDetail &detail, QString &jsonT
 
 bool HL2ReceiptSale_GetById(THL2ReceiptSale &rec)
 {
-    if (KtTrim(rec.id).isEmpty())
-        return false;
-    rec.code = -1;
-    rec.msg.clear();
-    rec.serialNumber.clear();
-    QJsonObject body;
-    body.insert(QStringLiteral("id"), KtTrim(rec.id));
-    QString response;
-    HL2_Post(QStringLiteral("api/sys/getReceiptSale"), body, response);
-    return HL2_ReadRecordInto(rec, response, kIdTag, HL2ReceiptSale_ReadJson);
+    return HL2_GetById(rec, QStringLiteral("api/sys/getReceiptSale"), "serialNumber", kIdTag, HL2ReceiptSale_ReadJson);
 }
 
 void HL2ReceiptSale_QueryPage(THL2ReceiptSale &filter, int pageNum, int pageSize, QString &response)

@@ -36,16 +36,7 @@ void HL2WhDeliver_QueryPage(THL2WhDeliver &filter, int pageNum, int pageSize, QS
 
 bool HL2WhDeliver_GetById(THL2WhDeliver &rec)
 {
-    if (KtTrim(rec.id).isEmpty())
-        return false;
-    rec.code = -1;
-    rec.msg.clear();
-    rec.deliverNo.clear();
-    QJsonObject body;
-    body.insert(QStringLiteral("id"), KtTrim(rec.id));
-    QString response;
-    HL2_Post(QStringLiteral("api/sys/getWhDeliver"), body, response);
-    return HL2_ReadRecordInto(rec, response, kIdTag, HL2WhDeliver_ReadJson);
+    return HL2_GetById(rec, QStringLiteral("api/sys/getWhDeliver"), "deliverNo", kIdTag, HL2WhDeliver_ReadJson);
 }
 
 bool HL2WhDeliver_FindShipOutside(THL2WhDeliver &rec)

@@ -51,16 +51,8 @@ bool HL2WhInsideWeigh_ReadJson(THL2WhInsideWeigh &rec, const QJsonValue &item)
 
 bool HL2WhInsideWeigh_GetById(THL2WhInsideWeigh &rec)
 {
-    if (KtTrim(rec.id).isEmpty())
-        return false;
-    rec.code = -1;
-    rec.msg.clear();
-    rec.inWeighNo.clear();
-    QJsonObject body;
-    THL2WhInsideWeigh::Fields().put(body, rec, {"id"}, PutMode::Trimmed);
-    QString response;
-    HL2_Post(QStringLiteral("api/sys/inside/getWhInsideWeigh"), body, response);
-    return HL2_ReadRecordInto(rec, response, kIdTag, HL2WhInsideWeigh_ReadJson);
+    return HL2_GetById(rec, QStringLiteral("api/sys/inside/getWhInsideWeigh"), "inWeighNo", kIdTag,
+                       HL2WhInsideWeigh_ReadJson);
 }
 
 void HL2WhInsideWeigh_QueryPage(THL2WhInsideWeigh &filter, int pageNum, int pageSize, QString &response)
