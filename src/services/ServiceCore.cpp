@@ -132,6 +132,18 @@ QString ServiceEncodeUrl(const QString &url)
     return out;
 }
 
+HttpRequest ServicePostRequest(int timeoutMs, const char *contentType, const char *connection)
+{
+    HttpRequest http;
+    http.method = "POST";
+    http.http10 = true; // the station's client always posted as HTTP/1.0
+    http.connectTimeoutMs = timeoutMs;
+    http.readTimeoutMs = timeoutMs;
+    http.headerLines.append(QByteArray("Content-Type: ") + contentType);
+    http.headerLines.append(QByteArray("Connection: ") + connection);
+    return http;
+}
+
 void ServicePrepareBase(HttpRequest &http)
 {
     http.headerLines.append(QByteArray("User-Agent: ") + kServiceUserAgent);
@@ -213,13 +225,7 @@ void ServicePostJson(const ServiceProfile &profile, const QString &base, const Q
         return;
     }
 
-    HttpRequest http;
-    http.method = "POST";
-    http.http10 = true; // the station's client always posted as HTTP/1.0
-    http.connectTimeoutMs = timeoutMs;
-    http.readTimeoutMs = timeoutMs;
-    http.headerLines.append("Content-Type: application/json; charset=UTF-8");
-    http.headerLines.append("Connection: keep-alive");
+    HttpRequest http = ServicePostRequest(timeoutMs, "application/json; charset=UTF-8", "keep-alive");
     if (profile.prepare)
         profile.prepare(http, withToken);
     else
@@ -256,6 +262,32 @@ void ServicePostJson(const ServiceProfile &profile, const QString &base, const Q
     }
     if (withToken && profile.tokenExpiry && codeText == profile.reloginCode)
         *profile.tokenExpiry = QDateTime::currentDateTime().addSecs(-60);
+}
+
+ServiceLoginCall NewServiceLoginCall(const QString &base, const QString &user, const char *userKey,
+                                     const QString &password, bool keep)
+{
+    ServiceLoginCall call;
+    call.base = KtTrim(base);
+    call.user = KtTrim(user);
+    call.keep = keep;
+    call.body.insert(QLatin1String(userKey), call.user);
+    call.body.insert(QStringLiteral("password"), KtTrim(password));
+    return call;
+}
+
+bool ServiceLoginParts(const ServiceProfile &profile, const QJsonObject &answer, QJsonObject &payload,
+                       QJsonObject &user, QString &failure)
+{
+    const QJsonValue data = answer.value(profile.payloadKey);
+    const QJsonValue userValue = data.toObject().value(QStringLiteral("user"));
+    if (!data.isObject() || !userValue.isObject()) {
+        failure = QStringLiteral("登录应答缺少") + profile.payloadKey + QStringLiteral("或user");
+        return false;
+    }
+    payload = data.toObject();
+    user = userValue.toObject();
+    return true;
 }
 
 bool ServiceLogin(const ServiceProfile &profile, const ServiceLoginCall &call,

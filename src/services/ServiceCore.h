@@ -78,6 +78,9 @@ QString ServiceLoginUrl(const QString &base, const QString &loginPath);
 // Percent-encodes an address the way the station's HTTP client always did: bytes outside
 // printable ASCII, the blank and * # % < > + [ ] become "%XX" per UTF-8 byte.
 QString ServiceEncodeUrl(const QString &url);
+// A POST the way the station's client always sent it: HTTP/1.0, one time-out for connecting and
+// reading, then the content type and connection lines.
+HttpRequest ServicePostRequest(int timeoutMs, const char *contentType, const char *connection);
 // The request preparation common to the three services: user agent and accept line. Header
 // lines are "Name: value" texts.
 void ServicePrepareBase(HttpRequest &http);
@@ -100,6 +103,14 @@ struct ServiceLoginCall {
     QJsonObject body;      // the login keys
     bool keep = false;
 };
+// The login exchange of a unit: base and user trimmed, the user under userKey beside the
+// trimmed password.
+ServiceLoginCall NewServiceLoginCall(const QString &base, const QString &user, const char *userKey,
+                                     const QString &password, bool keep);
+// The payload object of a login answer and the `user` object in it; false with failure set
+// when either is missing.
+bool ServiceLoginParts(const ServiceProfile &profile, const QJsonObject &answer, QJsonObject &payload,
+                       QJsonObject &user, QString &failure);
 // Posts the login and applies the shared rules. store reads the answer (a successful one) and
 // writes the unit's login fields; it answers false without changing anything when the answer
 // lacks what it needs. successSuffix, when set, gives the text that follows the success line.

@@ -79,23 +79,14 @@ void Halden2_PostJson(const QString &path, const QString &jsonText, bool withTok
 
 bool Halden2_Login(const QString &base, const QString &user, const QString &password, bool keep)
 {
-    ServiceLoginCall call;
-    call.base = KtTrim(base);
-    call.user = KtTrim(user);
-    call.keep = keep;
-    call.body.insert(QStringLiteral("username"), call.user);
-    call.body.insert(QStringLiteral("password"), KtTrim(password));
     return ServiceLogin(
-        Halden2_Profile(), call,
+        Halden2_Profile(), NewServiceLoginCall(base, user, "username", password, keep),
         [](const QJsonObject &answer, QString &failure) {
-            const QJsonValue data = answer.value(QStringLiteral("data"));
-            const QJsonValue userValue = data.toObject().value(QStringLiteral("user"));
-            if (!data.isObject() || !userValue.isObject()) {
-                failure = QStringLiteral("登录应答缺少data或user");
+            QJsonObject data, u;
+            if (!ServiceLoginParts(Halden2_Profile(), answer, data, u, failure))
                 return false;
-            }
-            HL2NickName = JsonText(userValue.toObject(), QStringLiteral("nickName"));
-            HL2Token = JsonText(data.toObject(), QStringLiteral("token"));
+            HL2NickName = JsonText(u, QStringLiteral("nickName"));
+            HL2Token = JsonText(data, QStringLiteral("token"));
             return true;
         },
         [] { return QDateTime::currentDateTime().addSecs(qint64(HL2TokenLifetime) * 60); });

@@ -83,24 +83,15 @@ void InternalTransfer_PostJson(const QString &path, const QString &jsonText, boo
 
 bool InternalTransfer_Login(const QString &base, const QString &user, const QString &password, bool keep)
 {
-    ServiceLoginCall call;
-    call.base = KtTrim(base);
-    call.user = KtTrim(user);
-    call.keep = keep;
-    call.body.insert(QStringLiteral("userNo"), call.user);
-    call.body.insert(QStringLiteral("password"), KtTrim(password));
     return ServiceLogin(
-        InternalTransfer_Profile(), call,
+        InternalTransfer_Profile(), NewServiceLoginCall(base, user, "userNo", password, keep),
         [](const QJsonObject &answer, QString &failure) {
-            const QJsonValue result = answer.value(QStringLiteral("result"));
-            const QJsonValue userValue = result.toObject().value(QStringLiteral("user"));
-            if (!result.isObject() || !userValue.isObject()) {
-                failure = QStringLiteral("登录应答缺少result或user");
+            QJsonObject result, u;
+            if (!ServiceLoginParts(InternalTransfer_Profile(), answer, result, u, failure))
                 return false;
-            }
-            ITUserName = JsonText(userValue.toObject(), QStringLiteral("userName"));
-            ITClientId = JsonText(result.toObject(), QStringLiteral("Client"));
-            ITToken = JsonText(result.toObject(), QStringLiteral("Token"));
+            ITUserName = JsonText(u, QStringLiteral("userName"));
+            ITClientId = JsonText(result, QStringLiteral("Client"));
+            ITToken = JsonText(result, QStringLiteral("Token"));
             return true;
         },
         [] { return QDateTime::currentDateTime().addSecs(qint64(ITTokenLifetime) * 60); },

@@ -112,29 +112,20 @@ bool PublicWeight_PostObject(const QString &path, const QJsonObject &body, bool 
 bool PublicWeight_Login(const QString &base, const QString &user, const QString &tissueId, bool keep,
                         const QString &password)
 {
-    ServiceLoginCall call;
-    call.base = KtTrim(base);
-    call.user = KtTrim(user);
-    call.keep = keep;
-    call.body.insert(QStringLiteral("username"), call.user);
-    call.body.insert(QStringLiteral("password"), KtTrim(password));
+    ServiceLoginCall call = NewServiceLoginCall(base, user, "username", password, keep);
     const QString tissue = KtTrim(tissueId);
     if (StrToInt64Def(tissue, 0) > 0)
         call.body.insert(QStringLiteral("loginTissueId"), tissue);
     return ServiceLogin(
         PublicWeight_Profile(), call,
         [](const QJsonObject &answer, QString &failure) {
-            const QJsonValue data = answer.value(QStringLiteral("data"));
-            const QJsonValue userValue = data.toObject().value(QStringLiteral("user"));
-            if (!data.isObject() || !userValue.isObject()) {
-                failure = QStringLiteral("登录应答缺少data或user");
+            QJsonObject data, u;
+            if (!ServiceLoginParts(PublicWeight_Profile(), answer, data, u, failure))
                 return false;
-            }
-            const QJsonObject u = userValue.toObject();
             PWNickName = JsonText(u, QStringLiteral("nickName"));
             PWLoginTissueId = JsonText(u, QStringLiteral("loginTissueId"));
             PWLoginTissueName = JsonText(u, QStringLiteral("loginTissueName"));
-            PWToken = JsonText(data.toObject(), QStringLiteral("token"));
+            PWToken = JsonText(data, QStringLiteral("token"));
             return true;
         },
         [] { return QDateTime::currentDateTime().addSecs(2 * 3600); });
@@ -228,13 +219,7 @@ void PublicWeight_GetComm(const QString &url, QString &response)
         response = JsonToText(error);
         return;
     }
-    HttpRequest http;
-    http.method = "POST";
-    http.http10 = true;
-    http.connectTimeoutMs = kWeightServiceTimeoutMs;
-    http.readTimeoutMs = kWeightServiceTimeoutMs;
-    http.headerLines.append("Content-Type: application/x-www-form-urlencoded");
-    http.headerLines.append("Connection: close");
+    HttpRequest http = ServicePostRequest(kWeightServiceTimeoutMs, "application/x-www-form-urlencoded", "close");
     ServicePrepareBase(http);
     http.url = ServiceEncodeUrl(KtTrim(url));
     const HttpResponse res = HttpExchange(http);
