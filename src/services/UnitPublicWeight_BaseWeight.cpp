@@ -1,5 +1,6 @@
 #include "UnitPublicWeight_BaseWeight.h"
 
+#include "ServiceEndpoint.h"
 #include "UnitPublicWeight.h"
 #include "ketraLogUnit.h"
 
@@ -292,9 +293,7 @@ void BaseWeight_QueryPage(const TPWBaseWeight &filter, int pageNum, int pageSize
 {
     response.clear();
     const auto &t = TPWBaseWeight::Fields();
-    QJsonObject body;
-    body.insert(QStringLiteral("pageNum"), pageNum < 1 ? 1 : pageNum);
-    body.insert(QStringLiteral("pageSize"), pageSize < 1 ? 50 : pageSize);
+    QJsonObject body = ServicePageBody(PublicWeight_Profile(), pageNum, pageSize, 50);
     t.put(body, filter,
           {"id", "carNo", "carNoLike", "arriveType", "arriveNo", "arriveSerial", "arriveWeighSerial", "arriveTime",
            "arriveWeighTime", "leaveNo", "leaveSerial", "leaveWeighSerial", "leaveWeighTime", "leaveTime",

@@ -1,5 +1,6 @@
 #include "UnitPublicWeight_BaseWeightDetail.h"
 
+#include "ServiceEndpoint.h"
 #include "UnitPublicWeight.h"
 
 #include <QJsonArray>
@@ -78,12 +79,10 @@ void BaseWeightDetail_QueryPage(TPWBaseWeightDetail &filter, int pageNum, int pa
     response.clear();
     filter.status = -1;
     filter.msg.clear();
-    QJsonObject body;
-    body.insert(QStringLiteral("pageNum"), pageNum < 1 ? 1 : pageNum);
-    body.insert(QStringLiteral("pageSize"), pageSize < 1 ? 50 : pageSize);
-    TPWBaseWeightDetail::Fields().put(body, filter, {"id", "arriveNo", "carNo", "carNoLike", "arriveType", "carType", "shipNo"},
-                                      PutMode::TrimmedNonEmpty);
-    PublicWeight_PostJson(QStringLiteral("api/sys/getBaseWeightDetailPage"), JsonToText(body), true, response);
+    response = ServicePageQuery(PublicWeight_Profile(), pageNum, pageSize, 50,
+                                QStringLiteral("api/sys/getBaseWeightDetailPage"),
+                                FilterKeys(filter, {"id", "arriveNo", "carNo", "carNoLike", "arriveType", "carType",
+                                                    "shipNo"}));
 }
 
 void BaseWeightDetail_GetFirst(TPWBaseWeightDetail &rec, QString &response)
