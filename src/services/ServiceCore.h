@@ -44,6 +44,7 @@ struct ServiceProfile {
     QString noObjectText;              // an object is missing
     QString noArrayText;               // an array is missing
     QString badRecordText;             // a record that cannot be read
+    bool maskLoggedAnswers = false;    // endpoint answers reach the tag logs with their secrets masked
     // The unit's settings and login state (its globals).
     QString *baseUrl = nullptr;
     QString *loginUser = nullptr;

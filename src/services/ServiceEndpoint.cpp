@@ -42,6 +42,27 @@ ServiceAnswer ServiceChange(const ServiceProfile &profile, const QString &path, 
     return read;
 }
 
+QString ServiceLoggedAnswer(const ServiceProfile &profile, const QString &response)
+{
+    return profile.maskLoggedAnswers ? MaskSecrets(response) : response;
+}
+
+ServiceAnswer ServiceSave(const ServiceProfile &profile, const QString &path, const QJsonObject &body,
+                          const QString &tag, QString &msg, QJsonObject &data)
+{
+    const QString raw = ServicePostObject(profile, path, body);
+    QString text;
+    const ServiceAnswer read = ServiceReadRecord(profile, raw, data, text);
+    if (read == ServiceAnswer::Refused) {
+        msg = text;
+        LogTag(JsonToText(body), tag);
+        LogTag(ServiceLoggedAnswer(profile, raw), tag);
+    } else if (read == ServiceAnswer::Unreadable) {
+        LogExchangeFailure(tag, text, body, ServiceLoggedAnswer(profile, raw));
+    }
+    return read;
+}
+
 void LogExchangeFailure(const QString &tag, const QString &why, const QJsonObject &body, const QString &answer)
 {
     LogTag(why, tag);
@@ -183,6 +204,6 @@ ServiceLookupOutcome ServiceLookup(const ServiceProfile &profile, const QString 
         break;
     }
     if (!spec.tag.isEmpty())
-        LogTag(spec.maskAnswer ? MaskSecrets(raw) : raw, spec.tag);
+        LogTag(ServiceLoggedAnswer(profile, raw), spec.tag);
     return outcome;
 }

@@ -35,6 +35,15 @@ ServiceAnswer ReadServiceAnswer(const QString &response, QJsonObject &answer, QS
 ServiceAnswer ServiceChange(const ServiceProfile &profile, const QString &path, const QJsonObject &body, int &code,
                             QString &msg, const QString &doneText, QString &raw, QString &text);
 
+// An answer as the profile's service writes it to its tag logs (masked or raw).
+QString ServiceLoggedAnswer(const ServiceProfile &profile, const QString &response);
+
+// A save whose answer's payload object tells what was made (the arrivals): Accepted with data
+// set; a refusal puts the answer's `msg` into msg and logs the body and the answer under tag;
+// an answer that cannot be read, or lacks its payload, logs why, the body and the answer.
+ServiceAnswer ServiceSave(const ServiceProfile &profile, const QString &path, const QJsonObject &body,
+                          const QString &tag, QString &msg, QJsonObject &data);
+
 // The lines of a failed exchange under tag: why, the body sent, the answer as the caller logs it.
 void LogExchangeFailure(const QString &tag, const QString &why, const QJsonObject &body, const QString &answer);
 
@@ -133,7 +142,6 @@ struct ServiceLookupSpec {
     QString tag;             // the raw answer goes here ("" nothing is logged)
     QString failureTag;      // why an answer could not be read goes here ("" not logged)
     QString refusedText;     // logged under tag before the raw answer when the service refuses
-    bool maskAnswer = false; // the raw answer is logged with its secrets masked
 };
 enum class ServiceLookupOutcome { Read, NoRecord, Refused, Failed };
 

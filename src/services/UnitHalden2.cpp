@@ -32,6 +32,7 @@ const ServiceProfile &Halden2_Profile()
         p.noObjectText = QStringLiteral("应答缺少");
         p.noArrayText = QStringLiteral("应答缺少");
         p.badRecordText = QStringLiteral("应答的记录不是JSON对象");
+        p.maskLoggedAnswers = true;
         p.baseUrl = &HL2BaseUrl;
         p.loginUser = &HL2LoginUser;
         p.loginPassword = &HL2LoginPassword;

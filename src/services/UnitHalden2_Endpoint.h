@@ -111,7 +111,6 @@ bool HL2_ReadFirstInto(R &rec, const QString &response, const QString &tag, bool
     ServiceLookupSpec spec;
     spec.tag = tag;
     spec.failureTag = tag;
-    spec.maskAnswer = true;
     return ServiceLookup(Halden2_Profile(), response, spec, rec.code, rec.msg,
                          [&rec, read](const QJsonObject &first) { return ReadIntoCopy(rec, QJsonValue(first), read); })
            == ServiceLookupOutcome::Read;

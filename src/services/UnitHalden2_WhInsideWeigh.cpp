@@ -83,27 +83,14 @@ bool HL2WhInsideWeigh_Arrive(THL2WhInsideWeigh &rec)
     t.put(body, rec, {"goodsId", "goodsName", "loadId", "loadName"});
     putNonEmpty(body, rec, {"loadId2", "loadName2", "remark"});
     t.put(body, rec, {"inTareWeighTime"}, PutMode::TrimmedNonEmpty);
-    QString response;
-    HL2_Post(QStringLiteral("api/sys/inside/arrive"), body, response);
-
     QJsonObject data;
-    QString text;
-    switch (HL2_ReadRecord(response, data, text)) {
-    case HL2Answer::Accepted:
-        t.read(rec, data, {"id", "inWeighNo"});
-        rec.code = 0;
-        rec.msg = kWritten;
-        return true;
-    case HL2Answer::Refused:
-        rec.msg = text;
-        LogTag(JsonToText(body), kArriveTag);
-        LogTag(MaskSecrets(response), kArriveTag);
+    if (ServiceSave(Halden2_Profile(), QStringLiteral("api/sys/inside/arrive"), body, kArriveTag, rec.msg, data)
+        != HL2Answer::Accepted)
         return false;
-    case HL2Answer::Unreadable:
-        LogExchangeFailure(kArriveTag, text, body, MaskSecrets(response));
-        return false;
-    }
-    return false;
+    t.read(rec, data, {"id", "inWeighNo"});
+    rec.code = 0;
+    rec.msg = kWritten;
+    return true;
 }
 
 bool HL2WhInsideWeigh_Leave(THL2WhInsideWeigh &rec)

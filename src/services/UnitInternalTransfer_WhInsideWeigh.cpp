@@ -83,26 +83,16 @@ bool ITWhInsideWeigh_Arrive(TITWhInsideWeigh &rec)
     f.put(body, rec, {"goodsId", "goodsName", "loadId", "loadName"});
     f.put(body, rec, {"loadId2", "loadName2", "remark"}, PutMode::AsIsNonBlank);
 
-    const QString tag = QStringLiteral("ITWhInsideWeigh_arrive");
-    const QString raw = ITPost(QStringLiteral("api/inside/arrive_app"), body);
-    try {
-        const QJsonObject answer = AnswerObject(raw);
-        if (!CodeTextIsZero(answer)) {
-            rec.msg = JsonText(answer, QStringLiteral("msg"));
-            LogTag(JsonToText(body), tag);
-            LogTag(raw, tag);
-            return false;
-        }
-        const QJsonObject saved = ObjectAt(answer, "result");
-        rec.id = JsonText(saved, QStringLiteral("id"));
-        rec.InWeighNo = JsonText(saved, QStringLiteral("inWeighNo"));
-        rec.code = 0;
-        rec.msg = kWriteBackDone;
-        return true;
-    } catch (const std::exception &e) {
-        LogExchangeFailure(tag, ExceptionText(e), body, raw);
+    QJsonObject saved;
+    if (ServiceSave(InternalTransfer_Profile(), QStringLiteral("api/inside/arrive_app"), body,
+                    QStringLiteral("ITWhInsideWeigh_arrive"), rec.msg, saved)
+        != ServiceAnswer::Accepted)
         return false;
-    }
+    rec.id = JsonText(saved, QStringLiteral("id"));
+    rec.InWeighNo = JsonText(saved, QStringLiteral("inWeighNo"));
+    rec.code = 0;
+    rec.msg = kWriteBackDone;
+    return true;
 }
 
 bool ITWhInsideWeigh_Leave(TITWhInsideWeigh &rec)
