@@ -10,10 +10,11 @@
 #include "RecordFields.h"
 #include "ServiceCore.h"
 
-// The reading of the endpoint answers, written once for the three services: the text test on
-// `code`, the payload object, the first record of a page, the body of a page query, weight
-// texts and the course of a lookup. What differs between the services (payload and paging
-// keys, the texts of answers that cannot be read) comes from their ServiceProfile.
+// The endpoint code written once for the three services: the text test on `code`, the payload
+// object, the first record of a page, page queries, weight texts and the courses of a lookup,
+// a change and a save. What differs between the services (payload and paging keys, the texts
+// of answers that cannot be read, masked or raw answers in the logs) comes from their
+// ServiceProfile.
 
 // The answer is no JSON object.
 extern const QString kServiceAnswerNotObject;
@@ -139,7 +140,7 @@ bool QueryByKey(const R &rec, const char *key, void (*query)(R &, int, int, QStr
 // the answer's `msg` into msg; the log lines go to the tags of the spec.
 struct ServiceLookupSpec {
     ServiceRecords records = ServiceRecords::PayloadList;
-    QString tag;             // the raw answer goes here ("" nothing is logged)
+    QString tag;             // the answer goes here, last ("" nothing is logged)
     QString failureTag;      // why an answer could not be read goes here ("" not logged)
     QString refusedText;     // logged under tag before the raw answer when the service refuses
 };
