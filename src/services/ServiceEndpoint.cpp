@@ -162,13 +162,13 @@ QString ServiceWeightText(const QString &text)
     return FormatWeight(StrToFloatDef(KtTrim(text), 0));
 }
 
-ServiceLookupOutcome ServiceLookup(const ServiceProfile &profile, const QString &raw, const ServiceLookupSpec &spec,
+ServiceLookupOutcome ServiceLookup(const ServiceProfile &profile, const QString &raw, const ServiceLookupSpec &how,
                                    int &code, QString &msg,
                                    const std::function<bool(const QJsonObject &first)> &readFirst)
 {
     QJsonObject item;
     QString text;
-    ServicePage page = ServiceFirstRecord(profile, raw, spec.records, item, text);
+    ServicePage page = ServiceFirstRecord(profile, raw, how.records, item, text);
     if (page == ServicePage::Found) {
         bool read = false;
         try {
@@ -194,16 +194,16 @@ ServiceLookupOutcome ServiceLookup(const ServiceProfile &profile, const QString 
     case ServicePage::Refused:
         msg = text;
         outcome = ServiceLookupOutcome::Refused;
-        if (!spec.tag.isEmpty() && !spec.refusedText.isEmpty())
-            LogTag(spec.refusedText, spec.tag);
+        if (!how.tag.isEmpty() && !how.refusedText.isEmpty())
+            LogTag(how.refusedText, how.tag);
         break;
     case ServicePage::Unreadable:
-        if (!spec.failureTag.isEmpty())
-            LogTag(text, spec.failureTag);
+        if (!how.failureTag.isEmpty())
+            LogTag(text, how.failureTag);
         outcome = ServiceLookupOutcome::Failed;
         break;
     }
-    if (!spec.tag.isEmpty())
-        LogTag(ServiceLoggedAnswer(profile, raw), spec.tag);
+    if (!how.tag.isEmpty())
+        LogTag(ServiceLoggedAnswer(profile, raw), how.tag);
     return outcome;
 }

@@ -137,7 +137,7 @@ bool QueryByKey(const R &rec, const char *key, void (*query)(R &, int, int, QStr
 
 // The course of a lookup: the first record of the answer read through readFirst; code becomes
 // 0 whenever the service accepted and the answer could be read, found or not; a refusal puts
-// the answer's `msg` into msg; the log lines go to the tags of the spec.
+// the answer's `msg` into msg; the log lines go to the tags of the lookup description.
 struct ServiceLookupSpec {
     ServiceRecords records = ServiceRecords::PayloadList;
     QString tag;             // the answer goes here, last ("" nothing is logged)
@@ -146,6 +146,6 @@ struct ServiceLookupSpec {
 };
 enum class ServiceLookupOutcome { Read, NoRecord, Refused, Failed };
 
-ServiceLookupOutcome ServiceLookup(const ServiceProfile &profile, const QString &raw, const ServiceLookupSpec &spec,
+ServiceLookupOutcome ServiceLookup(const ServiceProfile &profile, const QString &raw, const ServiceLookupSpec &how,
                                    int &code, QString &msg,
                                    const std::function<bool(const QJsonObject &first)> &readFirst);

@@ -108,10 +108,10 @@ bool HL2_GetById(R &rec, const QString &path, const char *alsoCleared, const QSt
 template <class R>
 bool HL2_ReadFirstInto(R &rec, const QString &response, const QString &tag, bool (*read)(R &, const QJsonValue &))
 {
-    ServiceLookupSpec spec;
-    spec.tag = tag;
-    spec.failureTag = tag;
-    return ServiceLookup(Halden2_Profile(), response, spec, rec.code, rec.msg,
+    ServiceLookupSpec how;
+    how.tag = tag;
+    how.failureTag = tag;
+    return ServiceLookup(Halden2_Profile(), response, how, rec.code, rec.msg,
                          [&rec, read](const QJsonObject &first) { return ReadIntoCopy(rec, QJsonValue(first), read); })
            == ServiceLookupOutcome::Read;
 }

@@ -68,15 +68,15 @@ QString PWPost(const QString &path, const QJsonObject &body)
     return ServicePostObject(PublicWeight_Profile(), path, body);
 }
 
-ITLookupOutcome ITLookupRun(const QString &raw, const ITLookupSpec &spec, int &code, QString &msg,
+ITLookupOutcome ITLookupRun(const QString &raw, const ITLookupSpec &how, int &code, QString &msg,
                             const std::function<bool(const QJsonObject &first)> &readFirst)
 {
     ServiceLookupSpec lookup;
-    lookup.records = spec.records == ITLookupSpec::Records::ResultList ? ServiceRecords::PayloadList
+    lookup.records = how.records == ITLookupSpec::Records::ResultList ? ServiceRecords::PayloadList
                                                                        : ServiceRecords::PayloadArray;
-    lookup.tag = spec.tag;
-    lookup.failureTag = spec.exceptionTag;
-    lookup.refusedText = spec.refusedText;
+    lookup.tag = how.tag;
+    lookup.failureTag = how.exceptionTag;
+    lookup.refusedText = how.refusedText;
     return ServiceLookup(InternalTransfer_Profile(), raw, lookup, code, msg, readFirst);
 }
 

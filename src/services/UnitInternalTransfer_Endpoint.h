@@ -101,7 +101,7 @@ struct ITLookupSpec {
 };
 using ITLookupOutcome = ServiceLookupOutcome;
 
-ITLookupOutcome ITLookupRun(const QString &raw, const ITLookupSpec &spec, int &code, QString &msg,
+ITLookupOutcome ITLookupRun(const QString &raw, const ITLookupSpec &how, int &code, QString &msg,
                             const std::function<bool(const QJsonObject &first)> &readFirst);
 
 // A list query of the internal-transfer service: the page keys (a size below 1 is 100), the
@@ -117,10 +117,10 @@ QJsonObject ITListQuery(R &filter, int pageNumber, int pageSize, const QString &
 // code 0 and the first record read into rec when the answer has one. readJson answers false
 // when the record cannot be read; rec then keeps what it held.
 template <class R>
-ITLookupOutcome ITLookup(R &rec, const QString &raw, const ITLookupSpec &spec,
+ITLookupOutcome ITLookup(R &rec, const QString &raw, const ITLookupSpec &how,
                          bool (*readJson)(R &, const QJsonObject &))
 {
-    return ITLookupRun(raw, spec, rec.code, rec.msg,
+    return ITLookupRun(raw, how, rec.code, rec.msg,
                        [&rec, readJson](const QJsonObject &first) { return ReadIntoCopy(rec, first, readJson); });
 }
 
@@ -130,13 +130,13 @@ ITLookupOutcome ITLookup(R &rec, const QString &raw, const ITLookupSpec &spec,
 // the raw answer goes into *answerOut.
 template <class R>
 ITLookupOutcome ITLookUpByKey(R &rec, const char *key, void (*query)(R &, int, int, QString &),
-                              bool (*readJson)(R &, const QJsonObject &), const ITLookupSpec &spec,
+                              bool (*readJson)(R &, const QJsonObject &), const ITLookupSpec &how,
                               QString *answerOut = nullptr)
 {
     QString raw;
     if (!QueryByKey(rec, key, query, raw))
         return ITLookupOutcome::Failed;
-    const ITLookupOutcome outcome = ITLookup(rec, raw, spec, readJson);
+    const ITLookupOutcome outcome = ITLookup(rec, raw, how, readJson);
     if (outcome == ITLookupOutcome::Read && answerOut)
         *answerOut = raw;
     return outcome;

@@ -104,8 +104,9 @@ TEST_F(Hl2ReceiptSale, UpdateSendsOnlyTheWeightsAboveZeroAndTheSetTexts)
         EXPECT_EQ(body.keys(), SortedKeys(c.extraKeys + QStringList{"receiptSaleInfoUpdateFormList", "id"})) << c.name;
         EXPECT_EQ(body.value("receiptSaleInfoUpdateFormList").toArray(), QJsonArray());
         EXPECT_EQ(body.value("id").toString(), "9001");
-        if (body.contains("tareWeight"))
+        if (body.contains("tareWeight")) {
             EXPECT_EQ(body.value("tareWeight").toString(), "12.5");
+        }
     }
 }
 
@@ -196,8 +197,9 @@ TEST_F(Hl2ReceiptSale, LookupTable)
         const bool ok = c.byIdCard ? HL2ReceiptSale_GetByIdCard(rec) : HL2ReceiptSale_GetById(rec);
         EXPECT_EQ(ok, c.result) << c.name;
         EXPECT_EQ(rec.code, c.reply.isEmpty() && !c.byIdCard ? 5 : c.code) << c.name;
-        if (!(c.reply.isEmpty() && !c.byIdCard))
+        if (!(c.reply.isEmpty() && !c.byIdCard)) {
             EXPECT_EQ(rec.msg, c.msg) << c.name;
+        }
         EXPECT_EQ(rec.carNo, c.carNo) << c.name;
         EXPECT_EQ(office.count(path), c.reply.isEmpty() ? 0 : 1) << c.name;
         if (!c.reply.isEmpty() && c.byIdCard) {
