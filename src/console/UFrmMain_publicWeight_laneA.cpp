@@ -693,8 +693,11 @@ void TFrmMain_publicWeight::LaneAIdcardTick()
     TKTIdcard *reader = IdcardReaders[0];
     if (!reader)
         return;
+    // A failed read clears the reader's authentication, so whether it was authenticated
+    // before is taken before the first try.
+    const bool wasAuthenticated = reader->authStatus;
     bool read = reader->ReadIdNumber();
-    if (!read && reader->authStatus)
+    if (!read && wasAuthenticated)
         read = reader->ReadIdNumber();
     QString fresh;
     if (read) {

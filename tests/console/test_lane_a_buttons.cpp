@@ -63,6 +63,34 @@ TEST(LaneAIdcard, UnreadCardIsToldAndTheTickEnds)
     EXPECT_FALSE(w.inputTimerBusy);
 }
 
+TEST(LaneAIdcard, OnlyAnAuthenticatedReaderGetsASecondTry)
+{
+    ScopedFakeIdcardLibrary reader;
+    reader->openPort = 1001;
+    LaneAStation s(QStringLiteral("IDCARD_AENABLED=1\r\nIDCARD_ACARNO=1\r\n"));
+    TFrmMain_publicWeight &w = s.start();
+    w.inputTimer->stop();
+    ASSERT_TRUE(s.settle(18000));
+    ASSERT_NE(IdcardReaders[0], nullptr);
+
+    const struct {
+        bool authenticatedBefore;
+        int reads;
+        bool numberTaken;
+    } cases[] = {{true, 2, true}, {false, 1, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.authenticatedBefore);
+        w.edt_idcard_input->clear();
+        IdcardReaders[0]->authStatus = c.authenticatedBefore;
+        reader->readCodes = {2}; // the first content read fails
+        reader->calls.clear();
+        QMetaObject::invokeMethod(w.inputTimer, "timeout", Qt::DirectConnection); // one tick
+        EXPECT_EQ(reader->calls.count(QStringLiteral("read:4")), c.reads);
+        EXPECT_EQ(w.edt_idcard_input->text() == QString::fromLatin1(kIdNumber), c.numberTaken);
+        EXPECT_FALSE(w.inputTimerBusy);
+    }
+}
+
 TEST(LaneAPlateChange, TypedPlateOnAFreeLaneOpensNoBarrier)
 {
     LaneAStation s(QStringLiteral("INPUTOPENGATE=0\r\n"));
