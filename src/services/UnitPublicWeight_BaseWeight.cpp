@@ -84,9 +84,23 @@ bool lookup(TPWBaseWeight &rec, LookupKey which)
         FailLog(label + QStringLiteral("失败") + MaskSecrets(answer));
         return false;
     }
-    const QJsonArray list = answer.value(QStringLiteral("data")).toObject().value(QStringLiteral("list")).toArray();
+    // An accepted answer without its page, or with a first record that is no object, is a reading
+    // failure: taken as "nothing found" it would send a truck in the yard to a new first weighing.
+    const ServiceProfile &profile = PublicWeight_Profile();
+    QJsonObject data;
+    QJsonArray list;
+    QString failure;
+    if (!ServiceObjectAt(profile, answer, QStringLiteral("data"), data, failure)
+        || !ServiceArrayAt(profile, data, QStringLiteral("list"), list, failure)) {
+        FailLog(label + QStringLiteral("报错") + failure);
+        return false;
+    }
     if (list.isEmpty())
         return true; // nothing found: the caller sees an empty id
+    if (!list.first().isObject()) {
+        FailLog(label + QStringLiteral("报错") + profile.badRecordText);
+        return false;
+    }
     const QJsonObject item = list.first().toObject();
     for (const char *k : {"id", "carNo", "arriveType", "arriveNo", "arriveSerial", "arriveTime", "arriveWeighTime",
                           "arriveWeighAmount", "arriveImage", "leaveImage", "leaveNo", "leaveSerial", "leaveTime",

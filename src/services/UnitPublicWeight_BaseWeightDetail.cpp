@@ -3,8 +3,6 @@
 #include "ServiceEndpoint.h"
 #include "UnitPublicWeight.h"
 
-#include <QJsonArray>
-
 namespace {
 using D = TPWBaseWeightDetail;
 }
@@ -102,18 +100,22 @@ void BaseWeightDetail_GetFirst(TPWBaseWeightDetail &rec, QString &response)
     filter.carNo = rec.carNo;
     QString answerText;
     BaseWeightDetail_QueryPage(filter, 1, 9999, answerText);
-    QJsonObject answer;
-    if (!ParseJsonObject(answerText, answer))
+    // An answer that cannot be read (no page, a first line that is no object) ends silently with
+    // status -1; only an accepted page without lines counts as "no lines".
+    QJsonObject first;
+    QString text;
+    switch (ServiceFirstRecord(PublicWeight_Profile(), answerText, ServiceRecords::PayloadList, first, text)) {
+    case ServicePage::Unreadable:
         return;
-    if (!CodeTextIsZero(answer)) {
-        rec.msg = JsonText(answer, QStringLiteral("msg"));
+    case ServicePage::Refused:
+        rec.msg = text;
         return;
-    }
-    const QJsonArray list = answer.value(QStringLiteral("data")).toObject().value(QStringLiteral("list")).toArray();
-    if (!list.isEmpty()) {
-        if (!BaseWeightDetail_ReadJson(rec, list.first()))
-            return;
+    case ServicePage::Empty:
+        break;
+    case ServicePage::Found:
+        BaseWeightDetail_ReadJson(rec, first);
         response = answerText;
+        break;
     }
     rec.status = 0;
 }

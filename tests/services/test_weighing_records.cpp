@@ -215,6 +215,19 @@ TEST_F(WeighingRecords, Lookups)
     office.reply("api/sys/getBaseWeightPage", FakeReply::json(R"({"code":1,"msg":"denied"})"));
     EXPECT_FALSE(BaseWeight_GetByNfcUuid(byCard));
     EXPECT_TRUE(LogTextOf("FailLog_").contains("查询nfcUuid接口失败"));
+
+    // An accepted answer that cannot be read is no "nothing in the yard": a truck whose first
+    // weighing is on the service must not be weighed in again.
+    const QByteArray unreadable[] = {R"({"code":0})", R"({"code":0,"data":{"total":3}})",
+                                     R"({"code":0,"data":{"list":["W1"]}})"};
+    for (const QByteArray &answer : unreadable) {
+        office.reply("api/sys/getBaseWeightPage", FakeReply::json(answer));
+        TPWBaseWeight inYard;
+        inYard.carNo = "A1";
+        EXPECT_FALSE(BaseWeight_GetInYardByCarNo(inYard)) << answer.constData();
+        EXPECT_EQ(inYard.id, "");
+    }
+    EXPECT_TRUE(LogTextOf("FailLog_").contains("查询在场车辆接口报错"));
 }
 
 TEST(RecordTables, DetailLineReadJson)
@@ -258,6 +271,9 @@ TEST_F(WeighingRecords, FirstDetailLine)
         {"refusal", "N1", "", FakeReply::json(R"({"code":"4","msg":"no access"})"), -1, "", "no access", false},
         {"integer-only success", "N1", "", FakeReply::json(R"({"msg":"odd"})"), -1, "", "odd", false},
         {"transport", "", "A1", FakeReply::httpStatus(500), -1, "", "服务错误！请稍等后，再测试！", false},
+        // Accepted answers that cannot be read are failures, not "no lines".
+        {"no page", "N1", "", FakeReply::json(R"({"code":"0","msg":"ok"})"), -1, "", "", false},
+        {"line no object", "N1", "", FakeReply::json(Page({QJsonValue("L1")})), -1, "", "", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
