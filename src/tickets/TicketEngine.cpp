@@ -77,10 +77,11 @@ QString printTimeFor(const TicketJob &job)
 {
     if (job.timeSource == TicketTimeSource::NotShown)
         return QString();
-    QString time = job.printTime;
+    QString time = KtTrim(job.printTime);
     if (time.isEmpty() && job.timeSource != TicketTimeSource::RecordClock) {
+        // The server's text goes onto the ticket as it came.
         try {
-            time = KtTrim(hooks().serverTime ? hooks().serverTime() : QString());
+            time = hooks().serverTime ? hooks().serverTime() : QString();
         } catch (...) {
             time.clear();
         }
@@ -95,7 +96,7 @@ void applyTitleRule(TicketSheet &sheet, const TicketJob &job, const TicketSettin
     const QString company = KtTrim(settings.printCompany);
     const bool second = KtTrim(settings.printSubTitle) == "0";
     auto mark = [&](const QString &address) {
-        if (job.reprintMark == QStringLiteral("补打"))
+        if (KtTrim(job.reprintMark) == QStringLiteral("补打"))
             sheet.set(address, sheet.text(address) + job.markText);
     };
     auto companyToA1 = [&] {
@@ -286,12 +287,8 @@ bool RunTicket(const QString &mode, const QString &printerName, TicketJob &job, 
     const QString printTime = printTimeFor(job);
 
     std::unique_ptr<OfficeApplication> app;
-    try {
-        app = CreateOfficeApplication();
-        if (app)
-            app->setVisible(false);
-    } catch (const std::exception &e) {
-        ErrorLog(QString("ticket office start: ") + e.what());
+    auto dropOffice = [&app](const QString &why) {
+        ErrorLog("ticket office start: " + why);
         if (app) {
             try {
                 app->quit();
@@ -299,6 +296,15 @@ bool RunTicket(const QString &mode, const QString &printerName, TicketJob &job, 
             }
         }
         app.reset();
+    };
+    try {
+        app = CreateOfficeApplication();
+        if (app)
+            app->setVisible(false);
+    } catch (const std::exception &e) {
+        dropOffice(QString::fromUtf8(e.what()));
+    } catch (...) {
+        dropOffice(QStringLiteral("unknown failure"));
     }
     if (!app) {
         message = QString::fromUtf8(kTicketNoOfficeText);

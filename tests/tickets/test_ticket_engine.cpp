@@ -158,6 +158,7 @@ TEST_F(TicketEngineTest, FailuresCloseTheOfficeAndLeaveTheMessageEmpty)
         QString failOn, mode;
         QList<FakeOfficeState::Sheet> sheets;
         bool closed;
+        QString stuckSheet = {};
     } cases[] = {
         {"", "PrintOut", {{"Data", {}}}, true},       // no sheet "sheet1"
         {"", "out", {{"Data", {}}}, true},
@@ -166,11 +167,13 @@ TEST_F(TicketEngineTest, FailuresCloseTheOfficeAndLeaveTheMessageEmpty)
         {"printPreview", "Preview", {}, true},         // visible by then, still closed
         {"deleteActiveSheet", "PrintOut", {{"sheet1", {}}, {"x", {}}}, true},
         {"setVisible 1", "out", {}, true},
+        {"", "PrintOut", {{"sheet1", {}}, {"x", {}}}, true, "x"}, // a sheet that will not go ends the loop
     };
     for (const Case &c : cases) {
         FakeOfficeInstaller fresh;
         FakeOfficeState &s = fresh.state();
         s.failOn = c.failOn;
+        s.stuckSheet = c.stuckSheet;
         if (!c.sheets.isEmpty())
             s.templates["票.xlsx"] = c.sheets;
         TicketJob j = job();
@@ -197,6 +200,12 @@ TEST_F(TicketEngineTest, NoOfficeGivesTheInstallText)
     EXPECT_FALSE(run(k));
     EXPECT_EQ(msg, "创建Excel对象失败！请确认已经安装EXCEL!");
     EXPECT_TRUE(fresh.state().quitCalled);
+
+    // A start that fails with something other than a standard exception is the same answer.
+    SetOfficeFactory([]() -> std::unique_ptr<OfficeApplication> { throw 42; });
+    TicketJob m = job();
+    EXPECT_FALSE(run(m));
+    EXPECT_EQ(msg, "创建Excel对象失败！请确认已经安装EXCEL!");
 }
 
 TEST_F(TicketEngineTest, TitleRules)
@@ -230,7 +239,7 @@ TEST_F(TicketEngineTest, TitleRules)
         settings.printSubTitle = c.sub;
         TicketJob j = job();
         j.titleRule = c.rule;
-        j.reprintMark = c.mark.trimmed();
+        j.reprintMark = c.mark;
         const std::string name = QString("%1/%2/%3").arg(int(c.rule)).arg(c.sub, c.mark).toStdString();
         ASSERT_TRUE(run(j)) << name;
         EXPECT_EQ(s.cell(1, 1), c.a1) << name;
@@ -264,6 +273,7 @@ TEST_F(TicketEngineTest, PrintTimeComesFromRecordThenServerThenClock)
     } cases[] = {
         {TicketTimeSource::RecordServerClock, "2026-01-01 10:00:00", "x", false, "2026-01-01 10:00:00", 0},
         {TicketTimeSource::RecordServerClock, "", "2026-12-16 08:00:00", false, "2026-12-16 08:00:00", 1},
+        {TicketTimeSource::RecordServerClock, " ", "2026-12-16 08:00:00 ", false, "2026-12-16 08:00:00 ", 1},
         {TicketTimeSource::RecordServerClock, "", "", false, "clock", 1},
         {TicketTimeSource::RecordServerClock, "", "", true, "clock", 1},
         {TicketTimeSource::RecordClock, "", "2026-12-16 08:00:00", false, "clock", 0},

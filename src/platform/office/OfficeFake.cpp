@@ -75,6 +75,8 @@ public:
     void deleteActiveSheet() override
     {
         call("deleteActiveSheet " + m_s->activeSheet);
+        if (!m_s->stuckSheet.isEmpty() && m_s->activeSheet == m_s->stuckSheet)
+            return;
         for (int i = 0; i < m_s->sheets.size(); ++i) {
             if (m_s->sheets[i].name == m_s->activeSheet) {
                 m_s->sheets.removeAt(i);

@@ -19,6 +19,8 @@ struct FakeOfficeState {
     QMap<QString, int> mergeColumns;
     // The call whose name starts with this text throws (e.g. "printOut", "insertPicture").
     QString failOn;
+    // A sheet of this name stays when it is deleted, without a word (a protected sheet).
+    QString stuckSheet;
     // The factory answers null (no office installed).
     bool unavailable = false;
 
