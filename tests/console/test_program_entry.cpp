@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -89,6 +90,17 @@ QString activationLog(const QString &folder)
         + today.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".txt");
 }
 
+// True when a running copy accepts connections on the socket (a stale socket file of a dead
+// copy refuses them). The probe sends nothing, so it asks for nothing.
+bool answering(const QString &socketPath)
+{
+    QLocalSocket probe;
+    probe.connectToServer(socketPath);
+    const bool connected = probe.waitForConnected(200);
+    probe.abort();
+    return connected;
+}
+
 int activations(const QString &folder)
 {
     return Gbk::decode([&] {
@@ -131,9 +143,10 @@ TEST(ProgramEntry, SecondStartEndsWithZeroWritesNothingAndBringsFirstForward)
     stop(*running);
     ASSERT_TRUE(QFile::exists(copies.socketPath()));
     auto next = copies.start(second);
-    ASSERT_TRUE(waitFor([&] { return activations(second) == 0 && next->state() == QProcess::Running && QFile::exists(copies.socketPath()); }));
+    ASSERT_TRUE(waitFor([&] { return next->state() != QProcess::Running || answering(copies.socketPath()); }));
     QThread::msleep(200);
     ASSERT_EQ(next->state(), QProcess::Running) << "a new copy takes over after a crash";
+    EXPECT_EQ(activations(second), 0);
     auto asker = copies.start(first);
     ASSERT_TRUE(asker->waitForFinished(20000));
     EXPECT_EQ(asker->exitCode(), 0);
