@@ -26,7 +26,9 @@ bool blank(const QString &text)
 }
 
 // An outside-ship weighing: the accepted exchange is logged under tag, a refusal goes to the
-// failure log.
+// failure log. A gross weighing (newId given) takes the new line's id from the answer; the
+// weighing stands once the service accepted it, even when that id cannot be read (msg then
+// says why), so that the caller does not weigh the truck twice.
 bool weighOutside(const QString &path, const QJsonObject &body, const QString &tag, int &code, QString &msg,
                   QString *newId)
 {
@@ -34,21 +36,24 @@ bool weighOutside(const QString &path, const QJsonObject &body, const QString &t
     HL2_Post(path, body, response);
     QJsonObject answer;
     QString text;
-    HL2Answer read = HL2_ReadAnswer(response, answer, text);
-    QJsonObject data;
-    if (read == HL2Answer::Accepted && newId && !HL2_Data(answer, data, text))
-        read = HL2Answer::Unreadable;
-    switch (read) {
-    case HL2Answer::Accepted:
+    switch (HL2_ReadAnswer(response, answer, text)) {
+    case HL2Answer::Accepted: {
         code = 0;
+        QJsonObject data;
+        if (newId && !HL2_Data(answer, data, text)) {
+            msg = text;
+            LogTag(text, tag);
+            return true;
+        }
         if (newId)
             *newId = JsonText(data, QStringLiteral("id"));
         LogTag(JsonToText(body), tag);
         LogTag(MaskSecrets(response), tag);
         return true;
+    }
     case HL2Answer::Refused:
         msg = text;
-        FailLog(path + QLatin1Char(' ') + MaskSecrets(answer));
+        FailLog(MaskSecrets(answer));
         return false;
     case HL2Answer::Unreadable:
         msg = text;
@@ -203,17 +208,24 @@ bool HL2WhDeliveryDetails_ArriveShipInside(THL2WhDeliveryDetails &rec)
 
     QJsonObject data;
     QString text;
-    const HL2Answer read = HL2_ReadRecord(response, data, text);
+    QJsonObject answer;
+    const HL2Answer read = HL2_ReadAnswer(response, answer, text);
     rec.msg = text;
     if (read == HL2Answer::Accepted) {
-        rec.id = JsonText(data, QStringLiteral("id"));
+        // Weighed once the service accepted, even when the new line's id cannot be read.
         rec.code = 0;
-        LogTag(JsonToText(body), kArriveInsideTag);
+        if (HL2_Data(answer, data, text)) {
+            rec.id = JsonText(data, QStringLiteral("id"));
+            LogTag(JsonToText(body), kArriveInsideTag);
+        } else {
+            rec.msg = text;
+            LogTag(text, kArriveInsideTag);
+        }
     } else if (read == HL2Answer::Unreadable) {
         LogTag(text, kArriveInsideTag);
     }
     LogTag(MaskSecrets(response), kArriveInsideTag);
-    return rec.code == 0;
+    return read == HL2Answer::Accepted;
 }
 
 bool HL2WhDeliveryDetails_GetById(THL2WhDeliveryDetails &rec)

@@ -76,11 +76,13 @@ bool ITWhDeliveryDetails_InShipWeight(TITWhDeliveryDetails &rec)
     try {
         const QJsonObject answer = AnswerObject(raw);
         if (CodeTextIsZero(answer)) {
+            // The load is weighed once the service says so, even when its line cannot be read
+            // from the answer: the caller must not weigh it a second time.
+            result = true;
+            rec.code = 0;
             const QJsonObject saved = ObjectAt(answer, "result");
             rec.planStartDate = JsonText(saved, QStringLiteral("planStartDate")).left(19);
             rec.id = JsonText(saved, QStringLiteral("id"));
-            rec.code = 0;
-            result = true;
         } else {
             rec.msg = JsonText(answer, QStringLiteral("msg"));
         }

@@ -188,6 +188,44 @@ TEST_F(Hl2WhDeliveryDetails, OutsideGrossAndBothTareWeighings)
     }
 }
 
+// The service has recorded the gross weighing: it stands even when the answer lacks the new
+// line's id, so that the flow does not weigh the truck a second time.
+TEST_F(Hl2WhDeliveryDetails, GrossWeighingAcceptedWithoutItsLineStands)
+{
+    THL2WhWeigh outside;
+    outside.deliverId = QStringLiteral("D1");
+    outside.carNumber = QStringLiteral("鲁C22222");
+    outside.arriveWeigh = QStringLiteral("31");
+    outside.id = QStringLiteral("old");
+    THL2WhDeliveryDetails inside;
+    inside.idCard = QStringLiteral("3701");
+    inside.deliverId = QStringLiteral("D1");
+    inside.carNo = QStringLiteral("鲁C22222");
+    inside.grossWeight = QStringLiteral("30");
+    inside.id = QStringLiteral("old");
+    struct Case {
+        const char *name;
+        std::function<bool()> weigh;
+        const int &code;
+        const QString &msg, &id;
+        const char *tag;
+    } cases[] = {
+        {"outside ship", [&] { return HL2WhDeliveryDetails_ArriveShipOutside(outside); }, outside.code, outside.msg,
+         outside.id, "HL2WhDeliveryDetails_arriveWeight_shipOutside_"},
+        {"inside ship", [&] { return HL2WhDeliveryDetails_ArriveShipInside(inside); }, inside.code, inside.msg,
+         inside.id, "HL2WhDeliveryDetails_arriveWeight_shipInside_"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        answer(kArrive, R"({"code":"0","data":null})");
+        EXPECT_TRUE(c.weigh());
+        EXPECT_EQ(c.code, 0);
+        EXPECT_TRUE(c.id.isEmpty());
+        EXPECT_EQ(c.msg, QStringLiteral("应答缺少data"));
+        EXPECT_TRUE(LogTextOf(c.tag).contains(QStringLiteral("应答缺少data")));
+    }
+}
+
 TEST_F(Hl2WhDeliveryDetails, GetByIdReadsTheNestedDelivery)
 {
     THL2WhDeliveryDetails rec;

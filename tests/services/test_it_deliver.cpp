@@ -177,6 +177,11 @@ TEST_F(ItDeliver, ShipWeighingLines)
          J(R"({"idCard":"C1","deliverId":"D1","consignorId":"K1","consignorName":"","goodsId":"","goodsName":"矿","carNo":"车D","grossWeight":"30","placeId":"P1"})"),
          R"({"code":"0","result":{"id":"S1","planStartDate":"2024-03-05 08:00:00.000"}})", true, 0, "",
          J(R"({"id":"S1","planStartDate":"2024-03-05 08:00:00"})")},
+        // The service has recorded the load: the weighing stands though its line could not be read.
+        {"gross weighing accepted without its line", J(R"({"idCard":"C1","deliverId":"D1","id":"old"})"), InShip,
+         "api/weigh/inShipWeight",
+         J(R"({"idCard":"C1","deliverId":"D1","consignorId":"","consignorName":"","goodsId":"","goodsName":"","carNo":"","grossWeight":""})"),
+         R"({"code":"0"})", true, 0, "应答缺少对象 result", J(R"({"id":""})")},
         {"gross weighing without an ID card is not sent", J(R"({"deliverId":"D1","carNo":"车D","id":"old"})"), InShip, "",
          {}, {}, false, -1, "", J(R"({"id":""})")},
         {"gross weighing refused", J(R"({"idCard":"C1","deliverId":"D1"})"), InShip, "api/weigh/inShipWeight",
@@ -206,6 +211,7 @@ TEST_F(ItDeliver, ShipWeighingLines)
     });
     EXPECT_TRUE(LogTextOf("FailLog").contains("未过重磅"));
     EXPECT_TRUE(LogTextOf("ITWhDeliveryDetails_inShipWeight").contains(R"("idCard":"C1")"));
+    EXPECT_TRUE(LogTextOf("ITWhDeliveryDetails").contains("应答缺少对象 result"));
 }
 
 } // namespace
