@@ -453,6 +453,10 @@ bool TKTCamera::SnapshotAs(const QString &plate, int format)
             }
             QString path;
             SavePicture(plate, buffer, path, false, qBound(0, length, int(buffer.size())));
+            // A picture that could not be written is no snapshot: the caller must not take the
+            // previous truck's picture for this one, and snapFileName keeps the last good path.
+            if (path.isEmpty())
+                return false;
             setSnapFileName(path);
             return true;
         }

@@ -218,8 +218,18 @@ TEST_F(CameraObject, IceSnapshotGateAndStatus)
     EXPECT_TRUE(camera.snapFileName().endsWith(QStringLiteral(".jpg")));
     EXPECT_FALSE(camera.snapFileName().contains(QStringLiteral("_plate")));
     EXPECT_EQ(ReadFileBytes(full(camera.snapFileName())), sdks.ice.captureBytes);
+    const QString saved = camera.snapFileName();
     sdks.ice.captureResult = 0;
     EXPECT_FALSE(camera.Snapshot(QStringLiteral("闽A2")));
+    EXPECT_EQ(camera.snapFileName(), saved);
+
+    // Captured but not written (the picture folder cannot be made): no snapshot, and the
+    // previous truck's picture is not handed on as this one's.
+    sdks.ice.captureResult = 1;
+    QDir(folder.file("image")).removeRecursively();
+    WriteFileBytes(folder.file("image"), "not a folder");
+    EXPECT_FALSE(camera.Snapshot(QStringLiteral("闽A3")));
+    EXPECT_EQ(camera.snapFileName(), saved);
 }
 
 TEST_F(CameraObject, SavePictureNamesAndFailures)
