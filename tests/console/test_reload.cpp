@@ -240,3 +240,19 @@ TEST(ConsoleReload, LogoIsStoredOnlyAfterACompleteAnswer)
     w.ReloadConfiguration();
     EXPECT_EQ(s.office.count(QStringLiteral("files/ostrelLogo.png")), 0);
 }
+
+TEST(ConsoleReload, LogoIsFetchedOnlyOverHttp)
+{
+    // The Download slot comes from the back office: an address of another kind must never
+    // make the station copy a local or remote file into its template folder.
+    BackOfficeStation s;
+    const QString source = s.f.folder.file(QStringLiteral("elsewhere/"));
+    QDir().mkpath(source);
+    WriteFileBytes(source + QStringLiteral("ostrelLogo.png"), "not from the back office");
+    for (const QString &address : {QStringLiteral("file://") + source, QStringLiteral("ftp://127.0.0.1/")}) {
+        s.setConfig(QJsonArray{entry(QStringLiteral("Download"), address)});
+        TFrmMain_publicWeight &w = s.reload();
+        EXPECT_EQ(w.logoUrl, address + QStringLiteral("ostrelLogo.png"));
+        EXPECT_FALSE(QFileInfo::exists(w.logoFile)) << address.toStdString();
+    }
+}
