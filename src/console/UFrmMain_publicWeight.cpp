@@ -386,18 +386,54 @@ void TFrmMain_publicWeight::StartUp()
     edt_carNo_output->clear();
 }
 
+QString ArriveTypeText(TArriveType type)
+{
+    switch (type) {
+    case TArriveType::atNone: return QStringLiteral("00无");
+    case TArriveType::atInternalTransfer: return QStringLiteral("01内转称重");
+    case TArriveType::atLoadedRecheck: return QStringLiteral("02重车复磅");
+    case TArriveType::atInternalIssue: return QStringLiteral("03内转发料");
+    case TArriveType::atSalesDelivery: return QStringLiteral("04销售发货");
+    case TArriveType::atPurchaseReceipt: return QStringLiteral("05采购收货");
+    case TArriveType::atTransferWeighing: return QStringLiteral("06调拨计量");
+    case TArriveType::atManualSales: return QStringLiteral("07手工销售");
+    case TArriveType::atManualPurchase: return QStringLiteral("08手工采购");
+    case TArriveType::atTruckScrapGrade: return QStringLiteral("10车废钢评铁");
+    case TArriveType::atTruckStainlessScrap: return QStringLiteral("11车废不锈钢");
+    case TArriveType::atTruckGrade: return QStringLiteral("12车评铁");
+    case TArriveType::atShipGrade: return QStringLiteral("15船评铁");
+    case TArriveType::atP2ProductReceipt: return QStringLiteral("20二期成品收料");
+    case TArriveType::atP2ProductReturn: return QStringLiteral("21二期成品退料");
+    case TArriveType::atP2MaterialReceipt: return QStringLiteral("22二期原料收料");
+    case TArriveType::atP2MaterialReturn: return QStringLiteral("23二期原料退料");
+    case TArriveType::atP2OtherReceipt: return QStringLiteral("24二期其他收料");
+    case TArriveType::atP2OtherReturn: return QStringLiteral("25二期其他退料");
+    case TArriveType::atP2MaterialIssue: return QStringLiteral("26二期原料发料");
+    case TArriveType::atP2OtherIssue: return QStringLiteral("27二期其他发料");
+    case TArriveType::atSalesPickup: return QStringLiteral("30销售提货");
+    case TArriveType::atWarehouseTransfer: return QStringLiteral("32仓库调拨");
+    case TArriveType::atOutsideShip: return QStringLiteral("40外船过磅");
+    case TArriveType::atShipSales: return QStringLiteral("42船销售");
+    case TArriveType::atP2InternalIssue: return QStringLiteral("44内转发料");
+    }
+    return QString();
+}
+
 void TFrmMain_publicWeight::FillTextTables()
 {
+    using T = TArriveType;
     weighStateTexts = {QStringLiteral("进场过磅"), QStringLiteral("出场过磅")};
-    billTypeTexts = {QStringLiteral("05采购收货"), QStringLiteral("采购计量"), QStringLiteral("04销售发货"),
-                     QStringLiteral("销售计量"),   QStringLiteral("06调拨计量"), QStringLiteral("调拨计量"),
-                     QStringLiteral("07手工销售"), QStringLiteral("销售计量"), QStringLiteral("08手工采购"),
-                     QStringLiteral("采购计量")};
+    billTypeTexts = {ArriveTypeText(T::atPurchaseReceipt),  QStringLiteral("采购计量"),
+                     ArriveTypeText(T::atSalesDelivery),    QStringLiteral("销售计量"),
+                     ArriveTypeText(T::atTransferWeighing), QStringLiteral("调拨计量"),
+                     ArriveTypeText(T::atManualSales),      QStringLiteral("销售计量"),
+                     ArriveTypeText(T::atManualPurchase),   QStringLiteral("采购计量")};
     tableCodes = {QStringLiteral("pur_arrival_entry"), QStringLiteral("sal_order_entry"),
                   QStringLiteral("base_car_log")};
-    arriveTypeTexts = {QStringLiteral("01内转称重"), QStringLiteral("02重车复磅"), QStringLiteral("03内转发料"),
-                       QStringLiteral("15船评铁"),   QStringLiteral("40外船过磅"), QStringLiteral("42船销售"),
-                       QStringLiteral("44内转发料"), QStringLiteral("30销售提货"), QStringLiteral("32仓库调拨")};
+    arriveTypeTexts.clear();
+    for (T t : {T::atInternalTransfer, T::atLoadedRecheck, T::atInternalIssue, T::atShipGrade, T::atOutsideShip,
+                T::atShipSales, T::atP2InternalIssue, T::atSalesPickup, T::atWarehouseTransfer})
+        arriveTypeTexts << ArriveTypeText(t);
     steelSectionNames = {QStringLiteral("型钢"), QStringLiteral("热轧H型钢"), QStringLiteral("工字钢"),
                          QStringLiteral("热轧工字钢")};
 }
@@ -406,10 +442,10 @@ bool TFrmMain_publicWeight::MapBillTypeNames(QString &arriveType, QString &arriv
 {
     const QString bill = KtTrim(arriveType).toUpper();
     if (bill == QLatin1String("SALES")) {
-        arriveType = QStringLiteral("04销售发货");
+        arriveType = ArriveTypeText(TArriveType::atSalesDelivery);
         arriveTypeName = QStringLiteral("销售计量");
     } else if (bill == QLatin1String("PURCHASE")) {
-        arriveType = QStringLiteral("05采购收货");
+        arriveType = ArriveTypeText(TArriveType::atPurchaseReceipt);
         arriveTypeName = QStringLiteral("采购计量");
     }
     return true;

@@ -68,6 +68,17 @@ int TimerInterval(const QString &text, int def);
 
 } // namespace Console
 
+// Business type of a weighing. A record carries it as the whole text (two digits and a name,
+// compared exactly) in arriveType; ArriveTypeText gives that text.
+enum class TArriveType {
+    atNone, atInternalTransfer, atLoadedRecheck, atInternalIssue, atSalesDelivery, atPurchaseReceipt,
+    atTransferWeighing, atManualSales, atManualPurchase, atTruckScrapGrade, atTruckStainlessScrap,
+    atTruckGrade, atShipGrade, atP2ProductReceipt, atP2ProductReturn, atP2MaterialReceipt,
+    atP2MaterialReturn, atP2OtherReceipt, atP2OtherReturn, atP2MaterialIssue, atP2OtherIssue,
+    atSalesPickup, atWarehouseTransfer, atOutsideShip, atShipSales, atP2InternalIssue
+};
+QString ArriveTypeText(TArriveType type);
+
 // Kinds of a station setting in the settings file.
 enum class SettingRule { Text, Boolean, GateZero, GateOne, Floor700, Floor800, CameraType };
 

@@ -143,3 +143,29 @@ TEST(ConsoleTexts, BillTypesOfTrackingRecords)
     }
     EXPECT_FALSE(TFrmMain_publicWeight::MapBillTypeNames(static_cast<TPWBaseWeight *>(nullptr)));
 }
+
+TEST(ConsoleTexts, BusinessTypeTexts)
+{
+    // Every type has its own two-digit code, in rising order, followed by its name.
+    int previous = -1;
+    for (int i = 0; i <= static_cast<int>(TArriveType::atP2InternalIssue); ++i) {
+        const QString text = ArriveTypeText(static_cast<TArriveType>(i));
+        ASSERT_GT(text.size(), 2) << i;
+        bool ok = false;
+        const int code = text.left(2).toInt(&ok);
+        EXPECT_TRUE(ok) << text.toStdString();
+        EXPECT_GT(code, previous) << text.toStdString();
+        previous = code;
+    }
+    const struct {
+        TArriveType type;
+        const char *text;
+    } cases[] = {
+        {TArriveType::atNone, "00无"},
+        {TArriveType::atTruckStainlessScrap, "11车废不锈钢"},
+        {TArriveType::atP2OtherReceipt, "24二期其他收料"},
+        {TArriveType::atP2InternalIssue, "44内转发料"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ArriveTypeText(c.type), QString::fromUtf8(c.text));
+}

@@ -93,6 +93,10 @@ TEST(ConsoleStartup, WindowStateAfterStart)
     EXPECT_EQ(w.edt_MachineCode->text(), QStringLiteral("设备编号:"));
     EXPECT_EQ(w.arriveTypeTexts.size(), 9);
     EXPECT_EQ(w.arriveTypeTexts.first(), QStringLiteral("01内转称重"));
+    EXPECT_EQ(w.arriveTypeTexts.join(QLatin1Char(',')),
+              QStringLiteral("01内转称重,02重车复磅,03内转发料,15船评铁,40外船过磅,42船销售,44内转发料,30销售提货,32仓库调拨"));
+    EXPECT_EQ(w.billTypeTexts.join(QLatin1Char(',')),
+              QStringLiteral("05采购收货,采购计量,04销售发货,销售计量,06调拨计量,调拨计量,07手工销售,销售计量,08手工采购,采购计量"));
     const QStringList memo = f.memoLines();
     ASSERT_GE(memo.size(), 2);
     EXPECT_TRUE(memo.last().endsWith(QStringLiteral("ketraCementCamera 开始启动22.01.15.134")));
