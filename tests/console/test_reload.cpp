@@ -7,6 +7,14 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
 #include "ConsoleFixture.h"
 #include "FakeBackOffice.h"
 #include "UnitHalden2.h"
@@ -255,4 +263,60 @@ TEST(ConsoleReload, LogoIsFetchedOnlyOverHttp)
         EXPECT_EQ(w.logoUrl, address + QStringLiteral("ostrelLogo.png"));
         EXPECT_FALSE(QFileInfo::exists(w.logoFile)) << address.toStdString();
     }
+}
+
+namespace {
+
+// One HTTP answer on 127.0.0.1 that promises more bytes than it sends and then closes: a
+// picture cut off on the way.
+class CutOffServer {
+public:
+    CutOffServer()
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listen, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&addr), &len);
+        m_port = ntohs(addr.sin_port);
+        ::listen(m_listen, 1);
+        m_thread = std::thread([this] {
+            pollfd p{m_listen, POLLIN, 0};
+            if (::poll(&p, 1, 10000) != 1)
+                return;
+            const int c = ::accept(m_listen, nullptr, nullptr);
+            char buf[4096];
+            pollfd q{c, POLLIN, 0};
+            if (::poll(&q, 1, 5000) == 1)
+                (void)::recv(c, buf, sizeof buf, 0);
+            const char answer[] = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 1000\r\n\r\n\x89PNG-half";
+            (void)::send(c, answer, sizeof answer - 1, MSG_NOSIGNAL);
+            ::close(c);
+        });
+    }
+    ~CutOffServer()
+    {
+        m_thread.join();
+        ::close(m_listen);
+    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port); }
+
+private:
+    int m_listen = -1;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+} // namespace
+
+TEST(ConsoleReload, LogoCutOffOnTheWayIsNotStored)
+{
+    BackOfficeStation s;
+    CutOffServer picture;
+    s.setConfig(QJsonArray{entry(QStringLiteral("Download"), picture.baseUrl())});
+    TFrmMain_publicWeight &w = s.reload();
+    EXPECT_FALSE(QFileInfo::exists(w.logoFile));
+    EXPECT_TRUE(QDir(QFileInfo(w.logoFile).absolutePath()).entryList(QDir::Files).isEmpty());
 }
