@@ -44,8 +44,12 @@ public:
     explicit LaneAStation(const QString &extraIni = QString(), const QString &tMark = QStringLiteral("0"))
     {
         plc.start();
+        // A complete login answer: the station keeps the token for its lifetime instead of
+        // logging in again before every request.
         office.reply(QStringLiteral("api/sys/login"),
-                     FakeReply::ok(QJsonObject{{QStringLiteral("token"), QStringLiteral("T1")}}));
+                     FakeReply::ok(QJsonObject{{QStringLiteral("token"), QStringLiteral("T1")},
+                                               {QStringLiteral("user"),
+                                                QJsonObject{{QStringLiteral("nickName"), QStringLiteral("值班员")}}}}));
         office.reply(QStringLiteral("api/sys/base/getBaseLoadometerDeliver"),
                      FakeReply::ok(QJsonObject{{QStringLiteral("loadometerNo"), QStringLiteral("DB01")},
                                                {QStringLiteral("loadometerName"), QStringLiteral("一号地磅")},
