@@ -83,7 +83,11 @@ bool CodeTextIsZero(const QJsonObject &answer)
 
 bool CodeIntIsZero(const QJsonObject &answer)
 {
-    return JsonInt64(answer, QStringLiteral("code"), 0) == 0;
+    const QJsonValue code = answer.value(QStringLiteral("code"));
+    // A text that is no whole number reads as 0 here, as a missing or null code does.
+    if (code.isString())
+        return StrToInt64Def(code.toString(), 0) == 0;
+    return JsonInt64(code, 0) == 0;
 }
 
 bool ParseJsonObject(const QString &text, QJsonObject &out)

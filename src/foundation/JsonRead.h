@@ -16,7 +16,8 @@ int64_t JsonInt64(const QJsonObject &obj, const QString &key, int64_t def = 0);
 int JsonInt(const QJsonObject &obj, const QString &key, int def = 0);
 // The text test of an answer: `code` read as text equals "0".
 bool CodeTextIsZero(const QJsonObject &answer);
-// The integer test: `code` read as an integer equals 0 (a missing code passes too).
+// The integer test: `code` read as an integer equals 0 (a missing or null code and a text that
+// is no whole number read as 0 and pass too).
 bool CodeIntIsZero(const QJsonObject &answer);
 // Parses a JSON object text; false (and an empty object) when it is not one.
 bool ParseJsonObject(const QString &text, QJsonObject &out);

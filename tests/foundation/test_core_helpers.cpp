@@ -67,3 +67,25 @@ TEST(JsonRead, TextAndIntegerRules)
     EXPECT_FALSE(ParseJsonObject("<html>", bad));
     EXPECT_FALSE(ParseJsonObject("[1]", bad));
 }
+
+// The two tests of a service answer's code: the text test wants "0" as text; the integer test
+// reads the code as a whole number, where missing, null and a text that is no whole number are 0.
+TEST(JsonRead, AnswerCodeTests)
+{
+    struct Case { const char *answer; bool textZero; bool intZero; };
+    const Case cases[] = {
+        {R"({"code":0})", true, true},       {R"({"code":"0"})", true, true},
+        {R"({})", false, true},              {R"({"code":null})", false, true},
+        {R"({"code":"abc"})", false, true},  {R"({"code":"1.5"})", false, true},
+        {R"({"code":" 0"})", false, true},   {R"({"code":1})", false, false},
+        {R"({"code":"1"})", false, false},   {R"({"code":"-1"})", false, false},
+        {R"({"code":500})", false, false},
+    };
+    for (const Case &c : cases) {
+        QJsonObject o;
+        ASSERT_TRUE(ParseJsonObject(QString::fromLatin1(c.answer), o)) << c.answer;
+        EXPECT_EQ(CodeTextIsZero(o), c.textZero) << c.answer;
+        EXPECT_EQ(CodeIntIsZero(o), c.intZero) << c.answer;
+    }
+}
+
