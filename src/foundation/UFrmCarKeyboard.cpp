@@ -211,17 +211,21 @@ void TCarKeyboardBase::BackspaceClicked()
 
 void TCarKeyboardBase::OkClicked()
 {
-    const QString plate = KtTrim(edt_carNumber->text());
-    if (plate.isEmpty()) {
-        ShowAppMessage(this, QStringLiteral("不能为空"));
-        return;
+    try {
+        const QString plate = KtTrim(edt_carNumber->text());
+        if (plate.isEmpty()) {
+            ShowAppMessage(this, QStringLiteral("不能为空"));
+            return;
+        }
+        if (ValidatePlate && !IsValidPlateNo(plate)) {
+            ShowAppMessage(this, QStringLiteral("非法车牌号"));
+            return;
+        }
+        Confirmed = true;
+        accept();
+    } catch (...) {
+        // the window stays open; nothing is confirmed
     }
-    if (ValidatePlate && !IsValidPlateNo(plate)) {
-        ShowAppMessage(this, QStringLiteral("非法车牌号"));
-        return;
-    }
-    Confirmed = true;
-    accept();
 }
 
 TFrmCarKeyboard::TFrmCarKeyboard(QWidget *parent)
