@@ -20,7 +20,7 @@ PACKAGES=(
   libmodbus-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   "${OFFICE[@]}" libreoffice-dev poppler-utils fonts-noto-cjk
-  xvfb xauth
+  xvfb xauth dbus-daemon
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

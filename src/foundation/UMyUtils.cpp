@@ -8,9 +8,12 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -551,6 +554,23 @@ void copySelection(QTableWidget *grid)
     QApplication::clipboard()->setText(lines.join(QStringLiteral("\r\n")));
 }
 
+// Opens the desktop's file manager with the file selected; where no file manager offers that,
+// opens the file's folder. A failure is ignored.
+void ShowFileInFileManager(const QString &file)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+                                                           QStringLiteral("/org/freedesktop/FileManager1"),
+                                                           QStringLiteral("org.freedesktop.FileManager1"),
+                                                           QStringLiteral("ShowItems"));
+        call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
+        if (bus.call(call, QDBus::Block, 2000).type() == QDBusMessage::ReplyMessage)
+            return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
+}
+
 constexpr int VK_DELETE = 0x2E, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28;
 } // namespace
 
@@ -593,8 +613,7 @@ void GridHotKey(QTableWidget *grid, int &key, Qt::KeyboardModifiers shift, const
                     showMessage(grid, QStringLiteral("删除当前配置失败！"), false);
                 return;
             case 0x50:
-                // Shows the folder of the layout file; a failure is ignored.
-                QDesktopServices::openUrl(QUrl::fromLocalFile(UserPath().binDir));
+                ShowFileInFileManager(UserPath().gridFile);
                 break;
             default:
                 break;
