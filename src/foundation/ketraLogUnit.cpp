@@ -63,10 +63,10 @@ void CreateLogFolders() { QDir().mkpath(DebugLogFolder()); }
 
 QString LogFileNameForTag(const QString &tag)
 {
-    QString t = KtTrim(tag);
+    // A tag that holds nothing a file name can keep is a blank tag.
+    QString t = CleanPathComponent(KtTrim(tag));
     if (t.isEmpty())
         t = DefaultLogTag();
-    t = CleanPathComponent(t);
     return monthFolder() + QLatin1Char('/') + t + QLatin1Char('_')
         + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".txt");
 }

@@ -54,6 +54,7 @@ TEST(LogFiles, SwitchTagsAndFixedLogs)
         {"LogTag, switch off", false, [] { return LogTag("a", ""); }, false, 0, 0},
         {"LogDebug, switch off", false, [] { return LogDebug("a"); }, false, 0, 0},
         {"LogFile blank tag enabled, switch off", false, [] { return LogFile("a", "   ", true); }, true, 1, 0},
+        {"LogFile tag of separators only", false, [] { return LogFile("a", " /.. ", true); }, true, 1, 0},
         {"LogFile not enabled", true, [] { return LogFile("a", "debugLog", false); }, false, 0, 0},
         {"ErrorLog, switch off", false, [] { return ErrorLog("e"); }, true, 0, 1},
         {"ErrorLog, switch on", true, [] { return ErrorLog("e"); }, true, 1, 1},
