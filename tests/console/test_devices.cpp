@@ -62,7 +62,8 @@ TEST(ConsoleDevices, FullConnectionOfTheCameraTable)
 
     TKTCamera *left = FindCameraById(cidALeft);
     TKTCamera *right = FindCameraById(cidARight);
-    // Lane A's left camera has no panel: logged in without video, still delivering plates.
+    // Lane A's left camera has no panel: an ICE camera is then logged in without video (a
+    // plain device connection).
     ASSERT_NE(left->iceHandle(), 0u);
     const FakeIceSdk::Open *leftOpen = f.sdks.ice.openFor(left->iceHandle());
     ASSERT_NE(leftOpen, nullptr);
