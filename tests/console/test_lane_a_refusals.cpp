@@ -298,3 +298,35 @@ TEST(LaneAFinish, TruckThatNeverDrivesOnIsGivenUpAndTheQueueTakenUp)
     EXPECT_TRUE(s.memoHas(QStringLiteral("车号:闽A12345, 请快上磅称重")));
     EXPECT_TRUE(s.memoHas(QStringLiteral("车号:闽A12345超过3分钟未上磅,请后退重新识别车牌")));
 }
+
+TEST(LaneAFinish, WeighedLaneWithoutCurtainInputFinishesByTheTickCount)
+{
+    // No PLC: the latches follow the empty scale. A lane started without a camera is let go
+    // two ticks after the scale is empty; one started by a camera needs the full ten ticks,
+    // as no curtain tells that the truck passed the far end.
+    LaneAStation s(QStringLiteral("RASTERIP=\r\nRASTER_AENABLED=0\r\n"));
+    TFrmMain_publicWeight &w = s.start();
+    w.weightTimer->stop();
+    w.rasterTimer->stop();
+    const struct {
+        bool byCamera;
+        const char *reading;
+        int finishedAtTick; // 0: still on the lane after 20 ticks
+    } cases[] = {{false, "0", 2}, {true, "0", 10}, {false, "0.5", 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.byCamera << ' ' << c.reading);
+        w.ResetLaneA();
+        w.edt_carNo_input->setText(kPlate);
+        w.weighedA = true;
+        w.triggerCameraA = c.byCamera ? FindCameraById(cidALeft) : nullptr;
+        w.Edt_weightValue = QString::fromLatin1(c.reading);
+        w.weightFailedA = false;
+        int finishedAt = 0;
+        for (int tick = 1; tick <= 20 && finishedAt == 0; ++tick) {
+            QMetaObject::invokeMethod(w.rasterTimer, "timeout", Qt::DirectConnection);
+            if (w.edt_carNo_input->text().isEmpty())
+                finishedAt = tick;
+        }
+        EXPECT_EQ(finishedAt, c.finishedAtTick);
+    }
+}
