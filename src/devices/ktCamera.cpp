@@ -681,6 +681,7 @@ bool TKTCamera::OpenConfigIni()
     if (!QDir().mkpath(ExePath(QStringLiteral("bin"))))
         return false;
     auto ini = std::make_unique<WinIniFile>(configIniPath());
+    ini->setSyncToDisk(false); // rewritten at every plate event; the rename keeps it whole
     if (!ini->load())
         return false;
     m_config = std::move(ini);

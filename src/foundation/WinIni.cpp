@@ -6,6 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 WinIniFile::WinIniFile(const QString &path) : m_path(path) {}
 
@@ -90,6 +95,8 @@ bool WinIniFile::save(QString *error) const
         writeEntries(s.entries);
     }
     QDir().mkpath(QFileInfo(m_path).absolutePath());
+    if (!m_syncToDisk)
+        return saveWithoutSync(Gbk::encode(text), error);
     QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly)) {
         if (error)
@@ -104,6 +111,28 @@ bool WinIniFile::save(QString *error) const
             *error = f.errorString();
         return false;
     }
+    return true;
+}
+
+bool WinIniFile::saveWithoutSync(const QByteArray &bytes, QString *error) const
+{
+    const QFileInfo info(m_path);
+    QTemporaryFile f(info.absolutePath() + QLatin1Char('/') + info.fileName() + QStringLiteral(".XXXXXX"));
+    if (!f.open()) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    const bool written = f.write(bytes) == bytes.size() && f.flush();
+    f.setPermissions(m_ownerOnly ? (QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+                                 : (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                    | QFileDevice::ReadOther));
+    if (!written || ::rename(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(m_path).constData()) != 0) {
+        if (error)
+            *error = written ? QString::fromLocal8Bit(strerror(errno)) : f.errorString();
+        return false;
+    }
+    f.setAutoRemove(false); // renamed into place
     return true;
 }
 

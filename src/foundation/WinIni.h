@@ -17,6 +17,9 @@ public:
     bool save(QString *error = nullptr) const;
     // Files that hold passwords are written readable by the owner only (0600).
     void setOwnerOnly(bool on) { m_ownerOnly = on; }
+    // Still written whole (temporary file and rename) but not forced to disk: for short-lived
+    // exchange files rewritten at every event, where a disk sync costs more than it protects.
+    void setSyncToDisk(bool on) { m_syncToDisk = on; }
 
     const QString &path() const { return m_path; }
     QStringList sections() const;
@@ -42,11 +45,13 @@ private:
         QString name;
         std::vector<Entry> entries;
     };
+    bool saveWithoutSync(const QByteArray &bytes, QString *error) const;
     Section *find(const QString &section);
     const Section *find(const QString &section) const;
 
     QString m_path;
     bool m_ownerOnly = false;
+    bool m_syncToDisk = true;
     std::vector<Entry> m_preamble; // lines before the first section
     std::vector<Section> m_sections;
 };

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -146,6 +147,34 @@ TEST(IniSetting, FailedWriteIsReported)
     QString v = QStringLiteral("1");
     EXPECT_FALSE(IniSetting("S", "k", v, 1));
     EXPECT_FALSE(IniSetting("S", "k", v, 0));
+}
+
+// Both ways of writing an ini file replace it whole and leave no temporary file behind; the
+// owner-only mode holds for each.
+TEST(WinIniFile, SavedWholeWithAndWithoutDiskSync)
+{
+    ScopedProgramFolder folder;
+    for (const bool sync : {true, false}) {
+        const QString path = folder.file(sync ? "bin/synced.ini" : "bin/fast.ini");
+        WinIniFile ini(path);
+        ini.setSyncToDisk(sync);
+        ini.setOwnerOnly(true);
+        ASSERT_TRUE(ini.load());
+        ini.setValue("CAMERA", "CarNumber", QStringLiteral("闽A12345"));
+        ASSERT_TRUE(ini.save());
+        ini.setValue("CAMERA", "CarStatus", "1");
+        ASSERT_TRUE(ini.save());
+        EXPECT_EQ(ReadFileBytes(path), Gbk::encode(QStringLiteral("[CAMERA]\r\nCarNumber=闽A12345\r\nCarStatus=1\r\n")));
+        EXPECT_EQ(QFile(path).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+        EXPECT_EQ(QDir(folder.file("bin")).entryList(QDir::Files).filter(sync ? "synced" : "fast").size(), 1);
+        QString error;
+        WriteFileBytes(folder.file("notadir"), "x");
+        WinIniFile intoFile(folder.file("notadir/x.ini"));
+        intoFile.setSyncToDisk(sync);
+        intoFile.setValue("S", "k", "v");
+        EXPECT_FALSE(intoFile.save(&error));
+        EXPECT_FALSE(error.isEmpty());
+    }
 }
 
 // ---- key filter -----------------------------------------------------------------------------------
