@@ -57,6 +57,17 @@ QJsonObject HL2_ListQuery(R &filter, int pageNum, int pageSize, const QString &p
 // A weight text as the station keeps it: read as a number (0 when it is none), written "0.####".
 QString HL2_WeightText(const QString &text);
 
+// Reads every field of rec that the item holds; an item that is no object reads nothing and
+// gives false.
+template <class R>
+bool HL2_ReadAllFields(R &rec, const QJsonValue &item)
+{
+    if (!item.isObject())
+        return false;
+    R::Fields().readAll(rec, item.toObject());
+    return true;
+}
+
 template <class R>
 void HL2_ReformatWeights(const FieldTable<R> &table, R &rec, std::initializer_list<const char *> keys)
 {

@@ -30,9 +30,8 @@ const FieldTable<THL2NFCMaterial> &THL2NFCMaterial::Fields()
 
 bool HL2NFCMaterial_ReadJson(THL2NFCMaterial &rec, const QJsonValue &item)
 {
-    if (!item.isObject())
+    if (!HL2_ReadAllFields(rec, item))
         return false;
-    THL2NFCMaterial::Fields().readAll(rec, item.toObject());
     rec.nfcId = rec.nfcSequence;
     return true;
 }

@@ -44,10 +44,7 @@ const FieldTable<THL2ReceiptSale> &THL2ReceiptSale::Fields()
 
 bool HL2ReceiptSale_ReadJson(THL2ReceiptSale &rec, const QJsonValue &item)
 {
-    if (!item.isObject())
-        return false;
-    THL2ReceiptSale::Fields().readAll(rec, item.toObject());
-    return true;
+    return HL2_ReadAllFields(rec, item);
 }
 
 bool HL2ReceiptSale_Update(THL2ReceiptSale &rec)

@@ -43,10 +43,7 @@ const FieldTable<THL2WhInsideWeigh> &THL2WhInsideWeigh::Fields()
 
 bool HL2WhInsideWeigh_ReadJson(THL2WhInsideWeigh &rec, const QJsonValue &item)
 {
-    if (!item.isObject())
-        return false;
-    THL2WhInsideWeigh::Fields().readAll(rec, item.toObject());
-    return true;
+    return HL2_ReadAllFields(rec, item);
 }
 
 bool HL2WhInsideWeigh_GetById(THL2WhInsideWeigh &rec)

@@ -13,22 +13,28 @@ QJsonObject AnswerObject(const QString &response)
     return obj;
 }
 
-QJsonObject ObjectAt(const QJsonObject &obj, const char *key)
+namespace {
+// The part of an answer at key, read by readAt; a part that is missing or of another kind throws.
+template <class Part>
+Part PartAt(bool (*readAt)(const ServiceProfile &, const QJsonObject &, const QString &, Part &, QString &),
+            const QJsonObject &obj, const char *key)
 {
-    QJsonObject out;
+    Part out;
     QString failure;
-    if (!ServiceObjectAt(InternalTransfer_Profile(), obj, QLatin1String(key), out, failure))
+    if (!readAt(InternalTransfer_Profile(), obj, QLatin1String(key), out, failure))
         throw AnswerReadError(failure);
     return out;
+}
+} // namespace
+
+QJsonObject ObjectAt(const QJsonObject &obj, const char *key)
+{
+    return PartAt(ServiceObjectAt, obj, key);
 }
 
 QJsonArray ArrayAt(const QJsonObject &obj, const char *key)
 {
-    QJsonArray out;
-    QString failure;
-    if (!ServiceArrayAt(InternalTransfer_Profile(), obj, QLatin1String(key), out, failure))
-        throw AnswerReadError(failure);
-    return out;
+    return PartAt(ServiceArrayAt, obj, key);
 }
 
 QJsonArray PageList(const QJsonObject &answer, const char *payloadKey)
