@@ -9,22 +9,10 @@ namespace {
 
 class ItCards : public EndpointTest {};
 
-bool ByNfcId(TITNFCMaterial &rec, QString &)
-{
-    return ITNFCMaterial_GetByNfcId(rec);
-}
-bool AllNfc(TITNFCMaterial &rec, QString &)
-{
-    return ITNFCMaterial_GetAllNfc(rec);
-}
-bool AddCar(TITNFCMaterial &rec, QString &)
-{
-    return ITNFCMaterial_AddCar(rec);
-}
-bool FlagUsed(TITNFCMaterial &rec, QString &)
-{
-    return ITNFCMaterial_SetFlagUsed(rec);
-}
+constexpr auto ByNfcId = ByResult<TITNFCMaterial, ITNFCMaterial_GetByNfcId>;
+constexpr auto AllNfc = ByResult<TITNFCMaterial, ITNFCMaterial_GetAllNfc>;
+constexpr auto AddCar = ByResult<TITNFCMaterial, ITNFCMaterial_AddCar>;
+constexpr auto FlagUsed = ByResult<TITNFCMaterial, ITNFCMaterial_SetFlagUsed>;
 
 TEST_F(ItCards, CardBindings)
 {
@@ -73,11 +61,7 @@ TEST_F(ItCards, CardBindings)
     EXPECT_TRUE(LogTextOf("ITNFCMaterial_2").contains(R"("nfcid":"00AB12CD")"));
 }
 
-bool GoodsByLoad(TITBaseInLoadGood &rec, QString &response)
-{
-    ITBaseInLoadGood_GetByLoadId(rec, response);
-    return !response.isEmpty();
-}
+constexpr auto GoodsByLoad = ByResponse<TITBaseInLoadGood, ITBaseInLoadGood_GetByLoadId>;
 
 TEST_F(ItCards, InLoadGoods)
 {
@@ -120,22 +104,10 @@ TEST_F(ItCards, InLoadGoods)
     }
 }
 
-bool SelectCar(TITBaseClassWeigh &rec, QString &)
-{
-    return ITBaseClassWeigh_SelectCar(rec);
-}
-bool ClassTime(TITBaseClassWeigh &rec, QString &)
-{
-    return ITBaseClassWeigh_GetClassTime(rec);
-}
-bool AddTare(TITBaseClassWeigh &rec, QString &)
-{
-    return ITBaseClassWeigh_Add(rec);
-}
-bool UseCount(TITBaseClassWeigh &rec, QString &)
-{
-    return ITBaseClassWeigh_UpdateUseCount(rec);
-}
+constexpr auto SelectCar = ByResult<TITBaseClassWeigh, ITBaseClassWeigh_SelectCar>;
+constexpr auto ClassTime = ByResult<TITBaseClassWeigh, ITBaseClassWeigh_GetClassTime>;
+constexpr auto AddTare = ByResult<TITBaseClassWeigh, ITBaseClassWeigh_Add>;
+constexpr auto UseCount = ByResult<TITBaseClassWeigh, ITBaseClassWeigh_UpdateUseCount>;
 
 TEST_F(ItCards, ShiftTares)
 {

@@ -10,26 +10,11 @@ namespace {
 
 class ItDeliver : public EndpointTest {};
 
-bool ByIdCard(TITWhInsideWeigh &rec, QString &)
-{
-    return ITWhInsideWeigh_GetByIdCard(rec);
-}
-bool ByInWeighNo(TITWhInsideWeigh &rec, QString &)
-{
-    return ITWhInsideWeigh_GetByInWeighNo(rec);
-}
-bool InsideArrive(TITWhInsideWeigh &rec, QString &)
-{
-    return ITWhInsideWeigh_Arrive(rec);
-}
-bool InsideLeave(TITWhInsideWeigh &rec, QString &)
-{
-    return ITWhInsideWeigh_Leave(rec);
-}
-bool EditUnload(TITWhInsideWeigh &rec, QString &)
-{
-    return ITWhInsideWeigh_EditUnloadPlace(rec);
-}
+constexpr auto ByIdCard = ByResult<TITWhInsideWeigh, ITWhInsideWeigh_GetByIdCard>;
+constexpr auto ByInWeighNo = ByResult<TITWhInsideWeigh, ITWhInsideWeigh_GetByInWeighNo>;
+constexpr auto InsideArrive = ByResult<TITWhInsideWeigh, ITWhInsideWeigh_Arrive>;
+constexpr auto InsideLeave = ByResult<TITWhInsideWeigh, ITWhInsideWeigh_Leave>;
+constexpr auto EditUnload = ByResult<TITWhInsideWeigh, ITWhInsideWeigh_EditUnloadPlace>;
 
 TEST_F(ItDeliver, InsideWeighings)
 {
@@ -81,19 +66,9 @@ TEST_F(ItDeliver, InsideWeighings)
     EXPECT_TRUE(LogTextOf("ITWhInsideWeigh_idCard").contains(R"("InWeighNo":"N1")"));
 }
 
-bool DeliverById(TITWhDeliver &rec, QString &)
-{
-    return ITWhDeliver_GetById(rec);
-}
-bool DeliverByNo(TITWhDeliver &rec, QString &)
-{
-    return ITWhDeliver_GetByDeliverNo(rec);
-}
-bool OpenByCar(TITWhDeliver &rec, QString &response)
-{
-    ITWhDeliver_GetOpenByCarNumber(rec, response);
-    return !response.isEmpty();
-}
+constexpr auto DeliverById = ByResult<TITWhDeliver, ITWhDeliver_GetById>;
+constexpr auto DeliverByNo = ByResult<TITWhDeliver, ITWhDeliver_GetByDeliverNo>;
+constexpr auto OpenByCar = ByResponse<TITWhDeliver, ITWhDeliver_GetOpenByCarNumber>;
 
 TEST_F(ItDeliver, Deliveries)
 {
@@ -146,24 +121,10 @@ TEST_F(ItDeliver, OpenDeliveryAgainstAnUnreachableService)
     EXPECT_TRUE(response.isEmpty());
 }
 
-bool InShip(TITWhDeliveryDetails &rec, QString &)
-{
-    return ITWhDeliveryDetails_InShipWeight(rec);
-}
-bool OutShip(TITWhDeliveryDetails &rec, QString &)
-{
-    return ITWhDeliveryDetails_OutShipWeight(rec);
-}
-bool LineById(TITWhDeliveryDetails &rec, QString &response)
-{
-    ITWhDeliveryDetails_GetById(rec, response);
-    return !response.isEmpty();
-}
-bool LineByIdCard(TITWhDeliveryDetails &rec, QString &response)
-{
-    ITWhDeliveryDetails_GetByIdCard(rec, response);
-    return !response.isEmpty();
-}
+constexpr auto InShip = ByResult<TITWhDeliveryDetails, ITWhDeliveryDetails_InShipWeight>;
+constexpr auto OutShip = ByResult<TITWhDeliveryDetails, ITWhDeliveryDetails_OutShipWeight>;
+constexpr auto LineById = ByResponse<TITWhDeliveryDetails, ITWhDeliveryDetails_GetById>;
+constexpr auto LineByIdCard = ByResponse<TITWhDeliveryDetails, ITWhDeliveryDetails_GetByIdCard>;
 
 TEST_F(ItDeliver, ShipWeighingLines)
 {

@@ -33,6 +33,22 @@ struct EndpointCase {
     Response response = Response::Ignore;
 };
 
+// The `call` of a case for an endpoint that answers by its result alone.
+template <class R, bool (*Call)(R &)>
+bool ByResult(R &rec, QString &)
+{
+    return Call(rec);
+}
+
+// The `call` of a case for a lookup that answers through its response text: it found something
+// when the text is not empty.
+template <class R, void (*Call)(R &, QString &)>
+bool ByResponse(R &rec, QString &response)
+{
+    Call(rec, response);
+    return !response.isEmpty();
+}
+
 // The record's fields by key with msg added, for comparing with a case's expectations.
 template <class R>
 QJsonObject RecordView(const R &rec)

@@ -9,19 +9,9 @@ namespace {
 
 using WeighCase = EndpointCase<TITWhWeigh>;
 
-bool ByDeliverId(TITWhWeigh &rec, QString &response)
-{
-    ITWhWeigh_GetByDeliverId(rec, response);
-    return !response.isEmpty();
-}
-bool Arrive(TITWhWeigh &rec, QString &)
-{
-    return ITWhWeigh_Arrive(rec);
-}
-bool Leave(TITWhWeigh &rec, QString &)
-{
-    return ITWhWeigh_Leave(rec);
-}
+constexpr auto ByDeliverId = ByResponse<TITWhWeigh, ITWhWeigh_GetByDeliverId>;
+constexpr auto Arrive = ByResult<TITWhWeigh, ITWhWeigh_Arrive>;
+constexpr auto Leave = ByResult<TITWhWeigh, ITWhWeigh_Leave>;
 
 class ItWeigh : public EndpointTest {};
 
@@ -74,10 +64,7 @@ TEST_F(ItWeigh, WeighingRoutines)
     EXPECT_TRUE(LogTextOf("ITWhWeigh_arrive").contains("应答缺少对象 result"));
 }
 
-bool RowClass(TITBaseConsignorRowClass &rec, QString &)
-{
-    return ITBaseConsignorRowClass_Get(rec);
-}
+constexpr auto RowClass = ByResult<TITBaseConsignorRowClass, ITBaseConsignorRowClass_Get>;
 
 TEST_F(ItWeigh, ConsignorFromTheSchedule)
 {
