@@ -42,6 +42,17 @@ ServiceAnswer ServiceChange(const ServiceProfile &profile, const QString &path, 
     return read;
 }
 
+bool ServiceChangeLogged(const ServiceProfile &profile, const QString &path, const QJsonObject &body, int &code,
+                         QString &msg, const QString &doneText, const QString &tag)
+{
+    QString raw;
+    QString text;
+    const ServiceAnswer read = ServiceChange(profile, path, body, code, msg, doneText, raw, text);
+    if (read == ServiceAnswer::Unreadable)
+        LogExchangeFailure(tag, text, body, ServiceLoggedAnswer(profile, raw));
+    return read == ServiceAnswer::Accepted;
+}
+
 QString ServiceLoggedAnswer(const ServiceProfile &profile, const QString &response)
 {
     return profile.maskLoggedAnswers ? MaskSecrets(response) : response;

@@ -36,6 +36,11 @@ ServiceAnswer ReadServiceAnswer(const QString &response, QJsonObject &answer, QS
 ServiceAnswer ServiceChange(const ServiceProfile &profile, const QString &path, const QJsonObject &body, int &code,
                             QString &msg, const QString &doneText, QString &raw, QString &text);
 
+// ServiceChange for a write-back whose unreadable answer is logged under tag: why, the body and
+// the answer as the profile logs it. True once the service accepted the change.
+bool ServiceChangeLogged(const ServiceProfile &profile, const QString &path, const QJsonObject &body, int &code,
+                         QString &msg, const QString &doneText, const QString &tag);
+
 // An answer as the profile's service writes it to its tag logs (masked or raw).
 QString ServiceLoggedAnswer(const ServiceProfile &profile, const QString &response);
 

@@ -98,11 +98,6 @@ bool HL2WhInsideWeigh_Leave(THL2WhInsideWeigh &rec)
     rec.msg.clear();
     QJsonObject body;
     THL2WhInsideWeigh::Fields().put(body, rec, {"id", "inTareWeigh", "weighPerson2"});
-    QString response;
-    QString text;
-    const HL2Answer read = ServiceChange(Halden2_Profile(), QStringLiteral("api/sys/inside/leave"), body, rec.code,
-                                         rec.msg, kWritten, response, text);
-    if (read == HL2Answer::Unreadable)
-        LogExchangeFailure(kLeaveTag, text, body, MaskSecrets(response));
-    return read == HL2Answer::Accepted;
+    return ServiceChangeLogged(Halden2_Profile(), QStringLiteral("api/sys/inside/leave"), body, rec.code, rec.msg,
+                               kWritten, kLeaveTag);
 }

@@ -105,13 +105,8 @@ bool ITWhInsideWeigh_Leave(TITWhInsideWeigh &rec)
     body.insert(QStringLiteral("id"), rec.id);
     body.insert(QStringLiteral("inTareWeigh"), rec.InTareWeigh);
     body.insert(QStringLiteral("mark"), rec.mark);
-    QString raw;
-    QString text;
-    const ServiceAnswer read = ServiceChange(InternalTransfer_Profile(), QStringLiteral("api/inside/leave"), body,
-                                             rec.code, rec.msg, kWriteBackDone, raw, text);
-    if (read == ServiceAnswer::Unreadable)
-        LogExchangeFailure(QStringLiteral("ITWhInsideWeigh_leave"), text, body, raw);
-    return read == ServiceAnswer::Accepted;
+    return ServiceChangeLogged(InternalTransfer_Profile(), QStringLiteral("api/inside/leave"), body, rec.code,
+                               rec.msg, kWriteBackDone, QStringLiteral("ITWhInsideWeigh_leave"));
 }
 
 bool ITWhInsideWeigh_EditUnloadPlace(TITWhInsideWeigh &rec)
