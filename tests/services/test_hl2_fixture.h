@@ -53,6 +53,14 @@ inline QStringList SortedKeys(QStringList keys)
     return keys;
 }
 
+// The body of a first-page query (page 1 of 100) with the filter's keys.
+inline QJsonObject FirstPageQuery(QJsonObject filter)
+{
+    filter.insert(QStringLiteral("pageNum"), 1);
+    filter.insert(QStringLiteral("pageSize"), 100);
+    return filter;
+}
+
 // {"code":0,"data":{"list":[items...]}}
 inline QByteArray PageAnswer(const QList<QByteArray> &items)
 {

@@ -57,10 +57,7 @@ TEST_F(Hl2NfcMaterial, LookupTable)
             EXPECT_EQ(office.count(kPage), 0) << c.name;
             continue;
         }
-        QJsonObject expected = c.filter;
-        expected.insert("pageNum", 1);
-        expected.insert("pageSize", 100);
-        EXPECT_EQ(sent(kPage), expected) << c.name;
+        EXPECT_EQ(sent(kPage), FirstPageQuery(c.filter)) << c.name;
         if (c.result) {
             // The answer's card number lands in both fields.
             EXPECT_EQ(rec.nfcSequence, "00A1B2C3") << c.name;

@@ -295,10 +295,7 @@ TEST_F(Hl2WhDeliveryDetails, LineLookupsByPlateAndByCard)
         EXPECT_EQ(rec.id, c.id) << c.name;
         const QJsonObject filter = c.byCard ? JsonObj(R"({"idCard":"3701"})")
                                             : JsonObj(R"({"deliverId":"D1","carNo":"鲁C22222","flag":"1"})");
-        QJsonObject expected = filter;
-        expected.insert("pageNum", 1);
-        expected.insert("pageSize", 100);
-        EXPECT_EQ(sent(kLinePage), expected) << c.name;
+        EXPECT_EQ(sent(kLinePage), FirstPageQuery(filter)) << c.name;
     }
     EXPECT_TRUE(LogTextOf("HL2WhDeliverDetail_carNo_").contains(QStringLiteral("未找到 过毛重的车号")));
 
