@@ -25,6 +25,16 @@ bool blank(const QString &text)
     return KtTrim(text).isEmpty();
 }
 
+// A weighing starts with no answer yet: no code, message or notes of an earlier one.
+template <class R>
+void startWeighing(R &rec)
+{
+    rec.code = -1;
+    rec.msg.clear();
+    rec.text1.clear();
+    rec.text2.clear();
+}
+
 // An outside-ship weighing: the accepted exchange is logged under tag, a refusal goes to the
 // failure log. A gross weighing (newId given) takes the new line's id from the answer; the
 // weighing stands once the service accepted it, even when that id cannot be read (msg then
@@ -68,10 +78,7 @@ bool leaveShip(THL2WhDeliveryDetails &rec)
 {
     if (blank(rec.id) || blank(rec.deliverId) || blank(rec.carNo) || blank(rec.tareWeight))
         return false;
-    rec.code = -1;
-    rec.msg.clear();
-    rec.text1.clear();
-    rec.text2.clear();
+    startWeighing(rec);
     QJsonObject body;
     body.insert(QStringLiteral("detailId"), KtTrim(rec.id));
     THL2WhDeliveryDetails::Fields().put(
@@ -166,10 +173,7 @@ bool HL2WhDeliveryDetails_ArriveShipOutside(THL2WhWeigh &weigh)
 {
     if (blank(weigh.deliverId) || blank(weigh.carNumber) || blank(weigh.arriveWeigh))
         return false;
-    weigh.code = -1;
-    weigh.msg.clear();
-    weigh.text1.clear();
-    weigh.text2.clear();
+    startWeighing(weigh);
     weigh.id.clear();
     QJsonObject body;
     body.insert(QStringLiteral("deliverId"), KtTrim(weigh.deliverId));
@@ -193,10 +197,7 @@ bool HL2WhDeliveryDetails_ArriveShipInside(THL2WhDeliveryDetails &rec)
 {
     if (blank(rec.idCard) || blank(rec.deliverId) || blank(rec.carNo) || blank(rec.grossWeight))
         return false;
-    rec.code = -1;
-    rec.msg.clear();
-    rec.text1.clear();
-    rec.text2.clear();
+    startWeighing(rec);
     rec.id.clear();
     const auto &t = THL2WhDeliveryDetails::Fields();
     QJsonObject body;
