@@ -329,6 +329,9 @@ public:
     bool LookupDueWeighing(TPWBaseWeight &rec, int direction, bool forceTransfer, int networkTarget);
     bool lookupNetworkStopA = false; // the two-way network failure was told; the caller just stops
     void SetLaneAStateText(const QString &tFlag);
+    void ClearLaneALookup(); // forgets the tracking record matched to lane A's plate
+    // Announces a reading under minWeight (shown as given) to target; true when refused.
+    bool RefuseLightReading(const QString &shown, int target);
     void edt_inputPlateKeyPress(int key);
     void BtnCarInputClick();
     void LaneARetryTick();                               // inputLikeTimer's work
@@ -358,6 +361,7 @@ public:
     void BtnGnClick(int curtain);                        // BtnG1Click .. BtnG4Click
     void BtnGClick();
     void BtnImageClick();
+    bool NfcLaneReady(); // a plate and a lane not yet done, else says why
     void BtnNFCClick();
     void BtnNFCShipClick();
     void BtnNFCCheckClick();

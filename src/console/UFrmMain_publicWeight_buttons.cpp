@@ -177,21 +177,25 @@ void TFrmMain_publicWeight::BtnImageClick()
 
 // The flow buttons stay hidden for good (start-up); a click reaches these only if a screen
 // showed them, and then the checks run before the screen.
-void TFrmMain_publicWeight::BtnNFCClick()
+bool TFrmMain_publicWeight::NfcLaneReady()
 {
-    const QString plate = KtTrim(edt_carNo_input->text());
-    if (plate.isEmpty()) {
+    if (KtTrim(edt_carNo_input->text()).isEmpty()) {
         Announce(QStringLiteral("未识别到车牌号,无法绑定NFC"), 0);
-        return;
+        return false;
     }
     if (lbl_inputPlate->text() == QStringLiteral("已完成")) {
         Announce(QStringLiteral("已完成！无需重复刷卡"), 0);
-        return;
+        return false;
     }
-    if (StrToFloatDef(KtTrim(Edt_weightValue), 0) < minWeight) {
-        Announce(Edt_weightValue + QStringLiteral("当前重量低于最小值") + ShortestText(minWeight), 0);
+    return true;
+}
+
+void TFrmMain_publicWeight::BtnNFCClick()
+{
+    if (!NfcLaneReady())
         return;
-    }
+    if (RefuseLightReading(Edt_weightValue, 0))
+        return;
     if (!CheckCanWeighA(QString()))
         return;
     const bool materialCar = PWBaseConfigs[TPWConfigKey::enableNFCMaterialCar].configName == QLatin1String("1");
@@ -202,15 +206,8 @@ void TFrmMain_publicWeight::BtnNFCClick()
 
 void TFrmMain_publicWeight::BtnNFCShipClick()
 {
-    const QString plate = KtTrim(edt_carNo_input->text());
-    if (plate.isEmpty()) {
-        Announce(QStringLiteral("未识别到车牌号,无法绑定NFC"), 0);
+    if (!NfcLaneReady())
         return;
-    }
-    if (lbl_inputPlate->text() == QStringLiteral("已完成")) {
-        Announce(QStringLiteral("已完成！无需重复刷卡"), 0);
-        return;
-    }
     if (!CheckCanWeighA(QString()))
         return;
     if (cardScreenHook)
@@ -242,10 +239,8 @@ void TFrmMain_publicWeight::BtnBaseClassWeighClick()
         Announce(QStringLiteral("未识别到车牌号,无法写班次皮重"), 0);
         return;
     }
-    if (StrToFloatDef(KtTrim(reading), 0) < minWeight) {
-        Announce(reading + QStringLiteral("当前重量低于最小值") + ShortestText(minWeight), 0);
+    if (RefuseLightReading(reading, 0))
         return;
-    }
     if (Edt_weightValue != Edt_weightValue2 || Edt_weightValue != Edt_weightValue3) {
         Announce(reading + QStringLiteral("地磅重量未稳定,请稍等"), 0);
         return;

@@ -206,12 +206,7 @@ void TFrmMain_publicWeight::ResetLaneA()
     edt_idcard_input->clear();
     Edt_carNo_inputImage.clear();
     Edt_carNo_inputImageUrl.clear();
-    lbl_inputPlate->clear();
-    lbl_inputPlateFlag.clear();
-    lbl_inputPlateEntryId.clear();
-    lbl_inputPlateBillId.clear();
-    lbl_inputPlateTableCode.clear();
-    lbl_inputPlateIdcard.clear();
+    ClearLaneALookup();
     triggerCameraA = nullptr;
     Edt_arriveWeigh.clear();
     testWeightA = QStringLiteral("0.00");

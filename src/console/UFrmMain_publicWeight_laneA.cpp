@@ -112,6 +112,25 @@ bool TFrmMain_publicWeight::LookupDueWeighing(TPWBaseWeight &rec, int direction,
     return found;
 }
 
+void TFrmMain_publicWeight::ClearLaneALookup()
+{
+    lbl_inputPlateFlag.clear();
+    lbl_inputPlateTableCode.clear();
+    lbl_inputPlateIdcard.clear();
+    lbl_inputPlateBillId.clear();
+    lbl_inputPlateEntryId.clear();
+    lbl_inputPlate->clear();
+}
+
+bool TFrmMain_publicWeight::RefuseLightReading(const QString &shown, int target)
+{
+    if (StrToFloatDef(KtTrim(shown), 0) < minWeight) {
+        Announce(shown + QStringLiteral("当前重量低于最小值") + ShortestText(minWeight), target);
+        return true;
+    }
+    return false;
+}
+
 void TFrmMain_publicWeight::SetLaneAStateText(const QString &tFlag)
 {
     lbl_inputPlate->clear();
@@ -300,12 +319,7 @@ void TFrmMain_publicWeight::BtnCarInputClick()
             }
             return;
         }
-        lbl_inputPlateFlag.clear();
-        lbl_inputPlateTableCode.clear();
-        lbl_inputPlateIdcard.clear();
-        lbl_inputPlateBillId.clear();
-        lbl_inputPlateEntryId.clear();
-        lbl_inputPlate->clear();
+        ClearLaneALookup();
         if (lookupNetworkStopA)
             return;
         if (rec.status >= 1)
@@ -360,11 +374,8 @@ bool TFrmMain_publicWeight::CheckCanWeighA(const QString &businessType)
         }
     }
     const QString reading = KtTrim(Edt_weightValue);
-    const double value = StrToFloatDef(reading, 0);
-    if (value < minWeight) {
-        Announce(reading + QStringLiteral("当前重量低于最小值") + ShortestText(minWeight), 1);
+    if (RefuseLightReading(reading, 1))
         return false;
-    }
     // A failed poll's stand-in is never a settled weight, whatever the lamp's visibility.
     if ((!Shape1->isHidden() && LampIsYellow(Shape1)) || weightFailedA || !SameText(Edt_weightValue, Edt_weightValue2)
         || !SameText(Edt_weightValue, Edt_weightValue3)) {
@@ -530,12 +541,7 @@ bool TFrmMain_publicWeight::WeighLaneA(const QString &businessType, bool strict)
     if (epoch != laneEpochA)
         return false; // the lane was emptied while the back office answered
     if (!found) {
-        lbl_inputPlateFlag.clear();
-        lbl_inputPlateTableCode.clear();
-        lbl_inputPlateIdcard.clear();
-        lbl_inputPlateBillId.clear();
-        lbl_inputPlateEntryId.clear();
-        lbl_inputPlate->clear();
+        ClearLaneALookup();
         if (lookupNetworkStopA)
             return false;
         if (rec.status >= 1)
