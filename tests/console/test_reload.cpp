@@ -7,8 +7,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,6 +15,7 @@
 
 #include "ConsoleFixture.h"
 #include "FakeBackOffice.h"
+#include "LoopbackSocket.h"
 #include "UnitHalden2.h"
 #include "UnitInternalTransfer.h"
 #include "UnitPublicWeight.h"
@@ -140,33 +139,38 @@ TEST(ConsoleReload, SiteServiceAddressesAndLogins)
               QStringLiteral("hlPwd")),
         entry(QStringLiteral("Halden2External"), QString()),
     };
-    {
+    const QJsonObject deviceLogin{{QStringLiteral("loadometerNo"), QStringLiteral("DB01")},
+                                  {QStringLiteral("loginUser"), QStringLiteral("devUser")},
+                                  {QStringLiteral("loginPassword"), QStringLiteral("devPwd")}};
+    const struct {
+        // byName: a name (not a LAN address) takes the External twin where it is set. The
+        // device record's login, when complete, serves both services.
+        bool byName;
+        bool deviceLogin;
+        const char *itUrl;
+        const char *itUser;
+        const char *itPassword;
+        int itLifetime;
+        const char *hlUrl;
+        const char *hlUser;
+    } cases[] = {
         // A LAN address of the main back office keeps the inside addresses.
-        BackOfficeStation s;
+        {false, false, "http://10.0.0.5:22520/", "itUser", "itPwd", 45, "http://10.0.0.6:22550/", "hlUser"},
+        {true, true, "http://it.example.com/", "devUser", "devPwd", 30, "http://10.0.0.6:22550/", "devUser"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.itUrl);
+        BackOfficeStation s(c.byName);
         s.setConfig(list);
+        if (c.deviceLogin)
+            s.setDevice(deviceLogin);
         s.reload();
-        EXPECT_EQ(ITBaseUrl, QStringLiteral("http://10.0.0.5:22520/"));
-        EXPECT_EQ(ITLoginUser, QStringLiteral("itUser"));
-        EXPECT_EQ(ITLoginPassword, QStringLiteral("itPwd"));
-        EXPECT_EQ(ITTokenLifetime, 45);
-        EXPECT_EQ(HL2BaseUrl, QStringLiteral("http://10.0.0.6:22550/"));
-        EXPECT_EQ(HL2LoginUser, QStringLiteral("hlUser"));
-    }
-    {
-        // A name (not a LAN address): the External twin where it is set. The device record's
-        // login serves both services when it is complete.
-        BackOfficeStation s(true);
-        s.setConfig(list);
-        s.setDevice(QJsonObject{{QStringLiteral("loadometerNo"), QStringLiteral("DB01")},
-                                {QStringLiteral("loginUser"), QStringLiteral("devUser")},
-                                {QStringLiteral("loginPassword"), QStringLiteral("devPwd")}});
-        s.reload();
-        EXPECT_EQ(ITBaseUrl, QStringLiteral("http://it.example.com/"));
-        EXPECT_EQ(ITLoginUser, QStringLiteral("devUser"));
-        EXPECT_EQ(ITLoginPassword, QStringLiteral("devPwd"));
-        EXPECT_EQ(ITTokenLifetime, 30);
-        EXPECT_EQ(HL2BaseUrl, QStringLiteral("http://10.0.0.6:22550/"));
-        EXPECT_EQ(HL2LoginUser, QStringLiteral("devUser"));
+        EXPECT_EQ(ITBaseUrl, QLatin1String(c.itUrl));
+        EXPECT_EQ(ITLoginUser, QLatin1String(c.itUser));
+        EXPECT_EQ(ITLoginPassword, QLatin1String(c.itPassword));
+        EXPECT_EQ(ITTokenLifetime, c.itLifetime);
+        EXPECT_EQ(HL2BaseUrl, QLatin1String(c.hlUrl));
+        EXPECT_EQ(HL2LoginUser, QLatin1String(c.hlUser));
     }
 }
 
@@ -273,15 +277,7 @@ class CutOffServer {
 public:
     CutOffServer()
     {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listen, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&addr), &len);
-        m_port = ntohs(addr.sin_port);
-        ::listen(m_listen, 1);
+        m_listen = ListenOnLoopback(m_port, 1);
         m_thread = std::thread([this] {
             pollfd p{m_listen, POLLIN, 0};
             if (::poll(&p, 1, 10000) != 1)

@@ -2,12 +2,9 @@
 
 #include "HttpTransport.h"
 #include "LoopbackHttpServer.h"
+#include "LoopbackSocket.h"
 #include "MessagePump.h"
 
-#include <QTcpServer>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -29,15 +26,9 @@ class RawRequestCapture {
 public:
     RawRequestCapture()
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof(addr);
-        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&addr), len) != 0
-            || ::listen(m_listener, 1) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
+        m_listener = ListenOnLoopback(m_port, 1);
+        if (m_listener < 0)
             return;
-        m_port = ntohs(addr.sin_port);
         m_thread = std::thread([this] { serveOne(); });
     }
     ~RawRequestCapture()
@@ -85,16 +76,6 @@ private:
     QByteArray m_bytes;
 };
 
-// A loopback port with nobody listening.
-int closedPort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 1;
-    const int port = probe.serverPort();
-    probe.close();
-    return port;
-}
 } // namespace
 
 // The caller's header lines go out as one block, in order, byte for byte.
@@ -215,7 +196,7 @@ TEST(HttpTransport, StatusAndBodyHandedBack)
 TEST(HttpTransport, RefusedConnectionIsAFailureWithTheClientsText)
 {
     HttpRequest req;
-    req.url = QStringLiteral("http://127.0.0.1:%1/getdata").arg(closedPort());
+    req.url = QStringLiteral("http://127.0.0.1:%1/getdata").arg(UnusedLoopbackPort());
     req.connectTimeoutMs = 1500;
     const HttpResponse res = HttpExchange(req);
     EXPECT_FALSE(res.transportOk);
@@ -296,7 +277,7 @@ TEST(HttpTransport, DownloadFailsOnErrorStatusesAndTransportFailures)
     const Case cases[] = {
         {server.baseUrl() + "/gone.png", QStringLiteral("HTTP 404")},
         {server.baseUrl() + "/boom.png", QStringLiteral("HTTP 500")},
-        {QStringLiteral("http://127.0.0.1:%1/x.png").arg(closedPort()), QString()},
+        {QStringLiteral("http://127.0.0.1:%1/x.png").arg(UnusedLoopbackPort()), QString()},
     };
     for (const Case &c : cases) {
         QByteArray out = "untouched";

@@ -35,27 +35,6 @@ QString normalise(const QString &path)
     return p;
 }
 
-int listenLoopback(int &port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
-    port = ntohs(addr.sin_port);
-    return fd;
-}
-
 void setTimeouts(int fd, int ms)
 {
     timeval tv{ms / 1000, (ms % 1000) * 1000};
@@ -344,7 +323,7 @@ FakeBackOffice::FakeBackOffice() : d(std::make_unique<Impl>())
     d->back.Delete(".*", handler);
     d->backPort = d->back.bind_to_any_port("127.0.0.1");
     d->backThread = std::thread([impl] { impl->back.listen_after_bind(); });
-    d->frontFd = listenLoopback(d->frontPort);
+    d->frontFd = ListenOnLoopback(d->frontPort);
     d->frontThread = std::thread([impl] { impl->frontLoop(); });
     for (int i = 0; i < 200 && !d->back.is_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -420,11 +399,3 @@ void FakeBackOffice::clearRequests()
     d->recorded.clear();
 }
 
-int UnusedLoopbackPort()
-{
-    int port = 0;
-    const int fd = listenLoopback(port);
-    if (fd >= 0)
-        ::close(fd);
-    return port;
-}

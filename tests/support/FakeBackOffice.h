@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "LoopbackSocket.h" // UnusedLoopbackPort, for the callers that reach it through here
+
 // A scripted HTTP peer on 127.0.0.1 (a free port) standing in for a back-office service or the
 // weight service. It records every request exactly as it arrived (method, raw path with any
 // "//", every header line in order, body) and answers from a script per path.
@@ -80,5 +82,3 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-// A loopback port on which nothing listens (for refused connections).
-int UnusedLoopbackPort();

@@ -1,5 +1,7 @@
 #include "ModbusTestServer.h"
 
+#include "LoopbackSocket.h"
+
 #include <modbus/modbus.h>
 
 #include <cerrno>
@@ -155,20 +157,19 @@ void ModbusTestServer::serveConnection(int socket)
 
 StalledListener::StalledListener()
 {
-    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int port = 0;
+    m_listen = ListenOnLoopback(port, 0);
+    if (m_listen < 0)
+        return;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr *>(&address), sizeof address) < 0
-        || ::listen(m_listen, 0) < 0
-        || ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&address), &length) < 0)
-        return;
+    address.sin_port = htons(static_cast<uint16_t>(port));
     // One connection fills the queue of a backlog of 0; later connects get no answer.
     m_filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_filler < 0 || ::connect(m_filler, reinterpret_cast<sockaddr *>(&address), sizeof address) < 0)
         return;
-    m_port = ntohs(address.sin_port);
+    m_port = static_cast<uint16_t>(port);
 }
 
 StalledListener::~StalledListener()
