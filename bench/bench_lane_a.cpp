@@ -72,6 +72,13 @@ int main(int argc, char **argv)
     s.office.reply(QStringLiteral("api/sys/saveFirstWeight"),
                    LaneAStation::found(QJsonObject{{QStringLiteral("id"), QStringLiteral("W1")}}));
     const QString base = s.office.baseUrl();
+    // The bare round trips of every request the step just made.
+    auto replayAllNs = [&] {
+        qint64 bare = 0;
+        for (const RecordedRequest &r : s.office.requests())
+            bare += ReplayNs(base, r);
+        return bare;
+    };
     w.Edt_weightValue = w.Edt_weightValue2 = w.Edt_weightValue3 = QStringLiteral("0");
 
     // Plate -> entry barrier.
@@ -87,10 +94,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "the plate arrival failed\n");
             return 1;
         }
-        qint64 bare = 0;
-        for (const RecordedRequest &r : s.office.requests())
-            bare += ReplayNs(base, r);
-        arrival.bare.push_back(bare);
+        arrival.bare.push_back(replayAllNs());
     }
 
     // Weigh click -> saved weighing.
@@ -112,10 +116,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "the weighing was not saved\n");
             return 1;
         }
-        qint64 bare = 0;
-        for (const RecordedRequest &r : s.office.requests())
-            bare += ReplayNs(base, r);
-        weighing.bare.push_back(bare);
+        weighing.bare.push_back(replayAllNs());
     }
 
     arrival.print("plate -> entry barrier");

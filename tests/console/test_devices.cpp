@@ -164,23 +164,22 @@ TEST(ConsoleDevices, PlcConnectsOnlyToAPlainAddress)
 {
     ModbusTestServer server;
     ASSERT_TRUE(server.start());
-    {
+    const struct {
+        const char *rasterIp;
+        bool connects;
+    } cases[] = {{"http://127.0.0.1", false}, {" 127.0.0.1 ", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rasterIp);
         ConsoleFixture f;
-        f.writeIni("[FRMMAIN_PUBLICWEIGHT]\r\nMACHINECODE=DEV\r\nRASTERIP=http://127.0.0.1\r\n");
+        f.writeIni(QByteArray("[FRMMAIN_PUBLICWEIGHT]\r\nMACHINECODE=DEV\r\nRASTERIP=") + c.rasterIp + "\r\n");
         TFrmMain_publicWeight &w = f.open();
         w.plc->Port = server.port();
         w.ConnectDevices(0);
-        EXPECT_FALSE(w.plc->Connected());
-    }
-    {
-        ConsoleFixture f;
-        f.writeIni("[FRMMAIN_PUBLICWEIGHT]\r\nMACHINECODE=DEV\r\nRASTERIP= 127.0.0.1 \r\n");
-        TFrmMain_publicWeight &w = f.open();
-        w.plc->Port = server.port();
-        w.ConnectDevices(0);
-        EXPECT_TRUE(w.plc->Connected());
-        EXPECT_EQ(w.plc->Host(), QStringLiteral("127.0.0.1"));
-        EXPECT_EQ(w.plc->AppCaption, QStringLiteral("在线"));
+        EXPECT_EQ(w.plc->Connected(), c.connects);
+        if (c.connects) {
+            EXPECT_EQ(w.plc->Host(), QStringLiteral("127.0.0.1"));
+            EXPECT_EQ(w.plc->AppCaption, QStringLiteral("在线"));
+        }
     }
 }
 

@@ -33,6 +33,28 @@ const unsigned char *bytesOrNull(const QByteArray &bytes)
 {
     return bytes.isEmpty() ? nullptr : reinterpret_cast<const unsigned char *>(bytes.constData());
 }
+
+// Sets the ended flag (closed, stopped) of every record of that handle.
+template <typename Record, typename Handle>
+void markEnded(std::vector<Record> &records, Handle handle, bool Record::*ended)
+{
+    for (Record &r : records) {
+        if (r.handle == handle)
+            r.*ended = true;
+    }
+}
+
+// The last record of that handle that is not stopped, or null.
+template <typename Record, typename Handle>
+const Record *lastLive(const std::vector<Record> &records, Handle handle)
+{
+    const Record *live = nullptr;
+    for (const Record &r : records) {
+        if (r.handle == handle && !r.stopped)
+            live = &r;
+    }
+    return live;
+}
 } // namespace
 
 // --- ICE ----------------------------------------------------------------------------------
@@ -113,10 +135,7 @@ IceHandle FakeIceSdk::OpenDevice(const char *address)
 void FakeIceSdk::Close(IceHandle handle)
 {
     std::lock_guard lock(m_mutex);
-    for (Open &o : opens) {
-        if (o.handle == handle)
-            o.closed = true;
-    }
+    markEnded(opens, handle, &Open::closed);
 }
 
 int FakeIceSdk::Capture(IceHandle, unsigned char *buffer, int bufferSize, int *length)
@@ -232,10 +251,7 @@ NetHandle FakeNetCameraSdk::RealPlayEx(NetHandle login, int channel, WId window,
 bool FakeNetCameraSdk::StopRealPlayEx(NetHandle realPlay)
 {
     std::lock_guard lock(m_mutex);
-    for (Play &p : plays) {
-        if (p.handle == realPlay)
-            p.stopped = true;
-    }
+    markEnded(plays, realPlay, &Play::stopped);
     return true;
 }
 
@@ -283,10 +299,7 @@ NetHandle FakeNetCameraSdk::RealLoadPictureEx(NetHandle login, int channel, unsi
 bool FakeNetCameraSdk::StopLoadPic(NetHandle subscription)
 {
     std::lock_guard lock(m_mutex);
-    for (Subscription &s : subscriptions) {
-        if (s.handle == subscription)
-            s.stopped = true;
-    }
+    markEnded(subscriptions, subscription, &Subscription::stopped);
     return true;
 }
 
@@ -346,10 +359,8 @@ void FakeNetCameraSdk::fireRealData(NetHandle play, const QByteArray &bytes)
     NetRealDataCallback callback = nullptr;
     {
         std::lock_guard lock(m_mutex);
-        for (const Play &p : plays) {
-            if (p.handle == play && !p.stopped)
-                callback = p.dataCallback;
-        }
+        if (const Play *p = lastLive(plays, play))
+            callback = p->dataCallback;
     }
     if (!callback)
         return;
@@ -366,11 +377,9 @@ bool FakeNetCameraSdk::callTrafficEvent(NetHandle subscription, unsigned eventTy
     void *user = nullptr;
     {
         std::lock_guard lock(m_mutex);
-        for (const Subscription &s : subscriptions) {
-            if (s.handle == subscription && !s.stopped) {
-                callback = s.callback;
-                user = s.user;
-            }
+        if (const Subscription *s = lastLive(subscriptions, subscription)) {
+            callback = s->callback;
+            user = s->user;
         }
     }
     if (!callback)
