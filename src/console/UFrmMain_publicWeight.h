@@ -329,6 +329,7 @@ public:
     bool LookupDueWeighing(TPWBaseWeight &rec, int direction, bool forceTransfer, int networkTarget);
     bool lookupNetworkStopA = false; // the two-way network failure was told; the caller just stops
     void SetLaneAStateText(const QString &tFlag);
+    void ShowLaneALookup(const TPWBaseWeight &rec); // takes the tracking record matched to lane A's plate
     void ClearLaneALookup(); // forgets the tracking record matched to lane A's plate
     // Announces a reading under minWeight (shown as given) to target; true when refused.
     bool RefuseLightReading(const QString &shown, int target);

@@ -112,6 +112,14 @@ bool TFrmMain_publicWeight::LookupDueWeighing(TPWBaseWeight &rec, int direction,
     return found;
 }
 
+void TFrmMain_publicWeight::ShowLaneALookup(const TPWBaseWeight &rec)
+{
+    lbl_inputPlateFlag = rec.spare2;
+    lbl_inputPlateTableCode = rec.arriveType;
+    lbl_inputPlateIdcard = rec.driverId;
+    SetLaneAStateText(rec.tFlag);
+}
+
 void TFrmMain_publicWeight::ClearLaneALookup()
 {
     lbl_inputPlateFlag.clear();
@@ -220,10 +228,7 @@ void TFrmMain_publicWeight::PlateArrivedA(const QString &plate, const QString &p
     rasterTicksA = 0;
     if (SameText(edt_inputPlate->text(), plate) && carNo != plate)
         edt_inputPlate->setText(carNo);
-    lbl_inputPlateFlag = rec.spare2;
-    lbl_inputPlateTableCode = rec.arriveType;
-    lbl_inputPlateIdcard = rec.driverId;
-    SetLaneAStateText(rec.tFlag);
+    ShowLaneALookup(rec);
 
     const QString state = lbl_inputPlate->text();
     QString memo = QStringLiteral("车号:") + carNo + QStringLiteral("请上") + laneLetterA + QStringLiteral("地磅 【触发成功】")
@@ -304,10 +309,7 @@ void TFrmMain_publicWeight::BtnCarInputClick()
         const int direction = LaneADirection(triggerCameraA);
         const bool found = LookupDueWeighing(rec, direction == 4 ? 3 : direction, true, 0);
         if (found) {
-            lbl_inputPlateFlag = rec.spare2;
-            lbl_inputPlateTableCode = rec.arriveType;
-            lbl_inputPlateIdcard = rec.driverId;
-            SetLaneAStateText(rec.tFlag);
+            ShowLaneALookup(rec);
             const QString state = lbl_inputPlate->text();
             if (!rec.trackingNumber.isEmpty()) {
                 QString memo = QStringLiteral("新车号") + newPlate + state + QStringLiteral(" 运单号") + rec.trackingNumber

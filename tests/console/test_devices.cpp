@@ -132,7 +132,7 @@ TEST(ConsoleDevices, ReconnectModesFollowTheRefreshSetting)
     f.sdks.ice.failOpen = true;
     w.ConnectDevices(1);
     EXPECT_EQ(w.carPanels[1]->toolTip(), QStringLiteral("离线"));
-    EXPECT_TRUE(Gbk::decode(ReadFileBytes(LogFileNameForTag(QStringLiteral("aketraCamera"))))
+    EXPECT_TRUE(ReadLogText(QStringLiteral("aketraCamera"))
                     .contains(QStringLiteral("连接右边摄像头失败！地磅A")));
 }
 
@@ -200,7 +200,7 @@ TEST(ConsoleDevices, WeightServiceIsStartedFromTheProgramFolder)
     while (!QFile::exists(f.folder.file(QStringLiteral("comm-started"))) && waited.elapsed() < 5000)
         QThread::msleep(20);
     EXPECT_TRUE(QFile::exists(f.folder.file(QStringLiteral("comm-started"))));
-    EXPECT_TRUE(Gbk::decode(ReadFileBytes(LogFileNameForTag(QStringLiteral("ketraCommLog"))))
+    EXPECT_TRUE(ReadLogText(QStringLiteral("ketraCommLog"))
                     .contains(QStringLiteral("ketraComm服务 未开启，关联启动")));
 }
 
@@ -275,7 +275,7 @@ TEST(ConsoleServices, AnnounceReachesMemoVoiceAndTheLaneCameras)
     // The memo log gets every line, also one kept off the screen.
     w.AddMemoLog(QStringLiteral("只写日志"), true);
     EXPECT_FALSE(f.memoLines().first().endsWith(QStringLiteral("只写日志")));
-    EXPECT_TRUE(Gbk::decode(ReadFileBytes(LogFileNameForTag(QStringLiteral("ketraCementCamera_memo"))))
+    EXPECT_TRUE(ReadLogText(QStringLiteral("ketraCementCamera_memo"))
                     .contains(QStringLiteral("只写日志")));
 }
 

@@ -101,7 +101,7 @@ TEST(ConsoleStartup, WindowStateAfterStart)
     ASSERT_GE(memo.size(), 2);
     EXPECT_TRUE(memo.last().endsWith(QStringLiteral("ketraCementCamera 开始启动22.01.15.134")));
     EXPECT_TRUE(memo.first().endsWith(QStringLiteral("启动失败 语音播报提醒"))); // no speech engine
-    EXPECT_TRUE(Gbk::decode(ReadFileBytes(LogFileNameForTag(QStringLiteral("ketraCementCamera_memo"))))
+    EXPECT_TRUE(ReadLogText(QStringLiteral("ketraCementCamera_memo"))
                     .contains(QStringLiteral("开始启动")));
 }
 
