@@ -261,6 +261,7 @@ public:
     // Console services.
     void AddMemoLog(const QString &text, bool noMemo = false);
     bool CheckOperatorPassword(const QString &expectedDigest);
+    bool AskOperatorPassword(const QString &expectedDigest); // asks always, operatePWD or not
     bool AskConfirm(const QString &text);
     bool AskConfirm3(const QString &text);
     void ShowOKMessage(const QString &text);

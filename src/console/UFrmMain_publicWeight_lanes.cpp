@@ -5,7 +5,6 @@
 #include "NumberText.h"
 #include "ScopeGuard.h"
 #include "UFrmDialogKit.h"
-#include "UFrmPasswordUpdate.h"
 #include "UnitPublicWeight.h"
 #include "ketraLogUnit.h"
 
@@ -129,17 +128,7 @@ void TFrmMain_publicWeight::ShowSettingsDialog(int kind)
         return;
     }
     // The settings always ask the operator password, whatever operatePWD says.
-    bool confirmed = false;
-    if (passwordDialogHook) {
-        confirmed = passwordDialogHook(PWOperatePassword);
-    } else {
-        TFrmPasswordUpdate dialog(this);
-        dialog.TitleText = QStringLiteral("输入操作密码");
-        dialog.ExpectedValue = PWOperatePassword;
-        dialog.exec();
-        confirmed = dialog.Confirmed;
-    }
-    if (!confirmed)
+    if (!AskOperatorPassword(PWOperatePassword))
         return;
     if (kind == 3) {
         BtnTestA->show();

@@ -31,6 +31,11 @@ bool TFrmMain_publicWeight::CheckOperatorPassword(const QString &expectedDigest)
 {
     if (KtTrim(PWBaseConfigs[TPWConfigKey::operatePWD].configName) == QLatin1String("0"))
         return true;
+    return AskOperatorPassword(expectedDigest);
+}
+
+bool TFrmMain_publicWeight::AskOperatorPassword(const QString &expectedDigest)
+{
     if (passwordDialogHook)
         return passwordDialogHook(expectedDigest);
     TFrmPasswordUpdate dialog(this);
