@@ -115,10 +115,19 @@ void DhWriteText(QByteArray &block, qsizetype offset, qsizetype width, const QSt
     std::memcpy(block.data() + offset, gbk.constData(), static_cast<size_t>(gbk.size()));
 }
 
+namespace {
+// A zeroed control block that starts with its own size, as every block of the SDK does.
+QByteArray SizedBlock(int size)
+{
+    QByteArray block(size, '\0');
+    DhWriteInt32(block, 0, size);
+    return block;
+}
+} // namespace
+
 QByteArray DhLoginRequest(const QString &address, const QString &password)
 {
-    QByteArray block(kNetLoginRequestSize, '\0');
-    DhWriteInt32(block, 0, kNetLoginRequestSize);
+    QByteArray block = SizedBlock(kNetLoginRequestSize);
     DhWriteText(block, 4, 64, address);
     DhWriteInt32(block, 68, 37777);
     DhWriteText(block, 72, 64, QStringLiteral("admin"));
@@ -128,9 +137,7 @@ QByteArray DhLoginRequest(const QString &address, const QString &password)
 
 QByteArray DhLoginAnswerBlock()
 {
-    QByteArray block(kNetLoginAnswerSize, '\0');
-    DhWriteInt32(block, 0, kNetLoginAnswerSize);
-    return block;
+    return SizedBlock(kNetLoginAnswerSize);
 }
 
 TDhLoginAnswer DhReadLoginAnswer(QByteArrayView answer)
@@ -156,8 +163,7 @@ QByteArray DhNetworkParam()
 
 QByteArray DhOpenGateBlock(int channel, const QString &plate)
 {
-    QByteArray block(76, '\0');
-    DhWriteInt32(block, 0, 76);
+    QByteArray block = SizedBlock(76);
     DhWriteInt32(block, 4, channel);
     DhWriteText(block, 8, 64, plate);
     DhWriteInt32(block, 72, 1);
@@ -166,16 +172,12 @@ QByteArray DhOpenGateBlock(int channel, const QString &plate)
 
 QByteArray DhLedVoiceBlock()
 {
-    QByteArray block(kDhLedBlockSize, '\0');
-    DhWriteInt32(block, 0, kDhLedBlockSize);
-    return block;
+    return SizedBlock(kDhLedBlockSize);
 }
 
 QByteArray DhLedAnswerBlock()
 {
-    QByteArray block(4, '\0');
-    DhWriteInt32(block, 0, 4);
-    return block;
+    return SizedBlock(4);
 }
 
 void DhSetLedDisplay(QByteArray &block, int line, const QString &text)
