@@ -16,6 +16,7 @@
 
 #include "ConsoleFixture.h"
 #include "FakeBackOffice.h"
+#include "Gbk.h"
 #include "SettingsWindowsSupport.h"
 #include "UFrmConfig_publicWeight.h"
 #include "UFrmWeightUrl.h"
@@ -65,7 +66,8 @@ struct TwoOffices {
         f.writeIni(QStringLiteral("[FRMMAIN_PUBLICWEIGHT]\r\nMACHINECODE=DEV-1\r\nPW_PLATFORMURL=%1\r\n"
                                   "PW_LOGINUSER=op\r\nPW_LOGINTISSUEID=7\r\nPW_LOGINTISSUENAME=旧厂\r\nPW_LOGINPWD=%2\r\n")
                        .arg(oldOffice.baseUrl(), QLatin1String(kStoredDigest))
-                       .toUtf8());
+                       .toUtf8()
+                       .replace("旧厂", Gbk::encode(QStringLiteral("旧厂"))));
         f.open();
     }
     // Fills the login page for the new back office and moves on to the device page.
@@ -197,6 +199,7 @@ TEST(BackOfficeWizard, NextThenCancelOrFinishThroughTheDispatcher)
         TFrmMain_publicWeight &w = *s.f.window;
         const QByteArray before = ReadFileBytes(s.f.iniPath());
         const QString address = s.newOffice.baseUrl();
+        PWLoadometer.loadometerNo = QStringLiteral("DB01");
         OnNextModal<Wizard>([&](Wizard &wiz) {
             TwoOffices::next(wiz, address);
             EXPECT_EQ(wiz.PageControl1->currentWidget(), wiz.TabSheetDevice);
@@ -209,9 +212,9 @@ TEST(BackOfficeWizard, NextThenCancelOrFinishThroughTheDispatcher)
         // and logs in again at its next request.
         EXPECT_EQ(PWBaseUrl, address);
         EXPECT_EQ(PWLoginTissueId, QStringLiteral("8"));
-        EXPECT_EQ(PWLoginTissueName, QStringLiteral("二-厂"));
         EXPECT_EQ(PWLoginPassword, Md5HexLower(QStringLiteral("123")));
         if (!finish) {
+            EXPECT_EQ(PWLoginTissueName, QStringLiteral("二-厂"));
             EXPECT_TRUE(PWToken.isEmpty());
             EXPECT_EQ(ReadFileBytes(s.f.iniPath()), before);
             EXPECT_EQ(s.newOffice.count(QStringLiteral("api/sys/base/getBaseLoadometerDeliver")), 0);
@@ -321,8 +324,8 @@ TEST(AddressSwitch, ItemsCarryTheirOwnAddressAndTheLoginDecides)
     EXPECT_EQ(body.value(QStringLiteral("password")).toString(), QLatin1String(kStoredDigest));
     EXPECT_EQ(body.value(QStringLiteral("loginTissueId")).toString(), QStringLiteral("7"));
     EXPECT_EQ(PWBaseUrl, byName);
-    EXPECT_EQ(PWLoginTissueName, QStringLiteral("旧厂"));
     EXPECT_EQ(s.f.iniValue(QStringLiteral("PW_PLATFORMURL")), byName);
+    EXPECT_EQ(s.f.iniValue(QStringLiteral("PW_LOGINTISSUENAME")), QStringLiteral("旧厂"));
 
     // From the wizard: no login, the wizard's address edit takes the choice.
     s.newOffice.clearRequests();

@@ -157,7 +157,7 @@ TEST(SettingsDispatcher, PlateWrongPasswordAndOtherKindsOpenNoWindow)
     w.edt_carNo_output->setText(QStringLiteral("苏B12345"));
     w.ShowSettingsDialog(1);
     EXPECT_EQ(asked, 0);
-    EXPECT_TRUE(f.memoLines().last().endsWith(QStringLiteral("地磅上有车牌号,不能改配置")));
+    EXPECT_TRUE(f.memoLines().first().endsWith(QStringLiteral("地磅上有车牌号,不能改配置")));
     w.edt_carNo_output->clear();
 
     // Wrong password: nothing opens.
@@ -199,7 +199,12 @@ TEST(StationWindow, CopyInAndOutCases)
              EXPECT_EQ(w.outputOpenGate, QStringLiteral("0"));
          }},
         {"a screen number that names no item selects the first",
-         [&] { w.aLeftScreen = QStringLiteral("7"); w.aMidScreen3 = QStringLiteral("x"); w.aRightScreen = QStringLiteral("3"); },
+         [&] {
+             w.aLeftScreen = QStringLiteral("7");
+             w.aMidScreen3 = QStringLiteral("x");
+             w.aRightIP = QStringLiteral("192.168.1.31");
+             w.aRightScreen = QStringLiteral("3");
+         },
          [](Win &win) {
              EXPECT_EQ(win.cameras[Win::camALeft].screen->currentIndex(), 0);
              EXPECT_EQ(win.cameras[Win::camAMid3].screen->currentIndex(), 0);
