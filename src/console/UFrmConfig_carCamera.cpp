@@ -14,6 +14,7 @@
 
 #include "InstallSettings.h"
 #include "NumberText.h"
+#include "SettingsWidgets.h"
 #include "UFrmLocalPrinter.h"
 #include "UFrmMain_publicWeight.h"
 #include "UFrmUrlTest.h"
@@ -22,24 +23,12 @@
 #include "UnitPLC_XinJe.h"
 #include "ketraToolUnit.h"
 
-namespace {
-
-template <class W> W *named(W *w, const QString &name)
+namespace
 {
-    w->setObjectName(name);
-    return w;
-}
-
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption)
-{
-    auto *b = named(new QPushButton(caption, parent), QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
 
 QComboBox *makeList(QWidget *parent, const QString &name, const QStringList &items)
 {
-    auto *list = named(new QComboBox(parent), name);
+    auto *list = Named(new QComboBox(parent), name);
     list->addItems(items);
     return list;
 }
@@ -53,10 +42,18 @@ const QStringList kRefresh{QStringLiteral("不刷新"), QStringLiteral("手工�
 const QStringList kTypes{QStringLiteral("华夏智信"), QStringLiteral("大华ITC"), QStringLiteral("大华IPC")};
 const QStringList kChannels{QString(), QStringLiteral("comm"), QStringLiteral("comm2"), QStringLiteral("comm3"),
                             QStringLiteral("demo")};
-const QStringList kCurtainInputs{QString(),           QStringLiteral("X0"),  QStringLiteral("X1"),
-                                 QStringLiteral("X2"),  QStringLiteral("X3"),  QStringLiteral("X4"),
-                                 QStringLiteral("X5"),  QStringLiteral("X6"),  QStringLiteral("X7"),
-                                 QStringLiteral("X10"), QStringLiteral("X11"), QStringLiteral("X12"),
+const QStringList kCurtainInputs{QString(),
+                                 QStringLiteral("X0"),
+                                 QStringLiteral("X1"),
+                                 QStringLiteral("X2"),
+                                 QStringLiteral("X3"),
+                                 QStringLiteral("X4"),
+                                 QStringLiteral("X5"),
+                                 QStringLiteral("X6"),
+                                 QStringLiteral("X7"),
+                                 QStringLiteral("X10"),
+                                 QStringLiteral("X11"),
+                                 QStringLiteral("X12"),
                                  QStringLiteral("X13")};
 
 } // namespace
@@ -96,17 +93,17 @@ TFrmConfig_carCamera::~TFrmConfig_carCamera()
     plc = nullptr;
 }
 
-void TFrmConfig_carCamera::AddCameraRow(QGridLayout *grid, int row, Camera cam, const QString &caption,
-                                        const char *key, bool plate)
+void TFrmConfig_carCamera::AddCameraRow(QGridLayout *grid, int row, Camera cam, const QString &caption, const char *key,
+                                        bool plate)
 {
     CameraControls &c = cameras[cam];
     QWidget *owner = grid->parentWidget();
     const QString k = QLatin1String(key);
     grid->addWidget(new QLabel(caption, owner), row, 0);
-    static const char *const ipNames[camCount] = {
-        "edt_weight_aleftIp", "edt_weight_arightIp", "edt_weight_amidIp",  "edt_weight_amidIp2", "edt_weight_amidIp3",
-        "edt_weight_bleftIp", "edt_weight_bRightIp", "edt_weight_bMidIp", "edt_weight_bMidIp2"};
-    c.ip = named(new QLineEdit(owner), QLatin1String(ipNames[cam]));
+    static const char *const ipNames[camCount] = {"edt_weight_aleftIp",  "edt_weight_arightIp", "edt_weight_amidIp",
+                                                  "edt_weight_amidIp2",  "edt_weight_amidIp3",  "edt_weight_bleftIp",
+                                                  "edt_weight_bRightIp", "edt_weight_bMidIp",   "edt_weight_bMidIp2"};
+    c.ip = Named(new QLineEdit(owner), QLatin1String(ipNames[cam]));
     grid->addWidget(c.ip, row, 1);
     c.screen = makeList(owner, QStringLiteral("cmbb_%1Screen").arg(k), kScreens);
     grid->addWidget(c.screen, row, 2);
@@ -120,7 +117,7 @@ void TFrmConfig_carCamera::AddCameraRow(QGridLayout *grid, int row, Camera cam, 
             grid->addWidget(c.type, row, 5);
         }
         grid->addWidget(new QLabel(QStringLiteral("admin密码"), owner), row, 6);
-        c.pwd = named(new QLineEdit(owner), QStringLiteral("edt_%1Pwd").arg(k));
+        c.pwd = Named(new QLineEdit(owner), QStringLiteral("edt_%1Pwd").arg(k));
         c.pwd->setEchoMode(QLineEdit::Password);
         grid->addWidget(c.pwd, row, 7);
     }
@@ -131,11 +128,12 @@ void TFrmConfig_carCamera::AddScaleRow(QGridLayout *grid, QChar lane, QCheckBox 
 {
     QWidget *owner = grid->parentWidget();
     const QString upper = QString(lane.toUpper());
-    enabled = named(new QCheckBox(QStringLiteral("启用地磅") + upper, owner), QStringLiteral("ckb_weight_%1Enabled").arg(lane));
+    enabled = Named(new QCheckBox(QStringLiteral("启用地磅") + upper, owner),
+                    QStringLiteral("ckb_weight_%1Enabled").arg(lane));
     channel = makeList(owner, QStringLiteral("cmbb_weight_%1Caption").arg(lane), kChannels);
     channel->setEditable(true); // a channel name of the weight service may also be typed
-    interval = named(new QLineEdit(owner), QStringLiteral("edt_weight_%1Interval").arg(lane));
-    maxLike = named(new QLineEdit(owner), QStringLiteral("edt_weight_%1MaxLike").arg(lane));
+    interval = Named(new QLineEdit(owner), QStringLiteral("edt_weight_%1Interval").arg(lane));
+    maxLike = Named(new QLineEdit(owner), QStringLiteral("edt_weight_%1MaxLike").arg(lane));
     grid->addWidget(enabled, 0, 0);
     grid->addWidget(new QLabel(upper + QStringLiteral("端口"), owner), 0, 1);
     grid->addWidget(channel, 0, 2);
@@ -149,30 +147,31 @@ void TFrmConfig_carCamera::BuildWidgets()
 {
     // General settings.
     auto *general = new QGridLayout;
-    edt_printCompany = named(new QLineEdit(this), QStringLiteral("edt_printCompany"));
-    edt_inputPrinter = named(new QLineEdit(this), QStringLiteral("edt_inputPrinter"));
-    edt_outputPrinter = named(new QLineEdit(this), QStringLiteral("edt_outputPrinter"));
-    BtnOutputPrinter = makeButton(this, "BtnOutputPrinter", QStringLiteral("..."));
+    edt_printCompany = Named(new QLineEdit(this), QStringLiteral("edt_printCompany"));
+    edt_inputPrinter = Named(new QLineEdit(this), QStringLiteral("edt_inputPrinter"));
+    edt_outputPrinter = Named(new QLineEdit(this), QStringLiteral("edt_outputPrinter"));
+    BtnOutputPrinter = MakeSettingsButton(this, "BtnOutputPrinter", QStringLiteral("..."), this,
+                                          &TFrmConfig_carCamera::edt_outputPrinterDblClick);
     for (QLineEdit *e : {edt_inputPrinter, edt_outputPrinter})
         e->installEventFilter(this);
-    ckb_inputOpenGate = named(new QCheckBox(QStringLiteral("入口自动抬杆"), this), QStringLiteral("ckb_inputOpenGate"));
+    ckb_inputOpenGate = Named(new QCheckBox(QStringLiteral("入口自动抬杆"), this), QStringLiteral("ckb_inputOpenGate"));
     ckb_outputOpenGate =
-        named(new QCheckBox(QStringLiteral("出口打印完自动抬杆"), this), QStringLiteral("ckb_outputOpenGate"));
-    ckb_handInput = named(new QCheckBox(QStringLiteral("启用手工输入"), this), QStringLiteral("ckb_handInput"));
+        Named(new QCheckBox(QStringLiteral("出口打印完自动抬杆"), this), QStringLiteral("ckb_outputOpenGate"));
+    ckb_handInput = Named(new QCheckBox(QStringLiteral("启用手工输入"), this), QStringLiteral("ckb_handInput"));
     ckb_handInput->hide();
     ckb_idcard_aEnabled =
-        named(new QCheckBox(QStringLiteral("启用刷卡器A"), this), QStringLiteral("ckb_idcard_aEnabled"));
+        Named(new QCheckBox(QStringLiteral("启用刷卡器A"), this), QStringLiteral("ckb_idcard_aEnabled"));
     ckb_idcard_aCarNo =
-        named(new QCheckBox(QStringLiteral("启用身份证辅助获取车牌号"), this), QStringLiteral("ckb_idcard_aCarNo"));
-    ckb_printExcel = named(new QCheckBox(QStringLiteral("临时导出Excel"), this), QStringLiteral("ckb_printExcel"));
-    edt_weightIp = named(new QLineEdit(this), QStringLiteral("edt_weightIp"));
-    edt_weightIPRate = named(new QLineEdit(this), QStringLiteral("edt_weightIPRate"));
-    edt_rasterIp = named(new QLineEdit(this), QStringLiteral("edt_rasterIp"));
-    edt_rasterIPRate = named(new QLineEdit(this), QStringLiteral("edt_rasterIPRate"));
+        Named(new QCheckBox(QStringLiteral("启用身份证辅助获取车牌号"), this), QStringLiteral("ckb_idcard_aCarNo"));
+    ckb_printExcel = Named(new QCheckBox(QStringLiteral("临时导出Excel"), this), QStringLiteral("ckb_printExcel"));
+    edt_weightIp = Named(new QLineEdit(this), QStringLiteral("edt_weightIp"));
+    edt_weightIPRate = Named(new QLineEdit(this), QStringLiteral("edt_weightIPRate"));
+    edt_rasterIp = Named(new QLineEdit(this), QStringLiteral("edt_rasterIp"));
+    edt_rasterIPRate = Named(new QLineEdit(this), QStringLiteral("edt_rasterIPRate"));
     ckb_raster_aenabled =
-        named(new QCheckBox(QStringLiteral("启用光栅限制A过磅"), this), QStringLiteral("ckb_raster_aenabled"));
+        Named(new QCheckBox(QStringLiteral("启用光栅限制A过磅"), this), QStringLiteral("ckb_raster_aenabled"));
     ckb_raster_bEnabled =
-        named(new QCheckBox(QStringLiteral("启用光栅限制B过磅"), this), QStringLiteral("ckb_raster_bEnabled"));
+        Named(new QCheckBox(QStringLiteral("启用光栅限制B过磅"), this), QStringLiteral("ckb_raster_bEnabled"));
     const QStringList curtainCaptions{QStringLiteral("左光栅1"), QStringLiteral("右光栅2"), QStringLiteral("左光栅3"),
                                       QStringLiteral("右光栅4")};
     for (int i = 0; i < 4; ++i)
@@ -217,7 +216,7 @@ void TFrmConfig_carCamera::BuildWidgets()
     general->addLayout(curtains, r, 0, 1, 6);
 
     // Lane A.
-    GroupBoxA = named(new QGroupBox(QStringLiteral("地磅A"), this), QStringLiteral("GroupBoxA"));
+    GroupBoxA = Named(new QGroupBox(QStringLiteral("地磅A"), this), QStringLiteral("GroupBoxA"));
     auto *gridA = new QGridLayout(GroupBoxA);
     AddScaleRow(gridA, QLatin1Char('a'), ckb_weight_aEnabled, cmbb_weight_aCaption, edt_weight_aInterval,
                 edt_weight_aMaxLike);
@@ -228,7 +227,7 @@ void TFrmConfig_carCamera::BuildWidgets()
     AddCameraRow(gridA, 5, camAMid3, QStringLiteral("A中监控头"), "aMid3", false);
 
     // Lane B.
-    GroupBoxB = named(new QGroupBox(QStringLiteral("地磅B"), this), QStringLiteral("GroupBoxB"));
+    GroupBoxB = Named(new QGroupBox(QStringLiteral("地磅B"), this), QStringLiteral("GroupBoxB"));
     auto *gridB = new QGridLayout(GroupBoxB);
     AddScaleRow(gridB, QLatin1Char('b'), ckb_weight_bEnabled, cmbb_weight_bCaption, edt_weight_bInterval,
                 edt_weight_bMaxLike);
@@ -249,31 +248,23 @@ void TFrmConfig_carCamera::BuildWidgets()
     }
 
     // Buttons and status line.
-    BtnYes = makeButton(this, "BtnYes", QStringLiteral("确认"));
-    BtnCancle = makeButton(this, "BtnCancle", QStringLiteral("取消"));
-    BtnDefault = makeButton(this, "BtnDefault", QStringLiteral("默认"));
-    BtnSpVoice = makeButton(this, "BtnSpVoice", QStringLiteral("预听语音"));
-    BtnRasterTest = makeButton(this, "BtnRasterTest", QStringLiteral("光栅"));
-    BtnServerIp = makeButton(this, "BtnServerIp", QStringLiteral("服务器连接测试"));
-    BtnBaidu = makeButton(this, "BtnBaidu", QStringLiteral("百度"));
-    BtnWeightTest = makeButton(this, "BtnWeightTest", QStringLiteral("地磅"));
+    using W = TFrmConfig_carCamera;
+    BtnYes = MakeSettingsButton(this, "BtnYes", QStringLiteral("确认"), this, &W::BtnYesClick);
+    BtnCancle = MakeSettingsButton(this, "BtnCancle", QStringLiteral("取消"), this, &W::BtnCancleClick);
+    BtnDefault = MakeSettingsButton(this, "BtnDefault", QStringLiteral("默认"), this, &W::BtnDefaultClick);
+    BtnSpVoice = MakeSettingsButton(this, "BtnSpVoice", QStringLiteral("预听语音"), this, &W::BtnSpVoiceClick);
+    BtnRasterTest = MakeSettingsButton(this, "BtnRasterTest", QStringLiteral("光栅"), this, &W::BtnRasterTestClick);
+    BtnServerIp = MakeSettingsButton(this, "BtnServerIp", QStringLiteral("服务器连接测试"), this, &W::BtnServerIpClick);
+    BtnBaidu = MakeSettingsButton(this, "BtnBaidu", QStringLiteral("百度"), this, &W::BtnBaiduClick);
+    BtnWeightTest = MakeSettingsButton(this, "BtnWeightTest", QStringLiteral("地磅"), this, &W::BtnWeightTestClick);
     BtnWeightTest->hide();
-    connect(BtnYes, &QPushButton::clicked, this, &TFrmConfig_carCamera::BtnYesClick);
-    connect(BtnCancle, &QPushButton::clicked, this, &TFrmConfig_carCamera::BtnCancleClick);
-    connect(BtnDefault, &QPushButton::clicked, this, &TFrmConfig_carCamera::BtnDefaultClick);
-    connect(BtnSpVoice, &QPushButton::clicked, this, &TFrmConfig_carCamera::BtnSpVoiceClick);
-    connect(BtnRasterTest, &QPushButton::clicked, this, &TFrmConfig_carCamera::BtnRasterTestClick);
-    connect(BtnServerIp, &QPushButton::clicked, this, &TFrmConfig_carCamera::BtnServerIpClick);
-    connect(BtnBaidu, &QPushButton::clicked, this, &TFrmConfig_carCamera::BtnBaiduClick);
-    connect(BtnWeightTest, &QPushButton::clicked, this, &TFrmConfig_carCamera::BtnWeightTestClick);
-    connect(BtnOutputPrinter, &QPushButton::clicked, this, &TFrmConfig_carCamera::edt_outputPrinterDblClick);
     auto *buttons = new QHBoxLayout;
     for (QPushButton *b : {BtnDefault, BtnSpVoice, BtnRasterTest, BtnWeightTest, BtnServerIp, BtnBaidu})
         buttons->addWidget(b);
     buttons->addStretch(1);
     buttons->addWidget(BtnYes);
     buttons->addWidget(BtnCancle);
-    lbl_status = named(new QLabel(QStringLiteral("注意  本地配置  打印抬头为空，以Excel模板中的抬头为准"), this),
+    lbl_status = Named(new QLabel(QStringLiteral("注意  本地配置  打印抬头为空，以Excel模板中的抬头为准"), this),
                        QStringLiteral("lbl_status"));
 
     auto *layout = new QVBoxLayout(this);
@@ -326,8 +317,8 @@ bool TFrmConfig_carCamera::CheckScreens()
     // Cameras that need a screen of their own; lane A's plate cameras and its third monitor
     // need none.
     const std::pair<Camera, const char *> needScreen[] = {
-        {camAMid, "必选显示屏幕"},          {camAMid2, "必选显示屏幕"},       {camBLeft, "必选显示屏幕3+1"},
-        {camBRight, "必选显示屏幕2+4"},     {camBMid, "必选显示屏幕"},        {camBMid2, "必选显示屏幕(不重复)"}};
+        {camAMid, "必选显示屏幕"},      {camAMid2, "必选显示屏幕"}, {camBLeft, "必选显示屏幕3+1"},
+        {camBRight, "必选显示屏幕2+4"}, {camBMid, "必选显示屏幕"},  {camBMid2, "必选显示屏幕(不重复)"}};
     for (const auto &[cam, text] : needScreen) {
         const CameraControls &c = cameras[cam];
         if (!KtTrim(c.ip->text()).isEmpty() && c.screen->currentIndex() <= 0) {
@@ -367,7 +358,7 @@ bool TFrmConfig_carCamera::CheckScreens()
 void TFrmConfig_carCamera::BtnYesClick()
 {
     // 1. Floors, applied silently.
-    const std::pair<QLineEdit *, int> floors[] = {{edt_weightIPRate, 300},    {edt_rasterIPRate, 800},
+    const std::pair<QLineEdit *, int> floors[] = {{edt_weightIPRate, 300},      {edt_rasterIPRate, 800},
                                                   {edt_weight_aInterval, 5000}, {edt_weight_bInterval, 5000},
                                                   {edt_weight_aMaxLike, 30},    {edt_weight_bMaxLike, 30}};
     for (const auto &[edit, floor] : floors) {

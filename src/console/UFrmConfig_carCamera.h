@@ -19,7 +19,8 @@ class TPLC_XinJe;
 // The station settings window ("系统设置"): scales, cameras, screens, light curtains, printers
 // and the ID-card reader. The caller copies the station settings into its controls, runs
 // exec(), and after Confirmed copies them back and saves; the window writes no file itself.
-class TFrmConfig_carCamera : public TFrmModalBase {
+class TFrmConfig_carCamera : public TFrmModalBase
+{
     Q_OBJECT
 public:
     explicit TFrmConfig_carCamera(QWidget *parent = nullptr);

@@ -14,25 +14,13 @@
 
 #include "JsonRead.h"
 #include "NumberText.h"
+#include "SettingsWidgets.h"
 #include "UFrmWeightUrl.h"
 #include "UnitPublicWeight.h"
 #include "ketraToolUnit.h"
 
-namespace {
-
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption)
+namespace
 {
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-template <class W> W *named(W *w, const char *name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
 
 } // namespace
 
@@ -50,25 +38,28 @@ QString TFrmConfig_publicWeight::TissueNameOf(const QString &item)
 
 TFrmConfig_publicWeight::TFrmConfig_publicWeight(QWidget *parent) : TFrmModalBase(parent)
 {
+    using W = TFrmConfig_publicWeight;
     setObjectName(QStringLiteral("FrmConfig_publicWeight"));
     setWindowTitle(QStringLiteral("后台设置"));
     resize(640, 480);
 
-    PageControl1 = named(new QStackedWidget(this), "PageControl1");
+    PageControl1 = Named(new QStackedWidget(this), QStringLiteral("PageControl1"));
 
     // Login page.
-    TabSheetLogin = named(new QWidget, "TabSheetLogin");
+    TabSheetLogin = Named(new QWidget, QStringLiteral("TabSheetLogin"));
     TabSheetLogin->setWindowTitle(QStringLiteral("后台信息信息"));
-    edt_serverIp = named(new QLineEdit(TabSheetLogin), "edt_serverIp");
-    edt_loginUser = named(new QLineEdit(TabSheetLogin), "edt_loginUser");
-    edt_realName = named(new QLineEdit(TabSheetLogin), "edt_realName");
-    edt_loginTissue = named(new QComboBox(TabSheetLogin), "edt_loginTissue");
-    edt_loginPwd = named(new QLineEdit(TabSheetLogin), "edt_loginPwd");
+    edt_serverIp = Named(new QLineEdit(TabSheetLogin), QStringLiteral("edt_serverIp"));
+    edt_loginUser = Named(new QLineEdit(TabSheetLogin), QStringLiteral("edt_loginUser"));
+    edt_realName = Named(new QLineEdit(TabSheetLogin), QStringLiteral("edt_realName"));
+    edt_loginTissue = Named(new QComboBox(TabSheetLogin), QStringLiteral("edt_loginTissue"));
+    edt_loginPwd = Named(new QLineEdit(TabSheetLogin), QStringLiteral("edt_loginPwd"));
     edt_loginPwd->setEchoMode(QLineEdit::Password);
-    BtnLoginTissue = makeButton(TabSheetLogin, "BtnLoginTissue", QStringLiteral("获取组织"));
-    BtnLoginTest = makeButton(TabSheetLogin, "BtnLoginTest", QStringLiteral("登录测试"));
-    Btn5 = makeButton(TabSheetLogin, "Btn5", QStringLiteral("下一步"));
-    BtnNet = makeButton(TabSheetLogin, "BtnNet", QStringLiteral("内外网切换"));
+    BtnLoginTissue =
+        MakeSettingsButton(TabSheetLogin, "BtnLoginTissue", QStringLiteral("获取组织"), this, &W::BtnLoginTissueClick);
+    BtnLoginTest =
+        MakeSettingsButton(TabSheetLogin, "BtnLoginTest", QStringLiteral("登录测试"), this, &W::BtnLoginTestClick);
+    Btn5 = MakeSettingsButton(TabSheetLogin, "Btn5", QStringLiteral("下一步"), this, &W::Btn5Click);
+    BtnNet = MakeSettingsButton(TabSheetLogin, "BtnNet", QStringLiteral("内外网切换"), this, &W::BtnNetClick);
     auto *addressRow = new QHBoxLayout;
     addressRow->addWidget(edt_serverIp, 1);
     addressRow->addWidget(BtnNet);
@@ -92,25 +83,27 @@ TFrmConfig_publicWeight::TFrmConfig_publicWeight(QWidget *parent) : TFrmModalBas
     loginLayout->addLayout(loginButtons);
 
     // Scale device record page.
-    TabSheetDevice = named(new QWidget, "TabSheetDevice");
+    TabSheetDevice = Named(new QWidget, QStringLiteral("TabSheetDevice"));
     TabSheetDevice->setWindowTitle(QStringLiteral("地磅档案"));
-    edt_deviceId = named(new QLineEdit(TabSheetDevice), "edt_deviceId");
+    edt_deviceId = Named(new QLineEdit(TabSheetDevice), QStringLiteral("edt_deviceId"));
     edt_deviceId->setReadOnly(true);
-    edt_loadometerNo = named(new QLineEdit(TabSheetDevice), "edt_loadometerNo");
-    edt_loadometerName = named(new QLineEdit(TabSheetDevice), "edt_loadometerName");
-    edt_loadometerPhone = named(new QLineEdit(TabSheetDevice), "edt_loadometerPhone");
-    edt_tmark = named(new QComboBox(TabSheetDevice), "edt_tmark");
+    edt_loadometerNo = Named(new QLineEdit(TabSheetDevice), QStringLiteral("edt_loadometerNo"));
+    edt_loadometerName = Named(new QLineEdit(TabSheetDevice), QStringLiteral("edt_loadometerName"));
+    edt_loadometerPhone = Named(new QLineEdit(TabSheetDevice), QStringLiteral("edt_loadometerPhone"));
+    edt_tmark = Named(new QComboBox(TabSheetDevice), QStringLiteral("edt_tmark"));
     edt_tmark->addItems({QStringLiteral("通用计量"), QStringLiteral("销售计量"), QStringLiteral("采购计量"),
                          QStringLiteral("调拨计量"), QStringLiteral("调拨计量(运单优先)")});
-    edt_commParity = named(new QComboBox(TabSheetDevice), "edt_commParity");
-    edt_commParity->addItems({QStringLiteral("0"), QStringLiteral("0.02"), QStringLiteral("0.04"), QStringLiteral("0.1"),
-                              QStringLiteral("0.2"), QStringLiteral("0.4"), QStringLiteral("0.8"), QStringLiteral("1")});
-    edt_commPort = named(new QCheckBox(QStringLiteral("改车牌需密码"), TabSheetDevice), "edt_commPort");
-    edt_commStopBits = named(new QCheckBox(QStringLiteral("下地磅需提醒"), TabSheetDevice), "edt_commStopBits");
-    edt_reprintPassword = named(new QLineEdit(TabSheetDevice), "edt_reprintPassword");
+    edt_commParity = Named(new QComboBox(TabSheetDevice), QStringLiteral("edt_commParity"));
+    edt_commParity->addItems({QStringLiteral("0"), QStringLiteral("0.02"), QStringLiteral("0.04"),
+                              QStringLiteral("0.1"), QStringLiteral("0.2"), QStringLiteral("0.4"),
+                              QStringLiteral("0.8"), QStringLiteral("1")});
+    edt_commPort = Named(new QCheckBox(QStringLiteral("改车牌需密码"), TabSheetDevice), QStringLiteral("edt_commPort"));
+    edt_commStopBits =
+        Named(new QCheckBox(QStringLiteral("下地磅需提醒"), TabSheetDevice), QStringLiteral("edt_commStopBits"));
+    edt_reprintPassword = Named(new QLineEdit(TabSheetDevice), QStringLiteral("edt_reprintPassword"));
     edt_reprintPassword->setEchoMode(QLineEdit::Password);
-    BtnThree = makeButton(TabSheetDevice, "BtnThree", QStringLiteral("保存更新"));
-    Btn7 = makeButton(TabSheetDevice, "Btn7", QStringLiteral("完成"));
+    BtnThree = MakeSettingsButton(TabSheetDevice, "BtnThree", QStringLiteral("保存更新"), this, &W::BtnThreeClick);
+    Btn7 = MakeSettingsButton(TabSheetDevice, "Btn7", QStringLiteral("完成"), this, &W::Btn7Click);
     auto *deviceForm = new QFormLayout;
     deviceForm->addRow(QStringLiteral("设备Id"), edt_deviceId);
     deviceForm->addRow(QStringLiteral("地磅NO"), edt_loadometerNo);
@@ -134,7 +127,7 @@ TFrmConfig_publicWeight::TFrmConfig_publicWeight(QWidget *parent) : TFrmModalBas
     PageControl1->addWidget(TabSheetLogin);
     PageControl1->addWidget(TabSheetDevice);
 
-    Btn6 = makeButton(this, "Btn6", QStringLiteral("取消退出"));
+    Btn6 = MakeSettingsButton(this, "Btn6", QStringLiteral("取消退出"), this, &W::Btn6Click);
     auto *bottom = new QHBoxLayout;
     bottom->addStretch(1);
     bottom->addWidget(Btn6);
@@ -142,13 +135,6 @@ TFrmConfig_publicWeight::TFrmConfig_publicWeight(QWidget *parent) : TFrmModalBas
     layout->addWidget(PageControl1, 1);
     layout->addLayout(bottom);
 
-    connect(BtnLoginTissue, &QPushButton::clicked, this, &TFrmConfig_publicWeight::BtnLoginTissueClick);
-    connect(BtnLoginTest, &QPushButton::clicked, this, &TFrmConfig_publicWeight::BtnLoginTestClick);
-    connect(Btn5, &QPushButton::clicked, this, &TFrmConfig_publicWeight::Btn5Click);
-    connect(Btn6, &QPushButton::clicked, this, &TFrmConfig_publicWeight::Btn6Click);
-    connect(BtnNet, &QPushButton::clicked, this, &TFrmConfig_publicWeight::BtnNetClick);
-    connect(BtnThree, &QPushButton::clicked, this, &TFrmConfig_publicWeight::BtnThreeClick);
-    connect(Btn7, &QPushButton::clicked, this, &TFrmConfig_publicWeight::Btn7Click);
     // Enter in a password edit that holds a password moves on.
     connect(edt_loginPwd, &QLineEdit::returnPressed, this, [this] {
         if (!edt_loginPwd->text().isEmpty())

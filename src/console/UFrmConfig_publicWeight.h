@@ -14,7 +14,8 @@ class QWidget;
 // and a password, makes that login the main back office's login state, then edits and saves the
 // station's scale device record. It writes no settings file: the caller saves the login state
 // after a confirmed close.
-class TFrmConfig_publicWeight : public TFrmModalBase {
+class TFrmConfig_publicWeight : public TFrmModalBase
+{
     Q_OBJECT
 public:
     explicit TFrmConfig_publicWeight(QWidget *parent = nullptr);

@@ -14,9 +14,11 @@
 #include <QVBoxLayout>
 
 #include "NumberText.h"
+#include "SettingsWidgets.h"
 #include "Printers.h"
 
-namespace {
+namespace
+{
 
 QTableWidgetItem *readOnlyItem(const QString &text)
 {
@@ -38,8 +40,8 @@ TFrmLocalPrinter::TFrmLocalPrinter(QWidget *parent) : TFrmModalBase(parent)
     AdvGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     AdvGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     AdvGrid1->verticalHeader()->hide();
-    const QStringList headers{QStringLiteral("ord"),  QStringLiteral("序号"),   QStringLiteral("编码"),
-                              QStringLiteral("名称"), QStringLiteral("排序"),   QStringLiteral("备注"),
+    const QStringList headers{QStringLiteral("ord"),    QStringLiteral("序号"),   QStringLiteral("编码"),
+                              QStringLiteral("名称"),   QStringLiteral("排序"),   QStringLiteral("备注"),
                               QStringLiteral("授权值"), QStringLiteral("期初值"), QStringLiteral("指定打印机")};
     const int widths[colCount] = {0, 40, 0, 350, 0, 0, 0, 0, 200};
     for (int c = 0; c < colCount; ++c) {
@@ -62,34 +64,28 @@ TFrmLocalPrinter::TFrmLocalPrinter(QWidget *parent) : TFrmModalBase(parent)
     ckb_printImage = new QCheckBox(QStringLiteral("打印图片"), this);
     ckb_printImage->setObjectName(QStringLiteral("ckb_printImage"));
 
-    auto makeButton = [this](QPushButton *&b, const char *name, const QString &caption) {
-        b = new QPushButton(caption, this);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-    };
-    makeButton(btn1, "btn1", QStringLiteral("确认并保存"));
-    makeButton(btnDefault, "btnDefault", QStringLiteral("默认设置"));
-    makeButton(btn2, "btn2", QStringLiteral("取消(ESC)"));
-    connect(btn1, &QPushButton::clicked, this, &TFrmLocalPrinter::btn1Click);
-    connect(btnDefault, &QPushButton::clicked, this, &TFrmLocalPrinter::btnDefaultClick);
-    connect(btn2, &QPushButton::clicked, this, &TFrmLocalPrinter::btn2Click);
+    using W = TFrmLocalPrinter;
+    btn1 = MakeSettingsButton(this, "btn1", QStringLiteral("确认并保存"), this, &W::btn1Click);
+    btnDefault = MakeSettingsButton(this, "btnDefault", QStringLiteral("默认设置"), this, &W::btnDefaultClick);
+    btn2 = MakeSettingsButton(this, "btn2", QStringLiteral("取消(ESC)"), this, &W::btn2Click);
 
     sidePanel = new QWidget(this);
     sidePanel->setObjectName(QStringLiteral("sidePanel"));
     auto *side = new QVBoxLayout(sidePanel);
-    const std::pair<QPushButton **, std::pair<const char *, int>> sideButtons[] = {
-        {&SpeedButton1, {"SpeedButton1", Qt::Key_Insert}},
-        {&SpeedButton2, {"SpeedButton2", Qt::Key_Delete}},
-        {&BtnUp, {"BtnUp", Qt::Key_Up}},
-        {&BtnDown, {"BtnDown", Qt::Key_Down}}};
-    const QStringList sideCaptions{QStringLiteral("Insert插入"), QStringLiteral("Del删除"), QStringLiteral("向上"),
-                                   QStringLiteral("向下")};
-    int i = 0;
-    for (const auto &[button, spec] : sideButtons) {
-        makeButton(*button, spec.first, sideCaptions.at(i++));
-        side->addWidget(*button);
-        const int key = spec.second;
-        connect(*button, &QPushButton::clicked, this, [this, key] { SendGridKey(key); });
+    const struct {
+        QPushButton **button;
+        const char *name;
+        const char *caption;
+        int key;
+    } sideButtons[] = {{&SpeedButton1, "SpeedButton1", "Insert插入", Qt::Key_Insert},
+                       {&SpeedButton2, "SpeedButton2", "Del删除", Qt::Key_Delete},
+                       {&BtnUp, "BtnUp", "向上", Qt::Key_Up},
+                       {&BtnDown, "BtnDown", "向下", Qt::Key_Down}};
+    for (const auto &b : sideButtons) {
+        const int key = b.key;
+        *b.button = MakeSettingsButton(sidePanel, b.name, QString::fromUtf8(b.caption), this,
+                                       [this, key] { SendGridKey(key); });
+        side->addWidget(*b.button);
     }
     side->addStretch(1);
     sidePanel->hide();

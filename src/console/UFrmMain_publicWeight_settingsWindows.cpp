@@ -12,7 +12,8 @@
 #include "UFrmWeightUrl.h"
 #include "UnitPublicWeight.h"
 
-namespace {
+namespace
+{
 
 // One station field and its control: how the value goes in before the window shows, and how
 // it comes back after OK.
@@ -93,8 +94,10 @@ void TFrmMain_publicWeight::CopyStationSettings(TFrmConfig_carCamera &win, bool 
             text(c.pwd, *cams[i].pwd);
     }
     // The window shows the type lists from these codes and sets them on OK.
-    b.push_back({[&] { win.aLeftTypeCode = StrToIntDef(aLeftType, 1); }, [&] { aLeftType = QString::number(win.aLeftTypeCode); }});
-    b.push_back({[&] { win.aRightTypeCode = StrToIntDef(aRightType, 1); }, [&] { aRightType = QString::number(win.aRightTypeCode); }});
+    b.push_back({[&] { win.aLeftTypeCode = StrToIntDef(aLeftType, 1); },
+                 [&] { aLeftType = QString::number(win.aLeftTypeCode); }});
+    b.push_back({[&] { win.aRightTypeCode = StrToIntDef(aRightType, 1); },
+                 [&] { aRightType = QString::number(win.aRightTypeCode); }});
 
     text(win.edt_rasterIp, rasterIP, true);
     b.push_back({[&] { win.edt_rasterIPRate->setText(rasterIPRate); },

@@ -11,7 +11,8 @@
 #include "NumberText.h"
 #include "ketraLogUnit.h"
 
-namespace {
+namespace
+{
 
 // The browser's sandbox cannot start in a process run by root; only then is it switched off.
 // Must happen before the first browser exists.
@@ -33,7 +34,8 @@ bool TFrmUrlTest::IsWebAddress(const QString &address)
 {
     const QUrl url(KtTrim(address), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 TFrmUrlTest::TFrmUrlTest(QWidget *parent) : TFrmModalBase(parent)

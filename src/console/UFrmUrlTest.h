@@ -9,7 +9,8 @@ class QWebEngineView;
 // Shows one web address in an embedded browser ("网页测试"), so that the operator sees whether
 // the station reaches the back office or the internet. The caller sets TitleText and UrlText,
 // runs exec() and deletes the window.
-class TFrmUrlTest : public TFrmModalBase {
+class TFrmUrlTest : public TFrmModalBase
+{
     Q_OBJECT
 public:
     explicit TFrmUrlTest(QWidget *parent = nullptr);

@@ -2,7 +2,6 @@
 #include "UFrmWeightUrl.h"
 
 #include <QButtonGroup>
-#include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +12,7 @@
 
 #include "InstallSettings.h"
 #include "NumberText.h"
+#include "SettingsWidgets.h"
 #include "UnitPublicWeight.h"
 #include "ketraToolUnit.h"
 
@@ -56,14 +56,8 @@ TFrmWeightUrl::TFrmWeightUrl(QWidget *parent) : TFrmModalBase(parent)
     edt_newIp->setObjectName(QStringLiteral("edt_newIp"));
     edt_newIp->setReadOnly(true);
 
-    BtnThree = new QPushButton(QStringLiteral("保存更新"), this);
-    BtnThree->setObjectName(QStringLiteral("BtnThree"));
-    Btn7 = new QPushButton(QStringLiteral("取消"), this);
-    Btn7->setObjectName(QStringLiteral("Btn7"));
-    for (QPushButton *b : {BtnThree, Btn7})
-        b->setAutoDefault(false);
-    connect(BtnThree, &QPushButton::clicked, this, &TFrmWeightUrl::BtnThreeClick);
-    connect(Btn7, &QPushButton::clicked, this, &TFrmWeightUrl::Btn7Click);
+    BtnThree = MakeSettingsButton(this, "BtnThree", QStringLiteral("保存更新"), this, &TFrmWeightUrl::BtnThreeClick);
+    Btn7 = MakeSettingsButton(this, "Btn7", QStringLiteral("取消"), this, &TFrmWeightUrl::Btn7Click);
 
     auto *currentRow = new QHBoxLayout;
     currentRow->addWidget(current);

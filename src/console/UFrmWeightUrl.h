@@ -15,7 +15,8 @@ class QVBoxLayout;
 // ("称重服务器网址"). The caller sets CurrentUrl and LoginMode, runs exec(), reads Confirmed (and
 // the new address in edt_newIp) and deletes the window. In login mode a save first logs in at
 // the new address with the current login and then makes it the login state's address.
-class TFrmWeightUrl : public TFrmModalBase {
+class TFrmWeightUrl : public TFrmModalBase
+{
     Q_OBJECT
 public:
     explicit TFrmWeightUrl(QWidget *parent = nullptr);

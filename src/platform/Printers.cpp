@@ -2,7 +2,8 @@
 
 #include <QPrinterInfo>
 
-namespace {
+namespace
+{
 
 std::shared_ptr<KtPrinterList> &installedList()
 {

@@ -6,7 +6,8 @@
 
 // The printers installed on this computer, as the printer picker lists them. The station reads
 // the print system's queues (CUPS); tests install a fixed list.
-class KtPrinterList {
+class KtPrinterList
+{
 public:
     virtual ~KtPrinterList() = default;
     // Queue names in the print system's order.
@@ -14,7 +15,8 @@ public:
 };
 
 // The print system's queues (QPrinterInfo, which asks CUPS).
-class CupsPrinterList : public KtPrinterList {
+class CupsPrinterList : public KtPrinterList
+{
 public:
     QStringList names() const override;
 };

@@ -2,7 +2,8 @@
 #include "Printers.h"
 
 // A fixed printer list for tests.
-class FixedPrinterList : public KtPrinterList {
+class FixedPrinterList : public KtPrinterList
+{
 public:
     explicit FixedPrinterList(QStringList printers = {}) : printers(std::move(printers)) {}
     QStringList names() const override { return printers; }

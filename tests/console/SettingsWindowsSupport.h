@@ -12,8 +12,7 @@
 
 // Runs action once on the first window of type W that becomes the active modal window; stops
 // looking after limitMs. The action usually ends by closing the window.
-template <class W>
-void OnNextModal(std::function<void(W &)> action, int limitMs = 10000)
+template <class W> void OnNextModal(std::function<void(W &)> action, int limitMs = 10000)
 {
     auto *timer = new QTimer;
     auto *clock = new QElapsedTimer;
@@ -33,8 +32,7 @@ void OnNextModal(std::function<void(W &)> action, int limitMs = 10000)
 }
 
 // Closes the first modal window of type W that opens, without confirming; limitMs as above.
-template <class W>
-void RejectNextModal(int limitMs = 10000)
+template <class W> void RejectNextModal(int limitMs = 10000)
 {
     OnNextModal<W>([](W &w) { w.reject(); }, limitMs);
 }

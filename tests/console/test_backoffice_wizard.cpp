@@ -23,7 +23,8 @@
 #include "UnitPublicWeight.h"
 #include "ketraLogUnit.h"
 
-namespace {
+namespace
+{
 
 using Wizard = TFrmConfig_publicWeight;
 const char *kStoredDigest = "e10adc3949ba59abbe56e057f20f883e";
@@ -63,11 +64,12 @@ struct TwoOffices {
                                                     {QStringLiteral("tissueName"), QStringLiteral("一厂")}},
                                         QJsonObject{{QStringLiteral("id"), QStringLiteral("8")},
                                                     {QStringLiteral("tissueName"), QStringLiteral("二-厂")}}}}}));
-        f.writeIni(QStringLiteral("[FRMMAIN_PUBLICWEIGHT]\r\nMACHINECODE=DEV-1\r\nPW_PLATFORMURL=%1\r\n"
-                                  "PW_LOGINUSER=op\r\nPW_LOGINTISSUEID=7\r\nPW_LOGINTISSUENAME=旧厂\r\nPW_LOGINPWD=%2\r\n")
-                       .arg(oldOffice.baseUrl(), QLatin1String(kStoredDigest))
-                       .toUtf8()
-                       .replace("旧厂", Gbk::encode(QStringLiteral("旧厂"))));
+        f.writeIni(
+            QStringLiteral("[FRMMAIN_PUBLICWEIGHT]\r\nMACHINECODE=DEV-1\r\nPW_PLATFORMURL=%1\r\n"
+                           "PW_LOGINUSER=op\r\nPW_LOGINTISSUEID=7\r\nPW_LOGINTISSUENAME=旧厂\r\nPW_LOGINPWD=%2\r\n")
+                .arg(oldOffice.baseUrl(), QLatin1String(kStoredDigest))
+                .toUtf8()
+                .replace("旧厂", Gbk::encode(QStringLiteral("旧厂"))));
         f.open();
     }
     // Fills the login page for the new back office and moves on to the device page.
@@ -140,7 +142,8 @@ TEST(BackOfficeWizard, OrganisationsAndLoginRequests)
     wiz.edt_serverIp->setText(s.newOffice.baseUrl());
     wiz.edt_loginUser->clear();
     wiz.BtnLoginTest->click();
-    EXPECT_EQ(s.boxes.texts, (QStringList{QStringLiteral("后台地址 不能为空？"), QStringLiteral("登录账号 不能为空？")}));
+    EXPECT_EQ(s.boxes.texts,
+              (QStringList{QStringLiteral("后台地址 不能为空？"), QStringLiteral("登录账号 不能为空？")}));
     EXPECT_EQ(wiz.focusWidget(), wiz.edt_loginUser);
 
     // The organisation list: ids exact to the last digit.
@@ -257,8 +260,8 @@ TEST(BackOfficeWizard, SavesTheDeviceRecord)
     w.ShowSettingsDialog(2);
 
     EXPECT_TRUE(stayedOpen);
-    EXPECT_EQ(s.boxes.texts, (QStringList{QStringLiteral("地磅编号 不能为空？"),
-                                          QStringLiteral("操作密码 不能为空？"), QStringLiteral("地磅编号重复")}));
+    EXPECT_EQ(s.boxes.texts, (QStringList{QStringLiteral("地磅编号 不能为空？"), QStringLiteral("操作密码 不能为空？"),
+                                          QStringLiteral("地磅编号重复")}));
     const QList<RecordedRequest> saves = s.newOffice.requestsTo(path);
     ASSERT_EQ(saves.size(), 2);
     const QJsonObject expected{{QStringLiteral("deviceId"), QStringLiteral("DEV-1")},
@@ -277,8 +280,8 @@ TEST(BackOfficeWizard, SavesTheDeviceRecord)
     EXPECT_GE(s.newOffice.count(QStringLiteral("api/sys/base/getBaseLoadometerDeliver")), 1);
     // No password or digest on the screen or in a log line.
     const QString logs = logText();
-    for (const QString &secret : {Md5HexLower(QStringLiteral("2468")),
-                                  Md5HexLower(QStringLiteral("123")), QString::fromLatin1(kStoredDigest)}) {
+    for (const QString &secret : {Md5HexLower(QStringLiteral("2468")), Md5HexLower(QStringLiteral("123")),
+                                  QString::fromLatin1(kStoredDigest)}) {
         EXPECT_FALSE(logs.contains(secret)) << secret.toStdString();
         for (const QString &text : s.boxes.texts)
             EXPECT_FALSE(text.contains(secret));
@@ -314,10 +317,11 @@ TEST(AddressSwitch, ItemsCarryTheirOwnAddressAndTheLoginDecides)
     });
     w.ShowSettingsDialog(4);
 
-    EXPECT_EQ(items, (QStringList{QStringLiteral("内网地址 ") + s.oldOffice.baseUrl(), QStringLiteral("外网地址 ") + byName,
-                                  QStringLiteral("内网地址 ") + dead}));
-    EXPECT_EQ(s.boxes.texts, (QStringList{QStringLiteral("选择 新的网址？"), QStringLiteral("登录错误，账号或密码错误【或网络不通】"),
-                                          QStringLiteral("登录成功")}));
+    EXPECT_EQ(items, (QStringList{QStringLiteral("内网地址 ") + s.oldOffice.baseUrl(),
+                                  QStringLiteral("外网地址 ") + byName, QStringLiteral("内网地址 ") + dead}));
+    EXPECT_EQ(s.boxes.texts,
+              (QStringList{QStringLiteral("选择 新的网址？"), QStringLiteral("登录错误，账号或密码错误【或网络不通】"),
+                           QStringLiteral("登录成功")}));
     // Logged in there with the station's login, then made the address of the login state.
     const QJsonObject body = s.newOffice.requestsTo(QStringLiteral("api/sys/login")).first().json();
     EXPECT_EQ(body.value(QStringLiteral("username")).toString(), QStringLiteral("op"));

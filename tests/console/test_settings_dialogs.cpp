@@ -21,16 +21,18 @@
 #include "UnitPublicWeight.h"
 #include "ktCamera.h"
 
-namespace {
+namespace
+{
 
 using Win = TFrmConfig_carCamera;
 
 QByteArray stationIni()
 {
-    return QByteArray("[FRMMAIN_PUBLICWEIGHT]\r\nMACHINECODE=DEV\r\nWEIGHTIP=127.0.0.1\r\nWEIGHTIPRATE=900\r\n"
-                      "AENABLED=1\r\nACAPTION=comm\r\nAINTERVAL=10000\r\n"
-                      "BENABLED=1\r\nBLEFTIP=192.168.1.22\r\nBLEFTSCREEN=3\r\nBMIDIP=192.168.1.23\r\nBMIDSCREEN=4\r\n"
-                      "ALEFTIP=192.168.1.21\r\nALEFTTYPE=1\r\nALEFTSCREEN=1\r\nALEFTENABLED=1\r\nALEFTPWD=cam-secret\r\n");
+    return QByteArray(
+        "[FRMMAIN_PUBLICWEIGHT]\r\nMACHINECODE=DEV\r\nWEIGHTIP=127.0.0.1\r\nWEIGHTIPRATE=900\r\n"
+        "AENABLED=1\r\nACAPTION=comm\r\nAINTERVAL=10000\r\n"
+        "BENABLED=1\r\nBLEFTIP=192.168.1.22\r\nBLEFTSCREEN=3\r\nBMIDIP=192.168.1.23\r\nBMIDSCREEN=4\r\n"
+        "ALEFTIP=192.168.1.21\r\nALEFTTYPE=1\r\nALEFTSCREEN=1\r\nALEFTENABLED=1\r\nALEFTPWD=cam-secret\r\n");
 }
 
 int iceOpensTo(FakeIceSdk &ice, const QString &address)
@@ -151,7 +153,12 @@ TEST(SettingsDispatcher, PlateWrongPasswordAndOtherKindsOpenNoWindow)
     };
     // Any window that opens is noted and closed.
     bool windowOpened = false;
-    OnNextModal<QDialog>([&](QDialog &d) { windowOpened = true; d.reject(); }, 300);
+    OnNextModal<QDialog>(
+        [&](QDialog &d) {
+            windowOpened = true;
+            d.reject();
+        },
+        300);
 
     // A plate on a lane: refused before the password.
     w.edt_carNo_output->setText(QStringLiteral("苏B12345"));
@@ -183,13 +190,16 @@ TEST(StationWindow, CopyInAndOutCases)
     TFrmMain_publicWeight &w = f.open();
     struct Case {
         const char *name;
-        std::function<void()> set;                 // station fields before the window
-        std::function<void(Win &)> shown;          // what the window shows
-        std::function<void()> stored;              // station fields after OK
+        std::function<void()> set;        // station fields before the window
+        std::function<void(Win &)> shown; // what the window shows
+        std::function<void()> stored;     // station fields after OK
     };
     const std::vector<Case> cases = {
         {"gates: any word but 0 ticks the entry gate, only 1 the exit gate",
-         [&] { w.inputOpenGate = QStringLiteral("yes"); w.outputOpenGate = QStringLiteral("yes"); },
+         [&] {
+             w.inputOpenGate = QStringLiteral("yes");
+             w.outputOpenGate = QStringLiteral("yes");
+         },
          [](Win &win) {
              EXPECT_TRUE(win.ckb_inputOpenGate->isChecked());
              EXPECT_FALSE(win.ckb_outputOpenGate->isChecked());
@@ -215,7 +225,10 @@ TEST(StationWindow, CopyInAndOutCases)
              EXPECT_EQ(w.aRightScreen, QStringLiteral("3"));
          }},
         {"type codes: 22 shows the ICE type and stores 1; 21 the Dahua IPC",
-         [&] { w.aLeftType = QStringLiteral("22"); w.aRightType = QStringLiteral("21"); },
+         [&] {
+             w.aLeftType = QStringLiteral("22");
+             w.aRightType = QStringLiteral("21");
+         },
          [](Win &win) {
              EXPECT_EQ(win.cameras[Win::camALeft].type->currentText(), QStringLiteral("华夏智信"));
              EXPECT_EQ(win.cameras[Win::camARight].type->currentText(), QStringLiteral("大华IPC"));
@@ -278,8 +291,8 @@ TEST(StationWindow, FloorsAndRefusals)
     struct Case {
         const char *name;
         std::function<void(Win &)> edit;
-        QString message;      // empty: accepted
-        QString focus;        // object name of the refused field
+        QString message; // empty: accepted
+        QString focus;   // object name of the refused field
     };
     const std::vector<Case> cases = {
         {"weight service outside the LAN", [](Win &win) { win.edt_weightIp->setText(QStringLiteral("8.8.8.8")); },
@@ -290,15 +303,21 @@ TEST(StationWindow, FloorsAndRefusals)
          QStringLiteral("必选显示屏幕"), QStringLiteral("cmbb_aMid2Screen")},
         {"lane B monitor 2 without a screen", [&](Win &win) { cam(win, Win::camBMid2, "10.0.0.9", 0); },
          QStringLiteral("必选显示屏幕(不重复)"), QStringLiteral("cmbb_bMid2Screen")},
-        {"lane B monitor 2 with its own screen, monitor 1 unset", [&](Win &win) { cam(win, Win::camBMid2, "10.0.0.9", 2); },
-         QString(), QString()},
+        {"lane B monitor 2 with its own screen, monitor 1 unset",
+         [&](Win &win) { cam(win, Win::camBMid2, "10.0.0.9", 2); }, QString(), QString()},
         {"lane B left plate camera without a screen", [&](Win &win) { cam(win, Win::camBLeft, "10.0.0.5", 0); },
          QStringLiteral("必选显示屏幕3+1"), QStringLiteral("cmbb_bLeftScreen")},
         {"two plate cameras on one screen",
-         [&](Win &win) { cam(win, Win::camALeft, "10.0.0.1", 2); cam(win, Win::camBRight, "10.0.0.6", 2); },
+         [&](Win &win) {
+             cam(win, Win::camALeft, "10.0.0.1", 2);
+             cam(win, Win::camBRight, "10.0.0.6", 2);
+         },
          QStringLiteral("地磅A 左车牌 屏幕重复！请核对"), QStringLiteral("cmbb_aLeftScreen")},
         {"two monitors on one screen",
-         [&](Win &win) { cam(win, Win::camAMid2, "10.0.0.3", 4); cam(win, Win::camBMid, "10.0.0.7", 4); },
+         [&](Win &win) {
+             cam(win, Win::camAMid2, "10.0.0.3", 4);
+             cam(win, Win::camBMid, "10.0.0.7", 4);
+         },
          QStringLiteral("地磅A 右监控 屏幕重复！请核对"), QStringLiteral("cmbb_aMid2Screen")},
         {"a plate camera and a monitor share a screen; monitor 3 compares with none",
          [&](Win &win) {
@@ -431,7 +450,8 @@ TEST(StationWindow, CurtainTestPaintsTheInputs)
 TEST(StationWindow, WebTestsAndPrinterPicks)
 {
     ScopedProgramFolder folder;
-    SetPrinterList(std::make_shared<FixedPrinterList>(QStringList{QStringLiteral("Office-A"), QStringLiteral("Kitchen")}));
+    SetPrinterList(
+        std::make_shared<FixedPrinterList>(QStringList{QStringLiteral("Office-A"), QStringLiteral("Kitchen")}));
     MessageBoxAnswerer boxes;
     Win win;
     win.show();

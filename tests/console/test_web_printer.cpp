@@ -16,7 +16,8 @@
 #include "UFrmLocalPrinter.h"
 #include "UFrmUrlTest.h"
 
-namespace {
+namespace
+{
 
 struct Picker {
     explicit Picker(const QStringList &printers, const QString &current = QString())
@@ -121,16 +122,41 @@ TEST(PrinterPicker, ResultCases)
         QStringList messages;
     };
     const std::vector<Case> cases = {
-        {"no printer installed", {}, QStringLiteral("Kitchen"), [](TFrmLocalPrinter &w) { w.btn1->click(); }, true,
-         QString(), {}},
-        {"setting no longer installed", {QStringLiteral("Dock")}, QStringLiteral("Gone"),
-         [](TFrmLocalPrinter &w) { w.btn1->click(); }, true, QString(), {}},
-        {"default printer", {QStringLiteral("Dock")}, QStringLiteral("Dock"),
-         [](TFrmLocalPrinter &w) { w.btnDefault->click(); }, true, QString(), {}},
-        {"cancel", {QStringLiteral("Dock")}, QStringLiteral("Dock"), [](TFrmLocalPrinter &w) { w.btn2->click(); },
-         false, QStringLiteral("Dock"), {}},
-        {"a printer without a name", {QStringLiteral("Dock"), QStringLiteral("  ")}, QString(),
-         [](TFrmLocalPrinter &w) { w.btn1->click(); }, false, QString(), {QStringLiteral("打印机名称 不能为空！")}},
+        {"no printer installed",
+         {},
+         QStringLiteral("Kitchen"),
+         [](TFrmLocalPrinter &w) { w.btn1->click(); },
+         true,
+         QString(),
+         {}},
+        {"setting no longer installed",
+         {QStringLiteral("Dock")},
+         QStringLiteral("Gone"),
+         [](TFrmLocalPrinter &w) { w.btn1->click(); },
+         true,
+         QString(),
+         {}},
+        {"default printer",
+         {QStringLiteral("Dock")},
+         QStringLiteral("Dock"),
+         [](TFrmLocalPrinter &w) { w.btnDefault->click(); },
+         true,
+         QString(),
+         {}},
+        {"cancel",
+         {QStringLiteral("Dock")},
+         QStringLiteral("Dock"),
+         [](TFrmLocalPrinter &w) { w.btn2->click(); },
+         false,
+         QStringLiteral("Dock"),
+         {}},
+        {"a printer without a name",
+         {QStringLiteral("Dock"), QStringLiteral("  ")},
+         QString(),
+         [](TFrmLocalPrinter &w) { w.btn1->click(); },
+         false,
+         QString(),
+         {QStringLiteral("打印机名称 不能为空！")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,9 +179,10 @@ TEST(WebTestPage, ShowsLoopbackPagesAndOpensOnlyWebAddresses)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     server.setAnswer("/logo.png", {200, png, "image/png"});
-    server.setAnswer("/index.html",
-                     {200, QStringLiteral("<html><head><title>站点首页</title></head><body>称重服务正常</body></html>").toUtf8(),
-                      "text/html; charset=utf-8"});
+    server.setAnswer(
+        "/index.html",
+        {200, QStringLiteral("<html><head><title>站点首页</title></head><body>称重服务正常</body></html>").toUtf8(),
+         "text/html; charset=utf-8"});
 
     {
         TFrmUrlTest page;
@@ -172,7 +199,8 @@ TEST(WebTestPage, ShowsLoopbackPagesAndOpensOnlyWebAddresses)
         bool ok = false;
         ASSERT_TRUE(ShowAndLoad(page, &ok));
         EXPECT_TRUE(ok);
-        EXPECT_TRUE(page.WebBrowser1->title().contains(QStringLiteral("logo.png"))) << page.WebBrowser1->title().toStdString();
+        EXPECT_TRUE(page.WebBrowser1->title().contains(QStringLiteral("logo.png")))
+            << page.WebBrowser1->title().toStdString();
     }
     {
         TFrmUrlTest page;
