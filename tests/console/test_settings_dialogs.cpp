@@ -346,6 +346,13 @@ TEST(StationWindow, FloorsAndRefusals)
         OpenWindow o(w);
         c.edit(o.win);
         boxes.texts.clear();
+        auto edits = [&o] {
+            QStringList texts;
+            for (QLineEdit *e : o.win.findChildren<QLineEdit *>())
+                texts << e->objectName() + QLatin1Char('=') + e->text();
+            return texts;
+        };
+        const QStringList typed = edits();
         const bool passed = o.ok();
         if (c.message.isEmpty()) {
             EXPECT_TRUE(passed);
@@ -354,6 +361,7 @@ TEST(StationWindow, FloorsAndRefusals)
         }
         EXPECT_FALSE(passed);
         EXPECT_FALSE(o.win.isHidden());
+        EXPECT_EQ(edits(), typed); // the window stays with the values as edited
         EXPECT_EQ(boxes.texts, QStringList{c.message});
         ASSERT_NE(o.win.focusWidget(), nullptr);
         EXPECT_EQ(o.win.focusWidget()->objectName(), c.focus);
