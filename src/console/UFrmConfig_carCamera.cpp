@@ -104,6 +104,7 @@ void TFrmConfig_carCamera::AddCameraRow(QGridLayout *grid, int row, Camera cam, 
                                                   "edt_weight_amidIp2",  "edt_weight_amidIp3",  "edt_weight_bleftIp",
                                                   "edt_weight_bRightIp", "edt_weight_bMidIp",   "edt_weight_bMidIp2"};
     c.ip = Named(new QLineEdit(owner), QLatin1String(ipNames[cam]));
+    c.ip->setMinimumWidth(140);
     grid->addWidget(c.ip, row, 1);
     c.screen = makeList(owner, QStringLiteral("cmbb_%1Screen").arg(k), kScreens);
     grid->addWidget(c.screen, row, 2);
@@ -119,6 +120,7 @@ void TFrmConfig_carCamera::AddCameraRow(QGridLayout *grid, int row, Camera cam, 
         grid->addWidget(new QLabel(QStringLiteral("admin密码"), owner), row, 6);
         c.pwd = Named(new QLineEdit(owner), QStringLiteral("edt_%1Pwd").arg(k));
         c.pwd->setEchoMode(QLineEdit::Password);
+        c.pwd->setMinimumWidth(110);
         grid->addWidget(c.pwd, row, 7);
     }
 }
@@ -177,6 +179,8 @@ void TFrmConfig_carCamera::BuildWidgets()
     for (int i = 0; i < 4; ++i)
         rasterLists[i] = makeList(this, QStringLiteral("edt_raster%1").arg(i + 1), kCurtainInputs);
 
+    for (QLineEdit *e : {edt_inputPrinter, edt_outputPrinter, edt_weightIp, edt_rasterIp})
+        e->setMinimumWidth(160);
     int r = 0;
     general->addWidget(new QLabel(QStringLiteral("打印抬头"), this), r, 0);
     general->addWidget(edt_printCompany, r, 1, 1, 3);
