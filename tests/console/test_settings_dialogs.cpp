@@ -507,3 +507,29 @@ TEST(StationWindow, WebTestsAndPrinterPicks)
     EXPECT_EQ(win.edt_outputPrinter->text(), QString());
     SetPrinterList(nullptr);
 }
+
+TEST(StationWindow, SpeechTestSaysWhenItFails)
+{
+    MessageBoxAnswerer boxes;
+    Win win;
+    win.show();
+    auto voice = std::make_shared<RecordingVoice>();
+    SetVoiceFactory([voice](QString *) -> std::unique_ptr<KtVoice> {
+        auto v = std::make_unique<RecordingVoice>();
+        v->log = voice->log;
+        return v;
+    });
+    win.BtnSpVoice->click();
+    ASSERT_EQ(voice->log->size(), 1u);
+    EXPECT_EQ(voice->log->front().text, QStringLiteral("正在测试文字转语音，请稍等"));
+    EXPECT_TRUE(boxes.texts.isEmpty());
+
+    SetVoiceFactory([](QString *error) -> std::unique_ptr<KtVoice> {
+        if (error)
+            *error = QStringLiteral("no engine");
+        return nullptr;
+    });
+    win.BtnSpVoice->click();
+    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("文字转语音 播放失败")});
+    SetVoiceFactory(nullptr);
+}
