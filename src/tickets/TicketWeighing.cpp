@@ -33,6 +33,15 @@ TicketJob WeighingTicketJob(const TPWBaseWeight &rec, const QString &folder, con
     return job;
 }
 
+TicketCells TicketFirstWeighingCells(const TicketWeighing &w)
+{
+    return {{"B3", w.arriveNo},
+            {"B4", w.carNo},
+            {"B5", w.arriveWeighTime},
+            {"B6", w.firstWeight + kTicketTon},
+            {"B7", w.loadometerNo1}};
+}
+
 QString TicketTonnes(const QString &kilograms, const QString &pattern)
 {
     return FormatFloat(pattern, TicketNumber(kilograms) * 0.001);

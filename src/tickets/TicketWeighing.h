@@ -26,6 +26,10 @@ inline const QString kTicketNoSerial = QStringLiteral("没有称重序号,");
 inline const QString kTicketNoBill = QStringLiteral("没有称重单号,");
 inline const QString kTicketMissing = QStringLiteral("【缺失】");
 
+// The head cells of a first weighing's ticket: number, plate, weigh time, first weight in tonnes
+// and the scale, B3 to B7.
+TicketCells TicketFirstWeighingCells(const TicketWeighing &w);
+
 // The job of a weighing's ticket: template "<templateName>.xlsx" in folder, the caption, the title
 // rule, the checks on plate and number (numberText), the record's print time and reprint mark,
 // print time from record, server, clock.

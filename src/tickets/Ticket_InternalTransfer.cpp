@@ -19,12 +19,7 @@ bool printCardGross(const QString &printMode, const QString &printerName, TPWBas
     rec.nfcId = w.nfcId;
     TicketJob job = WeighingTicketJob(rec, PWExcelDir, name, name, TicketTitleRule::A, kTicketNoSerial);
     job.printTimeCell = "B13";
-    job.cells = {{"B3", w.arriveNo},
-                 {"B4", w.carNo},
-                 {"B5", w.arriveWeighTime},
-                 {"B6", w.firstWeight + kTicketTon},
-                 {"B7", w.loadometerNo1},
-                 {"B8", w.secondWeight}};
+    job.cells = TicketFirstWeighingCells(w) << TicketCell{"B8", w.secondWeight};
     job.qrPicture = true;
     job.qrSwitched = true;
     // The sixth field stays empty on the gross tickets.

@@ -8,11 +8,7 @@ bool Ticket_PrintArrive(const QString &printMode, const QString &printerName, TP
     const TicketWeighing w(rec);
     TicketJob job = WeighingTicketJob(rec, PWExcelDir, "进场过磅单", "进场过磅单", TicketTitleRule::A, kTicketNoSerial);
     job.printTimeCell = "B13";
-    job.cells = {{"B3", w.arriveNo},
-                 {"B4", w.carNo},
-                 {"B5", w.arriveWeighTime},
-                 {"B6", w.firstWeight + kTicketTon},
-                 {"B7", w.loadometerNo1}};
+    job.cells = TicketFirstWeighingCells(w);
     job.qrPicture = true;
     job.qrText = w.arriveNo + "," + w.carNo + "," + w.firstWeight + "," + w.loadometerNo1;
     job.qrNumber = w.arriveNo;

@@ -12,11 +12,7 @@ TicketJob grossJob(TPWBaseWeight &rec, const TicketWeighing &w, const QString &t
     rec.nfcId = w.nfcId;
     TicketJob job = WeighingTicketJob(rec, PWExcelDir, templateName, caption, TicketTitleRule::F, kTicketNoSerial);
     job.printTimeCell = "B13";
-    job.cells = {{"B3", w.arriveNo},
-                 {"B4", w.carNo},
-                 {"B5", w.arriveWeighTime},
-                 {"B6", w.firstWeight + kTicketTon},
-                 {"B7", w.loadometerNo1}};
+    job.cells = TicketFirstWeighingCells(w);
     job.hiddenRows = {15, 16, 17, 18, 19, 20};
     return job;
 }

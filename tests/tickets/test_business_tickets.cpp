@@ -45,10 +45,6 @@ class BusinessTicketsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved = {PWExcelDir, ITExcelDir, HL2ExcelDir, PWLogoPath};
-        PWExcelDir = ITExcelDir = HL2ExcelDir = program.file("Excel");
-        PWLogoPath = PWExcelDir + "/ostrelLogo.png";
-        QDir().mkpath(PWExcelDir);
         for (const QString &name : kTemplates)
             WriteFileBytes(PWExcelDir + "/" + name + ".xlsx", "template");
         TicketHooks().settings = [this] { return settings; };
@@ -68,10 +64,6 @@ protected:
     void TearDown() override
     {
         ResetTicketHooks();
-        PWExcelDir = saved[0];
-        ITExcelDir = saved[1];
-        HL2ExcelDir = saved[2];
-        PWLogoPath = saved[3];
     }
 
     void run(const Case &c)
@@ -118,7 +110,7 @@ protected:
     }
 
     ScopedProgramFolder program;
-    QStringList saved;
+    ScopedTicketFolders folders{program.file("Excel")};
     TicketSettings settings{"PrintOut", "", "", "", ""};
     TPWBaseWeight rec;
     QString qrText;

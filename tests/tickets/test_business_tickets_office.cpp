@@ -46,10 +46,6 @@ protected:
     {
         ASSERT_TRUE(LibreOfficeInstalled());
         ASSERT_TRUE(converted);
-        saved = {PWExcelDir, ITExcelDir, HL2ExcelDir, PWLogoPath};
-        PWExcelDir = ITExcelDir = HL2ExcelDir = program.file("Excel");
-        PWLogoPath = PWExcelDir + "/ostrelLogo.png";
-        QDir().mkpath(PWExcelDir);
         for (const QString &name : kShipped)
             QFile::copy(converter->path(name + ".xlsx"), PWExcelDir + "/" + name + ".xlsx");
         TicketHooks().serverTime = [] { return QString(); };
@@ -62,10 +58,6 @@ protected:
     void TearDown() override
     {
         ResetTicketHooks();
-        PWExcelDir = saved[0];
-        ITExcelDir = saved[1];
-        HL2ExcelDir = saved[2];
-        PWLogoPath = saved[3];
     }
 
     QString line(const QString &text, const QString &label)
@@ -80,7 +72,7 @@ protected:
     static bool converted;
     ScopedProgramFolder program;
     OfficeTestBench bench;
-    QStringList saved;
+    ScopedTicketFolders folders{program.file("Excel")};
     TPWBaseWeight rec;
     QString pdf;
 };

@@ -19,9 +19,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(LibreOfficeInstalled());
-        savedExcelDir = PWExcelDir;
-        PWExcelDir = program.file("Excel");
-        QDir().mkpath(PWExcelDir);
         TicketHooks().serverTime = [] { return QString(); }; // no back office here: the clock
         rec = SampleWeighing();
         rec.printTime = "2026-12-16 08:40:00";
@@ -31,7 +28,6 @@ protected:
     void TearDown() override
     {
         ResetTicketHooks();
-        PWExcelDir = savedExcelDir;
     }
 
     // The line of the PDF text that holds the label.
@@ -45,7 +41,7 @@ protected:
 
     ScopedProgramFolder program;
     OfficeTestBench bench;
-    QString savedExcelDir;
+    ScopedTicketFolders folders{program.file("Excel")};
     TPWBaseWeight rec;
     QString pdf;
 };
