@@ -253,6 +253,43 @@ TEST_F(ReprintTest, ShipDetailIsCreatedAndItsIdWrittenBack)
     EXPECT_EQ(office.state().cell(6, 5), "一号泊位");
 }
 
+TEST_F(ReprintTest, TruckArrivalIsRecreatedOnlyWithAConsignor)
+{
+    // The open delivery of the plate has no consignor; the supplier's schedule decides.
+    it.reply("api/deliver/list", FakeReply::json(itList({{"id", "D5"}, {"deliverNo", "FH5"}, {"flag", "1"},
+                                                         {"supplierId", "S1"}, {"supplierName", "供方"}})));
+    it.reply("api/weigh/arrive_weigh", FakeReply::json(R"({"code":"0","result":{"id":"W5"}})"));
+    struct Row {
+        QByteArray schedule, choice;
+        bool created;
+    } rows[] = {
+        {R"({"code":"0","result":{"list":[{"consignorId":"C1","consignorName":"收方"}]}})", "", true},
+        {R"({"code":"0","result":{"list":[]}})", R"({"code":"0","result":[]})", false},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.created);
+        FakeOfficeInstaller office;
+        it.clearRequests();
+        it.replyOnce("api/consignor/row_class/list", FakeReply::json(r.schedule));
+        if (!r.choice.isEmpty())
+            it.replyOnce("api/weigh/select_consignor", FakeReply::json(r.choice));
+        TPWBaseWeight rec = record("12车评铁", "1");
+        rec.externalCode = "";
+        ASSERT_TRUE(w->ReprintTicketByBusinessType(rec, "PrintOut", "", false));
+        EXPECT_EQ(it.requestsTo("api/consignor/row_class/list").value(0).json().value("duringDay").toString(),
+                  "2026-12-15");
+        ASSERT_EQ(it.count("api/weigh/arrive_weigh"), r.created ? 1 : 0);
+        if (r.created) {
+            const QJsonObject sent = it.requestsTo("api/weigh/arrive_weigh").first().json();
+            EXPECT_EQ(sent.value("consignorId").toString(), "C1");
+            EXPECT_EQ(sent.value("deliverId").toString(), "D5");
+            EXPECT_EQ(sent.value("goodsName").toString(), "废钢");
+            EXPECT_EQ(sent.value("carNumber").toString(), "粤A1");
+        }
+        EXPECT_TRUE(office.state().hasCall("addWorkbook 车毛重单.xlsx"));
+    }
+}
+
 TEST_F(ReprintTest, ReceiptIsCorrectedFromItsReceiptSaleAndNeedsItsGoodsLine)
 {
     {
