@@ -5,10 +5,7 @@
 #include <QDir>
 #include <QImage>
 
-#include "OfficeTestSupport.h"
-#include "TestFolder.h"
-#include "TicketEngine.h"
-#include "TicketTestRecords.h"
+#include "TicketOfficeTest.h"
 #include "Ticket_InternalTransfer.h"
 #include "Ticket_Sales.h"
 #include "Ticket_Scrap.h"
@@ -21,7 +18,7 @@ namespace {
 
 const QStringList kShipped = {"内转过磅单", "销售收料单", "废钢评铁单", "外船毛重单"};
 
-class BusinessTicketsOnLibreOffice : public ::testing::Test {
+class BusinessTicketsOnLibreOffice : public TicketOfficeTest {
 protected:
     // One conversion for the whole file.
     static void SetUpTestSuite()
@@ -44,37 +41,18 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(LibreOfficeInstalled());
+        TicketOfficeTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(converted);
         for (const QString &name : kShipped)
             QFile::copy(converter->path(name + ".xlsx"), PWExcelDir + "/" + name + ".xlsx");
-        TicketHooks().serverTime = [] { return QString(); };
+        // The QR switch on: the transfer ticket carries its picture.
         TicketHooks().settings = [] { return TicketSettings{"PrintOut", "", "", "", "1"}; };
-        rec = SampleWeighing();
-        rec.printTime = "2026-12-16 08:40:00";
-        pdf = bench.path("ticket.pdf");
-        bench.installOffice(pdf);
-    }
-    void TearDown() override
-    {
-        ResetTicketHooks();
-    }
-
-    QString line(const QString &text, const QString &label)
-    {
-        for (const QString &l : text.split('\n'))
-            if (l.contains(label))
-                return l.simplified();
-        return QString();
     }
 
     static OfficeTestBench *converter;
     static bool converted;
-    ScopedProgramFolder program;
-    OfficeTestBench bench;
-    ScopedTicketFolders folders{program.file("Excel")};
-    TPWBaseWeight rec;
-    QString pdf;
 };
 
 OfficeTestBench *BusinessTicketsOnLibreOffice::converter = nullptr;
