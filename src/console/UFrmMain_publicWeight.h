@@ -373,8 +373,6 @@ public:
     quint64 laneEpochA = 0;                              // bumped by every reset of lane A
     bool arrivalBusyA = false;                           // a lane-A arrival waits on the back office
     QString arrivalPlateA;                               // the plate of that arrival
-    // Lane B's finish as the curtain supervision calls it (lane B's own road sets it).
-    std::function<void()> finishLaneB;
     // Dialog and screen hooks for tests; empty hooks show the real windows.
     std::function<bool(const QString &shown, QString &typed)> plateKeyboardHook;
     std::function<bool(const QString &label, QString &typed)> numberDialogHook;
@@ -394,6 +392,86 @@ protected:
     void customEvent(QEvent *event) override;
 public:
     // End of lane A road ------------------------------------------------------------------------
+
+    // Lane B road and the machinery both lanes share ------------------------------------------
+    // One lane as the shared machinery sees it (lane 1 = A, 2 = B).
+    struct LaneRefs {
+        int lane = 1;
+        QLineEdit *plateBox = nullptr, *queueBox = nullptr;
+        QString *queueImage = nullptr, *queueLast = nullptr; // queueLast: none on lane A
+        TKTCamera **queuedCamera = nullptr, **triggerCamera = nullptr;
+        QLabel *stateLabel = nullptr;
+        bool *weighed = nullptr, *driveOffConfirmed = nullptr, *weighBusy = nullptr, *timerBusy = nullptr;
+        bool *arrivalBusy = nullptr;
+        QString *arrivalPlate = nullptr;
+        quint64 *epoch = nullptr;
+        int *rasterTicks = nullptr;
+        QPushButton *downButton = nullptr;
+        const QString *reading = nullptr, *reading2 = nullptr, *reading3 = nullptr;
+        const bool *readingFailed = nullptr;
+        QFrame *lamp = nullptr;
+        bool curtainsEnabled = false;
+        const QString *curtain1 = nullptr, *curtain2 = nullptr;
+        QString *weighBox = nullptr; // the reading taken for the weighing
+        QString *likeCounter = nullptr;
+        const QString *maxLike = nullptr;
+        QTimer *likeTimer = nullptr;
+        int leftId = 0, rightId = 0, slot = 1;
+    };
+    LaneRefs Lane(int lane);
+    void PlateArrived(int lane, const QString &plate, const QString &pictureFile, bool manual, TKTCamera *camera);
+    // An arrival waiting on the back office holds its lane: true (and the driver is told to
+    // wait unless it is the same plate) when a nested arrival must leave its plate queued.
+    bool ArrivalHeld(int lane, const QString &plate, const std::function<void(const QString &)> &tell);
+    // Resets the lane; the queued plate goes with the truck when it is the lane's own plate,
+    // else it is taken up when takeUp is set.
+    void EmptyLane(int lane, bool takeUp);
+    // The plate-lookup retry of a queued plate (the retry timers' work).
+    void LaneRetryTick(int lane);
+    // The plate keyboard of the plate-change buttons; false when nothing new was typed.
+    bool AskNewPlate(const QString &shown, QString &newPlate);
+    // The camera a plate change on a free lane starts with: the queued plate's, else the one
+    // the lane's exchange-file slot names.
+    TKTCamera *PlateChangeCamera(int lane);
+    // Curtains, minimum weight and stability before a weighing; takes the reading on success.
+    bool CheckCanWeigh(int lane, const QString &arriveType);
+    // The monitor pictures of a weighing and their upload.
+    bool CaptureAndUploadShots(int lane);
+    // The weigh buttons' common body; weighBusy of the lane is theirs alone and held throughout.
+    void RunWeighButton(int lane, QPushButton *button, int noPlateTarget, bool strict);
+    bool DriveOffLane(int lane);
+    void BtnDownClick(int lane);
+
+    QPushButton *BtnCarOutput = nullptr, *BtnWeightPasswordB = nullptr;
+    quint64 laneEpochB = 0;   // bumped by every reset of lane B
+    bool arrivalBusyB = false; // a lane-B arrival waits on the back office
+    QString arrivalPlateB;
+    void InstallLaneBRoad();
+    int LaneBLookupType(TKTCamera *camera, bool arrival) const;
+    void SetLaneBStateText(const QString &carFlag);
+    void ShowLaneBLookup(const TVCarWeightInfo &rec);
+    void ClearLaneBLookup();
+    void FinishLaneB();
+    void PlateArrivedB(const QString &plate, const QString &pictureFile, bool manual, TKTCamera *camera);
+    void BtnClearBClick();
+    void BtnCarOutputClick();
+    void LaneBRetryTick();                               // outputLikeTimer's work
+    bool CheckCanWeighB(const QString &arriveType);
+    bool CaptureAndUploadImagesB();
+    bool WeighLaneB(const QString &arriveType, bool strict);
+    bool SavePurchaseFirstWeigh(TVCarWeightInfo &rec, bool strict);
+    bool SavePurchaseSecondWeigh(TVCarWeightInfo &rec, bool strict);
+    bool SaveSaleFirstWeigh(TVCarWeightInfo &rec, bool strict);
+    bool SaveSaleSecondWeigh(TVCarWeightInfo &rec, bool strict);
+    bool SaveSmallCarLog(TVCarWeightInfo &rec, bool strict, TKTCamera *camera);
+    bool DriveOffLaneB();
+    void BtnDownBClick();
+    void BtnWeightBClick();
+    void BtnWeightPasswordBClick();
+    void LaneBTimerTick();                               // outputTimer's work
+    // The cement tickets: chooses the ticket by table code and step; works on a copy.
+    bool PrintWeightInfoTicket(const TVCarWeightInfo *rec, bool reprint);
+    // End of lane B road ------------------------------------------------------------------------
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -1,6 +1,7 @@
 #include "MessagePump.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QThread>
 
@@ -29,4 +30,14 @@ void SetMessagePumpHook(std::function<void()> hook)
 {
     QMutexLocker lock(&g_mutex);
     g_hook = std::move(hook);
+}
+
+void PauseWithMessages(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        PumpMessages();
+        QThread::msleep(5);
+    }
 }

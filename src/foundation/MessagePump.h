@@ -7,3 +7,5 @@
 void PumpMessages();
 // Installs a hook (an empty function restores the default).
 void SetMessagePumpHook(std::function<void()> hook);
+// Waits ms milliseconds while the window messages keep flowing.
+void PauseWithMessages(int ms);

@@ -194,8 +194,8 @@ void insertQrPicture(OfficeApplication &app, const TicketJob &job, const QString
         return;
     const OfficeRect range = app.rangeRect(job.qrTop, job.qrLeft, job.qrBottom, job.qrRight);
     const int picture = app.insertPicture(fileName);
-    const double side = range.height > range.width ? range.width - 6 : range.height - 6;
-    app.placePicture(picture, false, OfficeRect{range.left + 5, range.top + 5, side, side});
+    const double side = (range.height > range.width ? range.width : range.height) - job.qrShrink;
+    app.placePicture(picture, false, OfficeRect{range.left + job.qrInset, range.top + job.qrInset, side, side});
 }
 
 } // namespace
