@@ -94,7 +94,8 @@ bool printDocument(TVCarWeightInfo &rec, bool purchase)
         append(sheet, "A3", t.partnerCode);
         append(sheet, "G3", t.billNo);
         append(sheet, "A4", t.partnerName);
-        if (purchase && t.shipFlag == QLatin1String("1") && t.shipNo.compare(t.carNo, Qt::CaseInsensitive) != 0)
+        if (purchase && t.shipFlag == QLatin1String("1") && !t.shipNo.isEmpty()
+            && t.shipNo.compare(t.carNo, Qt::CaseInsensitive) != 0)
             append(sheet, "A5", t.shipNo + QLatin1Char(' ') + t.carNo);
         else
             append(sheet, "A5", t.carNo);
