@@ -66,6 +66,12 @@ QList<int> CtrlKeyActions(int virtualKey, bool updateWeightZero);
 // Weight-service interval and the like: the text as a whole number, def when unreadable.
 int TimerInterval(const QString &text, int def);
 
+// Plates, states and table codes are compared without regard to case.
+inline bool SameText(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
 } // namespace Console
 
 // Business type of a weighing. A record carries it as the whole text (two digits and a name,
@@ -398,7 +404,7 @@ public:
     struct LaneRefs {
         int lane = 1;
         QLineEdit *plateBox = nullptr, *queueBox = nullptr;
-        QString *queueImage = nullptr, *queueLast = nullptr; // queueLast: none on lane A
+        QString *plateImage = nullptr, *queueImage = nullptr, *queueLast = nullptr; // queueLast: none on lane A
         TKTCamera **queuedCamera = nullptr, **triggerCamera = nullptr;
         QLabel *stateLabel = nullptr;
         bool *weighed = nullptr, *driveOffConfirmed = nullptr, *weighBusy = nullptr, *timerBusy = nullptr;
@@ -420,9 +426,38 @@ public:
     };
     LaneRefs Lane(int lane);
     void PlateArrived(int lane, const QString &plate, const QString &pictureFile, bool manual, TKTCamera *camera);
-    // An arrival waiting on the back office holds its lane: true (and the driver is told to
-    // wait unless it is the same plate) when a nested arrival must leave its plate queued.
-    bool ArrivalHeld(int lane, const QString &plate, const std::function<void(const QString &)> &tell);
+    // Tells the driver at the camera (when one is given), by speech and in the memo.
+    void TellDriver(TKTCamera *camera, const QString &text);
+    // Whether an arrival must leave its plate queued: an arrival of the lane still waits on the
+    // back office (a nested one), or, unless manual, the lane shows another plate or the scale
+    // is loaded (loadedTest; a failed poll counts as loaded). The driver is told why.
+    bool ArrivalMustWait(int lane, const QString &plate, bool manual, bool loadedTest, TKTCamera *camera);
+    // Marks a lane's arrival as waiting on the back office for its lifetime.
+    class ArrivalScope {
+    public:
+        ArrivalScope(TFrmMain_publicWeight &w, int lane, const QString &plate);
+        ~ArrivalScope();
+        ArrivalScope(const ArrivalScope &) = delete;
+        ArrivalScope &operator=(const ArrivalScope &) = delete;
+
+    private:
+        bool *m_busy;
+        QString *m_plate;
+    };
+    // A refused lookup of an arrival: the retry timer (a refusal with a positive code only),
+    // the driver's text, and the memo line with the try number.
+    void TellRefusedArrival(int lane, const QString &plate, const QString &text, int code, TKTCamera *camera);
+    // A found arrival takes the lane: retry stopped, plate, picture and camera taken, the
+    // truck greeted at its camera (barrier unless manual), the queue takes the answer's plate.
+    void TakeArrival(int lane, const QString &plate, const QString &carNo, const QString &pictureFile, bool manual,
+                     TKTCamera *camera);
+    // The plate-change buttons' first steps: refused on a weighed lane, the operator password
+    // when the device record asks for one, then the keyboard; false when nothing new was typed.
+    bool AskPlateChange(int lane, QString &shown, QString &newPlate);
+    // A typed plate on a free lane: queued as the change asks and taken up by hand.
+    void StartTypedPlate(int lane, const QString &shown, const QString &newPlate);
+    // Wires a button's click to a handler that no exception leaves.
+    void WireClick(QPushButton *button, std::function<void()> handler);
     // Resets the lane; the queued plate goes with the truck when it is the lane's own plate,
     // else it is taken up when takeUp is set.
     void EmptyLane(int lane, bool takeUp);

@@ -30,11 +30,6 @@ const QString kFirstDue = QStringLiteral("进场过磅");
 const QString kSecondDue = QStringLiteral("出场过磅");
 const QString kDone = QStringLiteral("已完成");
 
-bool SameText(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
 bool TrackedBusinessType(const QString &type)
 {
     return type == QStringLiteral("04销售发货") || type == QStringLiteral("05采购收货")
@@ -42,6 +37,8 @@ bool TrackedBusinessType(const QString &type)
 }
 
 } // namespace
+
+using Console::SameText;
 
 int TFrmMain_publicWeight::LaneADirection(TKTCamera *camera) const
 {
@@ -141,35 +138,9 @@ void TFrmMain_publicWeight::PlateArrivedA(const QString &plate, const QString &p
                                           TKTCamera *camera)
 {
     const int direction = LaneADirection(camera);
-    const QString lanePlate = KtTrim(edt_carNo_input->text());
-    auto tell = [&](const QString &text) {
-        if (camera)
-            camera->Announce(text);
-        Speak(text);
-        AddMemoLog(text);
-    };
-
-    // An arrival still waiting on the back office holds the lane as a shown plate would: the
-    // nested one keeps its plate queued instead of raising a second barrier.
-    if (ArrivalHeld(1, plate, tell))
+    if (ArrivalMustWait(1, plate, manual, direction != 4, camera))
         return;
-    if (!manual) {
-        const double reading = StrToFloatDef(KtTrim(Edt_weightValue), 0);
-        const double threshold = StrToFloatDef(zeroThreshold, 0.2);
-        // A failed poll's stand-in reading never counts as an empty scale.
-        const bool loaded = direction != 4 && (reading > threshold || weightFailedA);
-        if (loaded || !lanePlate.isEmpty()) {
-            if (!lanePlate.isEmpty() && SameText(lanePlate, KtTrim(plate)))
-                return;
-            tell(PWLoadometer.loadometerNo + (!lanePlate.isEmpty() ? QStringLiteral("地磅上有车,请稍等排队中")
-                                                                     : QStringLiteral("地磅重量不为0,无法抬杆")));
-            return;
-        }
-    }
-
-    BusyGuard busy(arrivalBusyA);
-    arrivalPlateA = KtTrim(plate);
-    ScopeExit forget([this] { arrivalPlateA.clear(); });
+    ArrivalScope waiting(*this, 1, plate);
 
     TPWBaseWeight rec;
     rec.carNo = KtTrim(plate);
@@ -177,41 +148,11 @@ void TFrmMain_publicWeight::PlateArrivedA(const QString &plate, const QString &p
     if (lookupNetworkStopA)
         return;
     if (!found) {
-        const QString text = rec.msg;
-        if (rec.status >= 1 && !inputLikeTimer->isActive()) {
-            likeCounterA = QStringLiteral("0");
-            inputLikeTimer->start(10000);
-        }
-        if (camera)
-            camera->Announce(text);
-        Speak(text);
-        QString memo = QStringLiteral("车号:") + KtTrim(plate) + text;
-        if (StrToIntDef(likeCounterA, 0) >= 1)
-            memo += QLatin1Char('(') + likeCounterA + QLatin1Char(')');
-        AddMemoLog(memo);
+        TellRefusedArrival(1, plate, rec.msg, rec.status, camera);
         return;
     }
-
-    if (inputLikeTimer->isActive()) {
-        inputLikeTimer->stop();
-        likeCounterA = QStringLiteral("0");
-    }
     const QString carNo = KtTrim(rec.carNo);
-    edt_carNo_input->setText(carNo);
-    Edt_carNo_inputImage = KtTrim(pictureFile);
-    triggerCameraA = camera;
-    if (camera) {
-        if (!manual)
-            camera->OpenGate();
-        camera->SendLedCommand(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), kLedDisplayCommand, 0);
-        camera->SendLedCommand(carNo, kLedDisplayCommand, 1);
-        camera->SendLedCommand(QString(), kLedDisplayCommand, 2);
-        camera->Announce(carNo + QStringLiteral("请上磅"));
-        camera->WritePlateIni(1);
-    }
-    rasterTicksA = 0;
-    if (SameText(edt_inputPlate->text(), plate) && carNo != plate)
-        edt_inputPlate->setText(carNo);
+    TakeArrival(1, plate, carNo, pictureFile, manual, camera);
     ShowLaneALookup(rec);
 
     const QString state = lbl_inputPlate->text();
@@ -245,16 +186,8 @@ void TFrmMain_publicWeight::BtnCarInputClick()
 {
     if (BtnCarInput->isHidden())
         return;
-    if (weighedA || lbl_inputPlate->text() == kDone) {
-        Announce(QStringLiteral("过磅已完成,不能修改车牌.建议称重前改"), 1);
-        return;
-    }
-    if (KtTrim(PWLoadometer.commPort) != QLatin1String("0") && !CheckOperatorPassword(PWOperatePassword))
-        return;
-    const QString shown = !KtTrim(edt_carNo_input->text()).isEmpty() ? KtTrim(edt_carNo_input->text())
-                                                                     : KtTrim(edt_inputPlate->text());
-    QString newPlate;
-    if (!AskNewPlate(shown, newPlate))
+    QString shown, newPlate;
+    if (!AskPlateChange(1, shown, newPlate))
         return;
 
     if (!KtTrim(edt_carNo_input->text()).isEmpty()) {
@@ -289,10 +222,7 @@ void TFrmMain_publicWeight::BtnCarInputClick()
         return;
     }
 
-    TKTCamera *camera = PlateChangeCamera(1);
-    if ((!shown.isEmpty() && KtTrim(edt_inputPlate->text()) == shown) || KtTrim(edt_inputPlate->text()).isEmpty())
-        edt_inputPlate->setText(newPlate);
-    PlateArrivedA(newPlate, Edt_inputPlateImage, true, camera);
+    StartTypedPlate(1, shown, newPlate);
 }
 
 bool TFrmMain_publicWeight::CheckCanWeighA(const QString &businessType)

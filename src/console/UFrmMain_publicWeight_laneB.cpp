@@ -25,36 +25,31 @@ const QString kSale = QStringLiteral("sal_order_entry");
 const QString kSmallCar = QStringLiteral("base_car_log");
 const QString kNetworkDown = QStringLiteral("网络连接失败！请等1分钟再试下（联系现场管理人员）");
 
-bool SameText(const QString &a, const QString &b)
+// A saver's success: the driver's text, the line's new step, and an empty weigh time filled
+// with the back office's print time (its own fallback is the local time).
+bool CementSaved(TVCarWeightInfo &rec, bool saved, const QString &text, const QString &amount,
+                 const QString &carFlag, QString &time)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-// A saved weighing without its weigh time takes the back office's print time (its own
-// fallback is the local time).
-void FillEmptyTime(QString &time)
-{
+    if (!saved)
+        return false;
+    rec.msg = text + amount;
+    rec.carFlag = carFlag;
     if (KtTrim(time).isEmpty())
         PublicWeight_GetPrintTime(time);
+    return true;
 }
 
 } // namespace
 
+using Console::SameText;
+
 void TFrmMain_publicWeight::InstallLaneBRoad()
 {
-    auto wire = [this](QPushButton *button, std::function<void()> handler) {
-        connect(button, &QPushButton::clicked, this, [handler] {
-            try {
-                handler();
-            } catch (...) {
-            }
-        });
-    };
-    wire(BtnWeightB, [this] { BtnWeightBClick(); });
-    wire(BtnWeightPasswordB, [this] { BtnWeightPasswordBClick(); });
-    wire(BtnDownB, [this] { BtnDownBClick(); });
-    wire(BtnCarOutput, [this] { BtnCarOutputClick(); });
-    wire(BtnClearB, [this] { BtnClearBClick(); });
+    WireClick(BtnWeightB, [this] { BtnWeightBClick(); });
+    WireClick(BtnWeightPasswordB, [this] { BtnWeightPasswordBClick(); });
+    WireClick(BtnDownB, [this] { BtnDownBClick(); });
+    WireClick(BtnCarOutput, [this] { BtnCarOutputClick(); });
+    WireClick(BtnClearB, [this] { BtnClearBClick(); });
     outputTick = [this] { LaneBTimerTick(); };
     outputLikeTick = [this] { LaneBRetryTick(); };
     outputLikeTimer->setInterval(10000);
@@ -165,72 +160,20 @@ void TFrmMain_publicWeight::BtnClearBClick()
 void TFrmMain_publicWeight::PlateArrivedB(const QString &plate, const QString &pictureFile, bool manual,
                                           TKTCamera *camera)
 {
-    int type = LaneBLookupType(camera, true);
-    const QString lanePlate = KtTrim(edt_carNo_output->text());
-    auto tell = [&](const QString &text) {
-        if (camera)
-            camera->Announce(text);
-        Speak(text);
-        AddMemoLog(text);
-    };
-
-    if (ArrivalHeld(2, plate, tell))
+    const int type = LaneBLookupType(camera, true);
+    // Type 14 (exit facing in) skips the loaded-scale test and is looked up as 13.
+    if (ArrivalMustWait(2, plate, manual, type != 14, camera))
         return;
-    if (!manual) {
-        const double reading = StrToFloatDef(KtTrim(Edt_weightValue11), 0);
-        const double threshold = StrToFloatDef(zeroThreshold, 0.2);
-        // A failed poll's stand-in reading never counts as an empty scale.
-        const bool loaded = type != 14 && (reading > threshold || weightFailedB);
-        if (loaded || !lanePlate.isEmpty()) {
-            if (!lanePlate.isEmpty() && SameText(lanePlate, KtTrim(plate)))
-                return;
-            tell(PWLoadometer.loadometerNo + (!lanePlate.isEmpty() ? QStringLiteral("地磅上有车,请稍等排队中")
-                                                                     : QStringLiteral("地磅重量不为0,无法抬杆")));
-            return;
-        }
-    }
+    ArrivalScope waiting(*this, 2, plate);
 
-    BusyGuard busy(arrivalBusyB);
-    arrivalPlateB = KtTrim(plate);
-    ScopeExit forget([this] { arrivalPlateB.clear(); });
-
-    if (type == 14)
-        type = 13;
     TVCarWeightInfo rec;
     rec.carNo = KtTrim(plate);
-    if (!VCarWeightInfo_IsWeigh(rec, type)) {
-        const QString text = rec.msg;
-        if (rec.code >= 1 && !outputLikeTimer->isActive()) {
-            likeCounterB = QStringLiteral("0");
-            outputLikeTimer->start();
-        }
-        if (camera)
-            camera->Announce(text);
-        Speak(text);
-        AddMemoLog(QStringLiteral("车号:") + KtTrim(plate) + text + QLatin1Char('(') + likeCounterB + QLatin1Char(')'));
+    if (!VCarWeightInfo_IsWeigh(rec, type == 14 ? 13 : type)) {
+        TellRefusedArrival(2, plate, rec.msg, rec.code, camera);
         return;
     }
-
-    if (outputLikeTimer->isActive()) {
-        outputLikeTimer->stop();
-        likeCounterB = QStringLiteral("0");
-    }
     const QString carNo = KtTrim(rec.carNo);
-    edt_carNo_output->setText(carNo);
-    Edt_carNo_outputImage = KtTrim(pictureFile);
-    triggerCameraB = camera;
-    if (camera) {
-        if (!manual)
-            camera->OpenGate();
-        camera->SendLedCommand(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), kLedDisplayCommand, 0);
-        camera->SendLedCommand(carNo, kLedDisplayCommand, 1);
-        camera->SendLedCommand(QString(), kLedDisplayCommand, 2);
-        camera->Announce(carNo + QStringLiteral("请上磅"));
-        camera->WritePlateIni(2);
-    }
-    rasterTicksB = 0;
-    if (SameText(edt_outputPlate->text(), plate) && carNo != plate)
-        edt_outputPlate->setText(carNo);
+    TakeArrival(2, plate, carNo, pictureFile, manual, camera);
     ShowLaneBLookup(rec);
     AddMemoLog(QStringLiteral("车号:") + carNo + QStringLiteral("请上B地磅 【触发成功】"));
 }
@@ -244,16 +187,8 @@ void TFrmMain_publicWeight::BtnCarOutputClick()
 {
     if (BtnCarOutput->isHidden())
         return;
-    if (weighedB || lbl_outputPlate->text() == kDone) {
-        Announce(QStringLiteral("过磅已完成,不能修改车牌.建议称重前改"), 2);
-        return;
-    }
-    if (KtTrim(PWLoadometer.commPort) != QLatin1String("0") && !CheckOperatorPassword(PWOperatePassword))
-        return;
-    const QString shown = !KtTrim(edt_carNo_output->text()).isEmpty() ? KtTrim(edt_carNo_output->text())
-                                                                      : KtTrim(edt_outputPlate->text());
-    QString newPlate;
-    if (!AskNewPlate(shown, newPlate))
+    QString shown, newPlate;
+    if (!AskPlateChange(2, shown, newPlate))
         return;
 
     if (!KtTrim(edt_carNo_output->text()).isEmpty()) {
@@ -279,10 +214,7 @@ void TFrmMain_publicWeight::BtnCarOutputClick()
         return;
     }
 
-    TKTCamera *camera = PlateChangeCamera(2);
-    if ((!shown.isEmpty() && KtTrim(edt_outputPlate->text()) == shown) || KtTrim(edt_outputPlate->text()).isEmpty())
-        edt_outputPlate->setText(newPlate);
-    PlateArrivedB(newPlate, Edt_outputPlateImage, true, camera);
+    StartTypedPlate(2, shown, newPlate);
 }
 
 bool TFrmMain_publicWeight::CheckCanWeighB(const QString &arriveType)
@@ -298,33 +230,26 @@ bool TFrmMain_publicWeight::CaptureAndUploadImagesB()
 bool TFrmMain_publicWeight::SavePurchaseFirstWeigh(TVCarWeightInfo &rec, bool strict)
 {
     Q_UNUSED(strict);
-    if (!VCarWeightInfo_PurOnceWeigh(rec))
-        return false;
-    rec.msg = QStringLiteral(" 送货单一次称重成功！") + rec.carArriveWeightAmount;
-    rec.carFlag = QStringLiteral("2");
-    FillEmptyTime(rec.carArriveWeightTime);
-    return true;
+    const bool saved = VCarWeightInfo_PurOnceWeigh(rec);
+    return CementSaved(rec, saved, QStringLiteral(" 送货单一次称重成功！"), rec.carArriveWeightAmount, QStringLiteral("2"),
+                       rec.carArriveWeightTime);
 }
 
 bool TFrmMain_publicWeight::SaveSaleFirstWeigh(TVCarWeightInfo &rec, bool strict)
 {
     Q_UNUSED(strict);
-    if (!VCarWeightInfo_SalFirstWeigh(rec))
-        return false;
-    rec.msg = QStringLiteral(" 提货单一次称重成功！") + rec.carArriveWeightAmount;
-    rec.carFlag = QStringLiteral("2");
-    FillEmptyTime(rec.carArriveWeightTime);
-    return true;
+    const bool saved = VCarWeightInfo_SalFirstWeigh(rec);
+    return CementSaved(rec, saved, QStringLiteral(" 提货单一次称重成功！"), rec.carArriveWeightAmount, QStringLiteral("2"),
+                       rec.carArriveWeightTime);
 }
 
 bool TFrmMain_publicWeight::SavePurchaseSecondWeigh(TVCarWeightInfo &rec, bool strict)
 {
     Q_UNUSED(strict);
-    if (!VCarWeightInfo_PurTwiceWeigh(rec))
+    const bool saved = VCarWeightInfo_PurTwiceWeigh(rec);
+    if (!CementSaved(rec, saved, QStringLiteral(" 送货单二次称重成功！"), rec.carLeaveWeightAmount, QStringLiteral("3"),
+                     rec.carLeaveWeightTime))
         return false;
-    rec.msg = QStringLiteral(" 送货单二次称重成功！") + rec.carLeaveWeightAmount;
-    rec.carFlag = QStringLiteral("3");
-    FillEmptyTime(rec.carLeaveWeightTime);
     if (rec.shipFlag == QLatin1String("0")) {
         // A ship's load is booked in by the ship's own flow; a truck's goes into the station's
         // warehouse. The document's failure leaves the weighing saved.
@@ -344,11 +269,10 @@ bool TFrmMain_publicWeight::SaveSaleSecondWeigh(TVCarWeightInfo &rec, bool stric
         rec.msg = QStringLiteral("没有出货仓库，无法二次过磅! 请补充后台补充仓库");
         return false;
     }
-    if (!VCarWeightInfo_SalSecondWeigh(rec))
+    const bool saved = VCarWeightInfo_SalSecondWeigh(rec);
+    if (!CementSaved(rec, saved, QStringLiteral(" 提货单二次称重成功！"), rec.carLeaveWeightAmount, QStringLiteral("3"),
+                     rec.carLeaveWeightTime))
         return false;
-    rec.msg = QStringLiteral(" 提货单二次称重成功！") + rec.carLeaveWeightAmount;
-    rec.carFlag = QStringLiteral("3");
-    FillEmptyTime(rec.carLeaveWeightTime);
     TVCarWeightInfo document = rec;
     if (StkOutSale_SaveFromWeighing(document))
         rec.msg += QStringLiteral(" 已生成销售出库单");
@@ -380,12 +304,9 @@ bool TFrmMain_publicWeight::SaveSmallCarLog(TVCarWeightInfo &rec, bool strict, T
         rec.carFlagName = QStringLiteral("已完成");
     }
     rec.carLeaveMachine = PWLoadometer.loadometerNo;
-    if (!VCarWeightInfo_SaveCarLog(rec))
-        return false;
-    rec.msg = QStringLiteral(" 小车进出成功！") + rec.carArriveWeightAmount;
-    rec.carFlag = QStringLiteral("3");
-    FillEmptyTime(rec.carArriveTime);
-    return true;
+    const bool saved = VCarWeightInfo_SaveCarLog(rec);
+    return CementSaved(rec, saved, QStringLiteral(" 小车进出成功！"), rec.carArriveWeightAmount, QStringLiteral("3"),
+                       rec.carArriveTime);
 }
 
 bool TFrmMain_publicWeight::WeighLaneB(const QString &arriveType, bool strict)

@@ -3,6 +3,7 @@
 // retry, plate change, weigh checks, pictures, weigh buttons, drive-off).
 #include "UFrmMain_publicWeight.h"
 
+#include <QDate>
 #include <QFileInfo>
 
 #include "MessagePump.h"
@@ -165,14 +166,7 @@ void TFrmMain_publicWeight::OpenLiveVideo(int type, const QString &address, cons
 
 // --- The machinery both lanes share ---------------------------------------------------------
 
-namespace {
-
-bool SameText(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-} // namespace
+using Console::SameText;
 
 TFrmMain_publicWeight::LaneRefs TFrmMain_publicWeight::Lane(int lane)
 {
@@ -181,6 +175,7 @@ TFrmMain_publicWeight::LaneRefs TFrmMain_publicWeight::Lane(int lane)
         l.lane = 1;
         l.plateBox = edt_carNo_input;
         l.queueBox = edt_inputPlate;
+        l.plateImage = &Edt_carNo_inputImage;
         l.queueImage = &Edt_inputPlateImage;
         l.queuedCamera = &queuedCameraA;
         l.triggerCamera = &triggerCameraA;
@@ -214,6 +209,7 @@ TFrmMain_publicWeight::LaneRefs TFrmMain_publicWeight::Lane(int lane)
     l.lane = 2;
     l.plateBox = edt_carNo_output;
     l.queueBox = edt_outputPlate;
+    l.plateImage = &Edt_carNo_outputImage;
     l.queueImage = &Edt_outputPlateImage;
     l.queueLast = &edt_outputPlateLast;
     l.queuedCamera = &queuedCameraB;
@@ -255,15 +251,133 @@ void TFrmMain_publicWeight::PlateArrived(int lane, const QString &plate, const Q
         PlateArrivedA(plate, pictureFile, manual, camera);
 }
 
-bool TFrmMain_publicWeight::ArrivalHeld(int lane, const QString &plate,
-                                        const std::function<void(const QString &)> &tell)
+void TFrmMain_publicWeight::TellDriver(TKTCamera *camera, const QString &text)
+{
+    if (camera)
+        camera->Announce(text);
+    Speak(text);
+    AddMemoLog(text);
+}
+
+bool TFrmMain_publicWeight::ArrivalMustWait(int lane, const QString &plate, bool manual, bool loadedTest,
+                                            TKTCamera *camera)
 {
     const LaneRefs l = Lane(lane);
-    if (!*l.arrivalBusy)
+    const QString busy = PWLoadometer.loadometerNo + QStringLiteral("地磅上有车,请稍等排队中");
+    // An arrival still waiting on the back office holds the lane as a shown plate would: the
+    // nested one keeps its plate queued instead of raising a second barrier.
+    if (*l.arrivalBusy) {
+        if (!SameText(*l.arrivalPlate, KtTrim(plate)))
+            TellDriver(camera, busy);
+        return true;
+    }
+    if (manual)
         return false;
-    if (!SameText(*l.arrivalPlate, KtTrim(plate)))
-        tell(PWLoadometer.loadometerNo + QStringLiteral("地磅上有车,请稍等排队中"));
+    const QString lanePlate = KtTrim(l.plateBox->text());
+    const double reading = StrToFloatDef(KtTrim(*l.reading), 0);
+    // A failed poll's stand-in reading never counts as an empty scale.
+    const bool loaded = loadedTest && (reading > StrToFloatDef(zeroThreshold, 0.2) || *l.readingFailed);
+    if (!loaded && lanePlate.isEmpty())
+        return false;
+    if (!lanePlate.isEmpty() && SameText(lanePlate, KtTrim(plate)))
+        return true;
+    TellDriver(camera, !lanePlate.isEmpty() ? busy
+                                            : PWLoadometer.loadometerNo + QStringLiteral("地磅重量不为0,无法抬杆"));
     return true;
+}
+
+TFrmMain_publicWeight::ArrivalScope::ArrivalScope(TFrmMain_publicWeight &w, int lane, const QString &plate)
+{
+    const LaneRefs l = w.Lane(lane);
+    m_busy = l.arrivalBusy;
+    m_plate = l.arrivalPlate;
+    *m_busy = true;
+    *m_plate = KtTrim(plate);
+}
+
+TFrmMain_publicWeight::ArrivalScope::~ArrivalScope()
+{
+    *m_busy = false;
+    m_plate->clear();
+}
+
+void TFrmMain_publicWeight::TellRefusedArrival(int lane, const QString &plate, const QString &text, int code,
+                                               TKTCamera *camera)
+{
+    const LaneRefs l = Lane(lane);
+    if (code >= 1 && !l.likeTimer->isActive()) {
+        *l.likeCounter = QStringLiteral("0");
+        l.likeTimer->start(10000);
+    }
+    if (camera)
+        camera->Announce(text);
+    Speak(text);
+    QString memo = QStringLiteral("车号:") + KtTrim(plate) + text;
+    // Lane B numbers every try, "(0)" included; lane A from the first retry on.
+    if (l.lane == 2 || StrToIntDef(*l.likeCounter, 0) >= 1)
+        memo += QLatin1Char('(') + *l.likeCounter + QLatin1Char(')');
+    AddMemoLog(memo);
+}
+
+void TFrmMain_publicWeight::TakeArrival(int lane, const QString &plate, const QString &carNo,
+                                        const QString &pictureFile, bool manual, TKTCamera *camera)
+{
+    const LaneRefs l = Lane(lane);
+    if (l.likeTimer->isActive()) {
+        l.likeTimer->stop();
+        *l.likeCounter = QStringLiteral("0");
+    }
+    l.plateBox->setText(carNo);
+    *l.plateImage = KtTrim(pictureFile);
+    *l.triggerCamera = camera;
+    if (camera) {
+        if (!manual)
+            camera->OpenGate();
+        camera->SendLedCommand(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), kLedDisplayCommand, 0);
+        camera->SendLedCommand(carNo, kLedDisplayCommand, 1);
+        camera->SendLedCommand(QString(), kLedDisplayCommand, 2);
+        camera->Announce(carNo + QStringLiteral("请上磅"));
+        camera->WritePlateIni(l.slot);
+    }
+    *l.rasterTicks = 0;
+    // The back office may write the plate differently: a queue holding the typed plate follows.
+    if (SameText(l.queueBox->text(), plate) && carNo != plate)
+        l.queueBox->setText(carNo);
+}
+
+bool TFrmMain_publicWeight::AskPlateChange(int lane, QString &shown, QString &newPlate)
+{
+    const LaneRefs l = Lane(lane);
+    if (*l.weighed || l.stateLabel->text() == QStringLiteral("已完成")) {
+        Announce(QStringLiteral("过磅已完成,不能修改车牌.建议称重前改"), l.lane);
+        return false;
+    }
+    if (KtTrim(PWLoadometer.commPort) != QLatin1String("0") && !CheckOperatorPassword(PWOperatePassword))
+        return false;
+    shown = !KtTrim(l.plateBox->text()).isEmpty() ? KtTrim(l.plateBox->text()) : KtTrim(l.queueBox->text());
+    return AskNewPlate(shown, newPlate);
+}
+
+void TFrmMain_publicWeight::StartTypedPlate(int lane, const QString &shown, const QString &newPlate)
+{
+    const LaneRefs l = Lane(lane);
+    TKTCamera *camera = PlateChangeCamera(l.lane);
+    const QString queued = KtTrim(l.queueBox->text());
+    if ((!shown.isEmpty() && queued == shown) || queued.isEmpty())
+        l.queueBox->setText(newPlate);
+    PlateArrived(l.lane, newPlate, *l.queueImage, true, camera);
+}
+
+void TFrmMain_publicWeight::WireClick(QPushButton *button, std::function<void()> handler)
+{
+    if (!button)
+        return;
+    connect(button, &QPushButton::clicked, this, [handler] {
+        try {
+            handler();
+        } catch (...) {
+        }
+    });
 }
 
 void TFrmMain_publicWeight::EmptyLane(int lane, bool takeUp)

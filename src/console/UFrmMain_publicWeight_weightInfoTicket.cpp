@@ -7,14 +7,7 @@
 #include "Ticket_CementCamera.h"
 #include "UnitCementCamera_stk.h"
 
-namespace {
-
-bool SameText(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-} // namespace
+using Console::SameText;
 
 bool TFrmMain_publicWeight::PrintWeightInfoTicket(const TVCarWeightInfo *record, bool reprint)
 {

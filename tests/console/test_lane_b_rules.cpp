@@ -46,8 +46,9 @@ TEST(LaneBArrival, LookupTypeByCameraModeAndPath)
         LaneBStation s(QStringLiteral("BLEFTENABLED=%1\r\nBRIGHTENABLED=%2\r\n").arg(c.leftMode, c.rightMode));
         TFrmMain_publicWeight &w = s.start();
         w.raster_benabled = false;
-        if (c.kilograms > 0)
+        if (c.kilograms > 0) {
             ASSERT_TRUE(s.settleB(c.kilograms));
+        }
         s.due(LaneBStation::line(kPlate, kSale, QStringLiteral("1")));
         TKTCamera *camera = c.camera ? FindCameraById(c.camera) : nullptr;
         w.PlateArrivedB(kPlate, QString(), false, camera);
@@ -242,13 +243,15 @@ TEST(LaneBWeighing, UploadModes)
         EXPECT_FALSE(w.Edt_bImageRight.isEmpty());
         EXPECT_EQ(w.weighedB, c.saved);
         EXPECT_EQ(s.office.count(QStringLiteral("api/sys/sal/firstWeigh")), c.saved ? 1 : 0);
-        if (c.saved)
+        if (c.saved) {
             EXPECT_EQ(s.body(QStringLiteral("api/sys/sal/firstWeigh")).value(QStringLiteral("carArriveImage")).toString(),
                       c.image);
+        }
         // Only an upload that worked is told as one.
         EXPECT_EQ(s.memoHas(QStringLiteral("上传图片3成功")), c.uploadWorks && QString::fromUtf8(c.mode3) != "0");
-        if (QString::fromUtf8(c.mode3) == "1" && !c.uploadWorks)
+        if (QString::fromUtf8(c.mode3) == "1" && !c.uploadWorks) {
             EXPECT_TRUE(s.memoHas(QStringLiteral("上传图片3失败,请重新点击")));
+        }
     }
 }
 
@@ -294,8 +297,9 @@ TEST(LaneBWeighing, SaversByTableCodeAndState)
             EXPECT_EQ(s.office.count(path), 1) << path.toStdString();
         for (const QString &path : c.notAsked)
             EXPECT_EQ(s.office.count(path), 0) << path.toStdString();
-        if (!c.memo.isEmpty())
+        if (!c.memo.isEmpty()) {
             EXPECT_TRUE(s.f.memoLines().first().endsWith(c.memo)) << s.f.memoLines().first().toStdString();
+        }
         EXPECT_FALSE(s.memoHas(QStringLiteral("已生成")));
     }
 }
@@ -402,8 +406,9 @@ TEST(LaneBTicket, ChosenByTableCodeStepAndReprint)
         EXPECT_EQ(rec.printerName, before.printerName); // the caller's record is not changed
         EXPECT_EQ(office.caption, c.caption);
         EXPECT_EQ(office.printedOn, c.caption.isEmpty() ? QStringList() : QStringList{c.printer});
-        if (!c.caption.isEmpty())
+        if (!c.caption.isEmpty()) {
             EXPECT_EQ(office.cell(2, 1), c.a2);
+        }
         EXPECT_TRUE(w.msgPanel->isHidden());
         EXPECT_EQ(w.msgPanel->text(), c.result ? (c.reprint ? QStringLiteral("正在补打,请稍等...")
                                                             : QStringLiteral("正在打印,请稍等..."))
