@@ -475,7 +475,7 @@ void TFrmMain_publicWeight::LaneAIdcardTick()
             if (BaseWeightQdx_GetCarNoByIdNumber(rec) && !KtTrim(rec.carNo).isEmpty()) {
                 edt_inputPlate->setText(KtTrim(rec.carNo));
                 PlateArrivedA(KtTrim(rec.carNo), Edt_inputPlateImage, true, nullptr);
-                PauseWithMessages(100);
+                PumpWait(100);
             } else {
                 AddMemoLog(fresh + QStringLiteral("找不到运单的车牌号 ") + rec.msg);
             }

@@ -536,14 +536,14 @@ bool TFrmMain_publicWeight::CaptureAndUploadShots(int lane)
             if (laneA) {
                 if (!upload)
                     continue;
-                PauseWithMessages(s.pauseMs);
+                PumpWait(s.pauseMs);
                 const QString file = camera->snapFileName();
                 if (!file.isEmpty() && QFileInfo::exists(ExePath(file)))
                     *s.box = file;
             } else {
                 *s.box = camera->snapFileName();
                 if (upload)
-                    PauseWithMessages(s.pauseMs);
+                    PumpWait(s.pauseMs);
             }
         }
         QStringList files;

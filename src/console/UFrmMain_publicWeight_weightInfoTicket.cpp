@@ -70,7 +70,7 @@ bool TFrmMain_publicWeight::PrintWeightInfoTicket(const TVCarWeightInfo *record,
         result = false;
     }
     failed();
-    PauseWithMessages(500);
+    PumpWait(500);
     msgPanel->hide();
     return false;
 }

@@ -32,12 +32,15 @@ void SetMessagePumpHook(std::function<void()> hook)
     g_hook = std::move(hook);
 }
 
-void PauseWithMessages(int ms)
+void PumpWait(int ms)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
         PumpMessages();
-        QThread::msleep(5);
+        const qint64 left = ms - clock.elapsed();
+        if (left <= 0)
+            return;
+        QThread::msleep(static_cast<unsigned long>(qMin<qint64>(left, kPumpSliceMs)));
     }
 }
