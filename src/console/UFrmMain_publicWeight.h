@@ -19,9 +19,12 @@ class TKTCamera;
 class TPLC_XinJe;
 class TModbusTcpClient;
 class KtVoice;
+struct TITNFCMaterial;
+struct TITWhDeliver;
 
 #include "UnitCementCamera.h"
 #include "UnitPublicWeight_BaseWeight.h"
+#include "UnitPublicWeight_BaseWeightDetail.h"
 
 // ---------------------------------------------------------------------------------------------
 // Helpers of the console that need no window (layout arithmetic, device rules, key codes).
@@ -533,6 +536,52 @@ public:
     // The cement tickets: chooses the ticket by table code and step; works on a copy.
     bool PrintWeightInfoTicket(const TVCarWeightInfo *rec, bool reprint);
     // End of lane B road ------------------------------------------------------------------------
+
+    // Business weighings on lane A ---------------------------------------------------------------
+    // The card- and business-type-driven weighing of lane A: the card screens and the outside-ship
+    // start call it; card: the swiped card's binding, none without a card. True when handled.
+    bool WeighLaneABusiness(const QString &arriveType, const QString &cardId, const QString &cardSerial,
+                            const QString &cardIsTare, const TITNFCMaterial *card, bool strict);
+    // The flows it hands a weighing to; each leaves its text in w.msg.
+    bool WeighInternalTransferIn1(TPWBaseWeight &w, const TITNFCMaterial &card, bool strict);
+    bool WeighInternalTransferOut1(TPWBaseWeight &w, const TITNFCMaterial &card, bool strict);
+    bool WeighShipIn1(TPWBaseWeight &w, const TITNFCMaterial &card, bool strict);
+    bool WeighShipOut1(TPWBaseWeight &w, const TITNFCMaterial &card, bool strict);
+    bool WeighInternalTransferIn2(TPWBaseWeight &w, const TITNFCMaterial &card, bool strict);
+    bool WeighInternalTransferOut2(TPWBaseWeight &w, const TITNFCMaterial &card, bool strict);
+    bool WeighShipIn2(TPWBaseWeight &w, const TITNFCMaterial &card, bool strict);
+    bool WeighShipOut2(TPWBaseWeight &w, const TITNFCMaterial &card, bool strict);
+    bool RejectInternalPlate(const QString &arriveType, TPWBaseWeight &w, bool strict);
+    bool WeighShipOutsideOut(TPWBaseWeight &w, bool strict);
+    bool WeighTruckScrapIn(TPWBaseWeight &w, TITWhDeliver &delivery, bool strict);
+    bool WeighTruckScrapOut(TPWBaseWeight &w, TPWBaseWeightDetail &detail, bool strict);
+    bool WeighPhase2ReceiptOut(TPWBaseWeight &w, TPWBaseWeightDetail &detail, bool strict);
+    bool WeighSalesPickupOut(TPWBaseWeight &w, TPWBaseWeightDetail &detail, const QString &detailAnswer, bool strict);
+    bool WeighWarehouseTransferOut(TPWBaseWeight &w, TPWBaseWeightDetail &detail, const QString &detailAnswer,
+                                   bool strict);
+    // The pickup and the transfer share every step but their texts, types and document fields.
+    bool WeighGoodsLinesOut(TPWBaseWeight &w, TPWBaseWeightDetail &detail, const QString &detailAnswer, bool strict,
+                            bool transfer);
+    // The lane's display: lane A's plate camera at the far end from the truck's trigger camera.
+    TKTCamera *BusinessLaneDevice() const;
+    void BusinessShow(const QString &text);    // the message line
+    void BusinessDisplay(const QString &text); // the lane's display
+    void BusinessTell(const QString &text);    // message line, display and voice
+    void ReportBusinessRoutine(const TPWBaseWeight &w);
+    // The exit barrier after a weighing, unless the lane was reset since the weighing began.
+    void OpenBusinessGate();
+    // Marks lane A weighed with w; false (nothing marked) when the lane was reset meanwhile.
+    bool MarkBusinessSaved(const TPWBaseWeight &w);
+    // A business ticket (named by its kind) through businessTicketHook when set, else print(w).
+    bool PrintBusinessTicket(const QString &kind, TPWBaseWeight &w, const std::function<bool(TPWBaseWeight &)> &print);
+    // The loaded-truck re-weighing of a warehouse transfer (BtnRepeat).
+    void BtnRepeatClick();
+    void WeighCarRepeat(const QString &arriveType, bool checkTolerance);
+    // Finds the transfer the plate in source.carNo left with and checks it may be re-weighed here.
+    bool CheckCarRepeatSource(TPWBaseWeight &source);
+    std::function<bool(const QString &kind, TPWBaseWeight &w)> businessTicketHook;
+    quint64 businessEpochA = 0; // laneEpochA when the running business weighing began
+    // End of business weighings on lane A --------------------------------------------------------
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -61,6 +61,7 @@ void TFrmMain_publicWeight::InstallLaneARoad()
     wire(BtnNFCShip, [this] { BtnNFCShipClick(); });
     wire(BtnNFCCheck, [this] { BtnNFCCheckClick(); });
     wire(BtnBaseClassWeigh, [this] { BtnBaseClassWeighClick(); });
+    wire(BtnRepeat, [this] { BtnRepeatClick(); });
     wire(BtnLeave, [this] { BtnLeaveClick(); });
     wire(BtnLeaveRight, [this] { BtnLeaveRightClick(); });
     for (QLineEdit *box : {edt_inputPlate, edt_idcard_input})
