@@ -3,7 +3,13 @@
 // service.
 #include "UFrmMain_publicWeight.h"
 
+#include <QDateTime>
+
+#include <cmath>
+
+#include "BusinessCommon.h"
 #include "NumberText.h"
+#include "UnitPublicWeight.h"
 #include "Ticket_InternalTransfer.h"
 #include "UnitInternalTransfer_BaseClassWeigh.h"
 #include "UnitInternalTransfer_NfcMaterial.h"
@@ -26,26 +32,48 @@ void FillInsideGross(TITWhInsideWeigh &inside, const TPWBaseWeight &w, const TIT
 
 } // namespace
 
-bool TFrmMain_publicWeight::WeighInternalTransferIn1(TPWBaseWeight &w, const TITNFCMaterial &card, bool strict)
+QString BusinessServerNow()
 {
-    Q_UNUSED(strict);
-    bool onePass = false;
-    QString tare = QStringLiteral("0");
-    if (KtTrim(w.nfcIsTare) == QLatin1String("0")) {
-        TITBaseClassWeigh shift;
-        shift.carNumber = KtTrim(w.carNo);
-        if (ITBaseClassWeigh_SelectCar(shift)) {
-            const double shiftTare = StrToFloatDef(shift.tareWeigh, 0);
-            if (shiftTare > 0 && StrToFloatDef(w.arriveWeighAmount, 0) > shiftTare) {
-                onePass = true;
-                tare = shift.tareWeigh;
-            }
-        } else if (shift.code == -1) {
-            w.msg = QStringLiteral("nfc获取皮重失败,请稍等后重试");
-            return false;
-        }
+    QString now;
+    try {
+        PublicWeight_GetPrintTime(now);
+    } catch (...) {
     }
-    w.arriveType = QStringLiteral("01内转称重");
+    if (KtTrim(now).isEmpty())
+        now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return now;
+}
+
+qint64 BusinessMicro(double tonnes) { return std::llround(tonnes * 1e6); }
+
+bool BusinessShiftTare(TPWBaseWeight &w, bool &onePass, QString &tare, QString &useCount)
+{
+    onePass = false;
+    tare = QStringLiteral("0");
+    useCount.clear();
+    if (KtTrim(w.nfcIsTare) != QLatin1String("0"))
+        return true;
+    TITBaseClassWeigh shift;
+    shift.carNumber = KtTrim(w.carNo);
+    if (ITBaseClassWeigh_SelectCar(shift)) {
+        const double shiftTare = StrToFloatDef(shift.tareWeigh, 0);
+        if (shiftTare > 0 && StrToFloatDef(w.arriveWeighAmount, 0) > shiftTare) {
+            onePass = true;
+            tare = shift.tareWeigh;
+            useCount = shift.useCount;
+        }
+        return true;
+    }
+    if (shift.code == -1) {
+        w.msg = QStringLiteral("nfc获取皮重失败,请稍等后重试");
+        return false;
+    }
+    return true;
+}
+
+void BusinessPrepareCardGross(TPWBaseWeight &w, const QString &arriveType, bool onePass, const QString &tare)
+{
+    w.arriveType = arriveType;
     if (onePass) {
         w.tFlag = QStringLiteral("2");
         w.leaveSerial = w.arriveSerial;
@@ -57,6 +85,16 @@ bool TFrmMain_publicWeight::WeighInternalTransferIn1(TPWBaseWeight &w, const TIT
         w.tFlag = QStringLiteral("1");
         w.leaveWeighAmount = QStringLiteral("0");
     }
+}
+
+bool TFrmMain_publicWeight::WeighInternalTransferIn1(TPWBaseWeight &w, const TITNFCMaterial &card, bool strict)
+{
+    Q_UNUSED(strict);
+    bool onePass = false;
+    QString tare, useCount;
+    if (!BusinessShiftTare(w, onePass, tare, useCount))
+        return false;
+    BusinessPrepareCardGross(w, QStringLiteral("01内转称重"), onePass, tare);
     TPWBaseWeight open;
     open.nfcUuid = w.nfcUuid;
     if (!BaseWeight_GetByNfcUuid(open)) {

@@ -48,15 +48,7 @@ bool TFrmMain_publicWeight::WeighShipOutsideOut(TPWBaseWeight &w, bool)
 
 
 
-bool TFrmMain_publicWeight::WeighShipIn1(TPWBaseWeight &w, const TITNFCMaterial &, bool)
-{
-    return NotBuilt(*this, w, QStringLiteral("一期船刷卡称重"));
-}
 
-bool TFrmMain_publicWeight::WeighShipOut1(TPWBaseWeight &w, const TITNFCMaterial &, bool)
-{
-    return NotBuilt(*this, w, QStringLiteral("一期船刷卡称重"));
-}
 
 
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "BusinessCommon.h"
 #include "JsonRead.h"
 #include "NumberText.h"
 #include "Ticket_Sales.h"
@@ -37,9 +38,6 @@ double ConfigNumber(const QString &text, double def)
     const double v = KtTrim(text).toDouble(&ok);
     return ok ? v : def;
 }
-
-// Weights are compared at six decimals: the sums of doubles carry noise below that.
-qint64 Micro(double tonnes) { return std::llround(tonnes * 1e6); }
 
 bool InKilograms(const QString &unit)
 {
@@ -234,11 +232,11 @@ bool TFrmMain_publicWeight::WeighGoodsLinesOut(TPWBaseWeight &w, TPWBaseWeightDe
                + QStringLiteral("的【") + FormatFloat(t6, lower) + QStringLiteral("~") + FormatFloat(t6, upper)
                + QStringLiteral("】 ") + FormatFloat(QStringLiteral("0.#####"), deviation);
     };
-    if (Micro(net) > Micro(upper)) {
+    if (BusinessMicro(net) > BusinessMicro(upper)) {
         w.msg = toleranceText(QStringLiteral("超过出货重量"));
         if (strict)
             return false;
-    } else if (Micro(net) < Micro(lower)) {
+    } else if (BusinessMicro(net) < BusinessMicro(lower)) {
         w.msg = toleranceText(QStringLiteral("低于出货重量"));
         if (strict)
             return false;

@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "BusinessCommon.h"
 #include "JsonRead.h"
 #include "NumberText.h"
 #include "ScopeGuard.h"
@@ -53,8 +54,6 @@ void CollectCaseless(QStringList &list, const QString &text)
     list << t;
 }
 
-qint64 Micro(double tonnes) { return std::llround(tonnes * 1e6); }
-
 } // namespace
 
 void TFrmMain_publicWeight::BtnRepeatClick()
@@ -80,13 +79,7 @@ bool TFrmMain_publicWeight::CheckCarRepeatSource(TPWBaseWeight &source)
     const QString carNo = KtTrim(source.carNo);
     if (carNo.isEmpty())
         return false;
-    QString now;
-    try {
-        PublicWeight_GetPrintTime(now);
-    } catch (...) {
-    }
-    if (KtTrim(now).isEmpty())
-        now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString now = BusinessServerNow();
     QDate today = QDate::fromString(now.left(10), formatSettings.shortDateFormat);
     if (!today.isValid())
         today = QDate::currentDate();
@@ -242,8 +235,8 @@ void TFrmMain_publicWeight::WeighCarRepeat(const QString &arriveType, bool check
             remark = QStringLiteral("密码补打,") + text;
             return false;
         };
-        if (refuse(Micro(current) > Micro(high), QStringLiteral("超过 复磅重量"))
-            || refuse(Micro(current) < Micro(low), QStringLiteral("低于 复磅重量")))
+        if (refuse(BusinessMicro(current) > BusinessMicro(high), QStringLiteral("超过 复磅重量"))
+            || refuse(BusinessMicro(current) < BusinessMicro(low), QStringLiteral("低于 复磅重量")))
             return;
     } else {
         source.loadometerNo2 = PWLoadometer.loadometerNo;

@@ -2,8 +2,7 @@
 // arrival, the tare after the handheld terminal has written its part.
 #include "UFrmMain_publicWeight.h"
 
-#include <QDateTime>
-
+#include "BusinessCommon.h"
 #include "NumberText.h"
 #include "Ticket_InternalTransfer.h"
 #include "Ticket_Scrap.h"
@@ -14,23 +13,6 @@
 #include "ketraLogUnit.h"
 
 using Console::SameText;
-
-namespace {
-
-// Today as the main back office sees it, "yyyy-MM-dd HH:mm:ss"; the local clock without it.
-QString ServerNow()
-{
-    QString now;
-    try {
-        PublicWeight_GetPrintTime(now);
-    } catch (...) {
-    }
-    if (KtTrim(now).isEmpty())
-        now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return now;
-}
-
-} // namespace
 
 bool TFrmMain_publicWeight::WeighTruckScrapIn(TPWBaseWeight &w, TITWhDeliver &delivery, bool strict)
 {
@@ -51,7 +33,7 @@ bool TFrmMain_publicWeight::WeighTruckScrapIn(TPWBaseWeight &w, TITWhDeliver &de
         TITBaseConsignorRowClass row;
         row.supplierId = delivery.supplierId;
         row.supplierName = delivery.supplierName;
-        row.duringDay = ServerNow().left(10);
+        row.duringDay = BusinessServerNow().left(10);
         if (!ITBaseConsignorRowClass_Get(row)) {
             w.msg = QStringLiteral("车评铁没有货主排班[") + delivery.supplierName + QStringLiteral("]");
             return false;
