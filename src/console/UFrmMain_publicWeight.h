@@ -398,7 +398,13 @@ public:
     // The card screens behind the hidden flow buttons ("TFrmNFC", "TFrmNFCMaterialCar",
     // "TFrmNFCShip", "TFrmNFCCheck", "TFrmBaseClassWeigh"); true when confirmed. Empty: the
     // screen is not part of this build and the button does nothing more.
-    std::function<bool(const QString &screen)> cardScreenHook;
+    // What the console reads from a card screen after it closed.
+    struct CardScreenResult {
+        bool weighDone = false;         // a swipe led to a handled weighing
+        bool driveOffRequested = false; // "下地磅" was pressed: the console runs its drive-off
+        bool confirmed = false;         // the shift-tare screen's result
+    };
+    std::function<CardScreenResult(const QString &screen)> cardScreenHook;
     // The ticket step: a first weighing prints the entry ticket on inputPrinter, a second the
     // exit ticket on outputPrinter; tests may replace the printing.
     std::function<bool(bool firstWeighing, const QString &printer, TPWBaseWeight &rec)> ticketHook;

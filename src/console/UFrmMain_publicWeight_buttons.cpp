@@ -193,8 +193,9 @@ void TFrmMain_publicWeight::BtnNFCClick()
     if (!CheckCanWeighA(QString()))
         return;
     const bool materialCar = PWBaseConfigs[TPWConfigKey::enableNFCMaterialCar].configName == QLatin1String("1");
-    if (cardScreenHook)
-        cardScreenHook(materialCar ? QStringLiteral("TFrmNFCMaterialCar") : QStringLiteral("TFrmNFC"));
+    if (cardScreenHook
+        && cardScreenHook(materialCar ? QStringLiteral("TFrmNFCMaterialCar") : QStringLiteral("TFrmNFC")).driveOffRequested)
+        BtnDownAClick();
     edt_carNo_input->setFocus();
 }
 
@@ -204,8 +205,8 @@ void TFrmMain_publicWeight::BtnNFCShipClick()
         return;
     if (!CheckCanWeighA(QString()))
         return;
-    if (cardScreenHook)
-        cardScreenHook(QStringLiteral("TFrmNFCShip"));
+    if (cardScreenHook && cardScreenHook(QStringLiteral("TFrmNFCShip")).driveOffRequested)
+        BtnDownAClick();
     edt_carNo_input->setFocus();
 }
 
@@ -239,7 +240,7 @@ void TFrmMain_publicWeight::BtnBaseClassWeighClick()
         Announce(reading + QStringLiteral("地磅重量未稳定,请稍等"), 0);
         return;
     }
-    if (cardScreenHook && cardScreenHook(QStringLiteral("TFrmBaseClassWeigh"))) {
+    if (cardScreenHook && cardScreenHook(QStringLiteral("TFrmBaseClassWeigh")).confirmed) {
         weighedA = true;
         lbl_inputPlate->setText(QStringLiteral("已完成"));
         BaseWeight_Clear(lastWeighingA);

@@ -276,3 +276,30 @@ TEST(BusinessWeighing, LaneResetDuringTheSaveMarksNothingAndOpensNoGate)
 }
 
 } // namespace
+
+namespace {
+
+TEST(BusinessWeighing, CardScreenDriveOffRunsTheDriveOffStep)
+{
+    for (const bool driveOff : {false, true}) {
+        SCOPED_TRACE(driveOff);
+        BusinessStation s;
+        TFrmMain_publicWeight &w = s.begin();
+        ASSERT_TRUE(s.truckOn(kPlate, 25140));
+        QStringList screens;
+        w.cardScreenHook = [&](const QString &screen) {
+            screens << screen;
+            TFrmMain_publicWeight::CardScreenResult r;
+            r.driveOffRequested = driveOff;
+            return r;
+        };
+        w.confirmDialogHook = [](const QString &) { return true; };
+        w.BtnNFCShipClick();
+        EXPECT_EQ(screens, QStringList{QStringLiteral("TFrmNFCShip")});
+        EXPECT_EQ(w.driveOffConfirmedA, driveOff);
+        EXPECT_EQ(s.gatesOf(cidARight), driveOff ? 1 : 0);
+        EXPECT_EQ(s.memoHas(QStringLiteral("无法称重,可先下磅,请联系管理员处理")), driveOff);
+    }
+}
+
+} // namespace
