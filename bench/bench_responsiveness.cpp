@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "../tests/console/LaneAStation.h"
-#include "TestFolder.h"
+#include "BenchApplication.h"
 #include "UnitModbusTcp.h"
 #include "UnitPublicWeight_jl.h"
 
@@ -95,10 +95,7 @@ void measure(const char *name, QWidget &window, ProbeCatcher &catcher, const std
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ScopedProgramFolder folder;
+    BenchApplication app(argc, argv);
 
     LaneAStation s;
     TFrmMain_publicWeight &w = s.start();

@@ -1,18 +1,15 @@
 // The PLC client against a real Modbus TCP server (libmodbus) on 127.0.0.1.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QMouseEvent>
-#include <QPushButton>
 #include <QTimer>
 
 #include <atomic>
 #include <functional>
-#include <thread>
 
 #include "MessagePump.h"
 #include "ModbusTestServer.h"
+#include "PostedClick.h"
 #include "UnitPLC_XinJe.h"
 
 namespace {
@@ -122,10 +119,7 @@ TEST(PlcClient, SilentPlcLetsTheConsoleRunDuringItsAttempts)
     ASSERT_TRUE(p.connectTo(server));
     QStringList seen;
     std::atomic<bool> ticked{false};
-    QPushButton button;
-    button.resize(80, 30);
-    button.show();
-    QObject::connect(&button, &QPushButton::clicked, [&] { seen << QStringLiteral("click"); });
+    PostedClick click(seen);
     QTimer timer;
     timer.setInterval(20);
     QObject::connect(&timer, &QTimer::timeout, [&] {
@@ -135,22 +129,12 @@ TEST(PlcClient, SilentPlcLetsTheConsoleRunDuringItsAttempts)
         }
     });
     timer.start();
-    std::thread poster([&] {
-        QElapsedTimer waited;
-        waited.start();
-        while (!ticked && waited.elapsed() < 10000)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        const QPointF at(10, 10);
-        QCoreApplication::postEvent(&button, new QMouseEvent(QEvent::MouseButtonPress, at, button.mapToGlobal(at),
-                                                             Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-        QCoreApplication::postEvent(&button, new QMouseEvent(QEvent::MouseButtonRelease, at, button.mapToGlobal(at),
-                                                             Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
-    });
+    click.postWhen([&] { return ticked.load(); });
     QElapsedTimer clock;
     clock.start();
     const bool read = p.plc.ReadArea(QStringLiteral("X"), 12);
     const qint64 took = clock.elapsed();
-    poster.join();
+    click.join();
     seen << QStringLiteral("read done");
     EXPECT_FALSE(read);
     EXPECT_LT(took, kGiveUpBoundMs);

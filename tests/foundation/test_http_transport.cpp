@@ -4,16 +4,14 @@
 #include "LoopbackHttpServer.h"
 #include "LoopbackSocket.h"
 #include "MessagePump.h"
+#include "PostedClick.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMouseEvent>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -310,10 +308,7 @@ TEST(HttpTransport, ConsoleRunsWhileARequestWaitsAndRequestsNest)
     bool tickStarted = false;
     std::atomic<bool> ticked{false};
 
-    QPushButton button;
-    button.resize(80, 30);
-    button.show();
-    QObject::connect(&button, &QPushButton::clicked, [&] { seen << QStringLiteral("click"); });
+    PostedClick click(seen);
 
     QTimer timer;
     timer.setInterval(20);
@@ -331,24 +326,14 @@ TEST(HttpTransport, ConsoleRunsWhileARequestWaitsAndRequestsNest)
     timer.start();
 
     // The click comes from another thread once the tick has run, as a mouse would post it.
-    std::thread poster([&] {
-        QElapsedTimer waited;
-        waited.start();
-        while (!ticked && waited.elapsed() < 10000)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        const QPointF at(10, 10);
-        QCoreApplication::postEvent(&button, new QMouseEvent(QEvent::MouseButtonPress, at, button.mapToGlobal(at),
-                                                             Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-        QCoreApplication::postEvent(&button, new QMouseEvent(QEvent::MouseButtonRelease, at, button.mapToGlobal(at),
-                                                             Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
-    });
+    click.postWhen([&] { return ticked.load(); });
 
     HttpRequest slow;
     slow.url = office.baseUrl() + QStringLiteral("slow");
     slow.connectTimeoutMs = 5000;
     slow.readTimeoutMs = 5000;
     const HttpResponse res = HttpExchange(slow);
-    poster.join();
+    click.join();
     timer.stop();
     seen << QStringLiteral("answer %1 %2").arg(res.status).arg(QString::fromUtf8(res.body));
 
