@@ -342,30 +342,42 @@ TEST(HttpTransport, ConsoleRunsWhileARequestWaitsAndRequestsNest)
 }
 
 // A peer that sends one byte every 400 ms never lets the read time-out strike; the total limit
-// (connect + read time-out) ends the call.
-TEST(HttpTransport, TricklingPeerEndsAtTheTotalLimit)
+// (connect + read time-out) ends an exchange. A download keeps only its idle limit and a
+// generous total, so a slow but steady one completes.
+TEST(HttpTransport, TricklingPeerEndsAtTheTotalLimitButASteadyDownloadCompletes)
 {
-    std::atomic<bool> clientGone{false};
-    RawRequestCapture peer([&](int connection) {
-        if (!sendText(connection, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n"))
-            return;
-        for (int i = 0; i < 100 && sendText(connection, "x"); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        clientGone = true;
-    });
-    ASSERT_GT(peer.port(), 0);
-    HttpRequest req;
-    req.url = peer.url();
-    req.connectTimeoutMs = 1000;
-    req.readTimeoutMs = 1500;
-    QElapsedTimer clock;
-    clock.start();
-    const HttpResponse res = HttpExchange(req);
-    const qint64 took = clock.elapsed();
-    EXPECT_FALSE(res.transportOk);
-    EXPECT_TRUE(res.timedOut);
-    EXPECT_GE(took, 2400);
-    EXPECT_LT(took, 10000); // the whole answer would take 40 s
+    auto trickle = [](int bytes) {
+        return [bytes](int connection) {
+            if (!sendText(connection, "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(bytes) + "\r\n\r\n"))
+                return;
+            for (int i = 0; i < bytes && sendText(connection, "x"); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        };
+    };
+    {
+        RawRequestCapture peer(trickle(100)); // 40 s in all
+        ASSERT_GT(peer.port(), 0);
+        HttpRequest req;
+        req.url = peer.url();
+        req.connectTimeoutMs = 1000;
+        req.readTimeoutMs = 1500;
+        QElapsedTimer clock;
+        clock.start();
+        const HttpResponse res = HttpExchange(req);
+        const qint64 took = clock.elapsed();
+        EXPECT_FALSE(res.transportOk);
+        EXPECT_TRUE(res.timedOut);
+        EXPECT_GE(took, 2400);
+        EXPECT_LT(took, 10000);
+    }
+    {
+        RawRequestCapture peer(trickle(8)); // about 3 s, beyond 2 x the idle limit
+        ASSERT_GT(peer.port(), 0);
+        QByteArray bytes;
+        QString error;
+        EXPECT_TRUE(HttpDownload(peer.url("/slow.jpg"), bytes, &error, 1000)) << error.toStdString();
+        EXPECT_EQ(bytes, QByteArray("xxxxxxxx"));
+    }
 }
 
 // The file appears only when a 2xx answer came whole; otherwise neither it nor a temporary file
