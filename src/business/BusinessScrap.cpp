@@ -14,46 +14,76 @@
 
 using Console::SameText;
 
-bool TFrmMain_publicWeight::WeighTruckScrapIn(TPWBaseWeight &w, TITWhDeliver &delivery, bool strict)
+void BusinessDeliveryGoods(const TITWhDeliver &delivery, TITWhWeigh &weigh, bool scrapName2)
 {
-    Q_UNUSED(strict);
-    TITWhWeigh weigh;
     weigh.goodsId = delivery.goodsId;
     weigh.goodsName = delivery.goodsName;
     weigh.goodsName2 = delivery.goodsName2;
     if (weigh.goodsId.isEmpty()) {
         weigh.goodsId = QStringLiteral("1");
         weigh.goodsName = QStringLiteral("废钢");
+        if (scrapName2)
+            weigh.goodsName2 = QStringLiteral("废钢");
     }
-    w.tFlag = QStringLiteral("1");
-    w.arriveType = QStringLiteral("12车评铁");
-    weigh.consignorId = delivery.consignorId;
-    weigh.consignorName = delivery.consignorName;
-    if (weigh.consignorId.isEmpty()) {
-        TITBaseConsignorRowClass row;
-        row.supplierId = delivery.supplierId;
-        row.supplierName = delivery.supplierName;
-        row.duringDay = BusinessServerNow().left(10);
-        if (!ITBaseConsignorRowClass_Get(row)) {
-            w.msg = QStringLiteral("车评铁没有货主排班[") + delivery.supplierName + QStringLiteral("]");
-            return false;
-        }
-        weigh.consignorId = row.consignorId;
-        weigh.consignorName = row.consignorName;
-    }
-    if (!BaseWeight_SaveArrive(w)) {
-        w.msg = QStringLiteral("车毛重过磅失败！请重试");
+}
+
+bool BusinessDeliveryConsignor(const TITWhDeliver &delivery, const QString &day, QString &id, QString &name)
+{
+    id = delivery.consignorId;
+    name = delivery.consignorName;
+    if (!id.isEmpty())
+        return true;
+    TITBaseConsignorRowClass row;
+    row.supplierId = delivery.supplierId;
+    row.supplierName = delivery.supplierName;
+    row.duringDay = day;
+    if (!ITBaseConsignorRowClass_Get(row))
         return false;
-    }
-    MarkBusinessSaved(w);
+    id = row.consignorId;
+    name = row.consignorName;
+    return true;
+}
+
+bool BusinessArriveDelivery(const TITWhDeliver &delivery, const TPWBaseWeight &w, TITWhWeigh &weigh)
+{
     weigh.gpsPicture = QStringLiteral("/image/halden_gps.png");
+    weigh.id.clear();
+    weigh.weighNo.clear();
     weigh.deliverId = delivery.id;
     weigh.deliverNo = delivery.deliverNo;
     weigh.supplierId = delivery.supplierId;
     weigh.supplierName = delivery.supplierName;
     weigh.carNumber = w.carNo;
     weigh.arriveWeigh = w.arriveWeighAmount;
-    if (ITWhWeigh_Arrive(weigh)) {
+    return ITWhWeigh_Arrive(weigh);
+}
+
+void BusinessLateDeliveryArrival(const TITWhDeliver &delivery, const TPWBaseWeight &w)
+{
+    TITWhWeigh arrival;
+    BusinessDeliveryGoods(delivery, arrival, true);
+    if (BusinessDeliveryConsignor(delivery, w.arriveWeighTime.left(10), arrival.consignorId, arrival.consignorName)
+        && !arrival.consignorId.isEmpty())
+        BusinessArriveDelivery(delivery, w, arrival);
+}
+
+bool TFrmMain_publicWeight::WeighTruckScrapIn(TPWBaseWeight &w, TITWhDeliver &delivery, bool strict)
+{
+    Q_UNUSED(strict);
+    TITWhWeigh weigh;
+    BusinessDeliveryGoods(delivery, weigh, false);
+    w.tFlag = QStringLiteral("1");
+    w.arriveType = QStringLiteral("12车评铁");
+    if (!BusinessDeliveryConsignor(delivery, BusinessServerNow().left(10), weigh.consignorId, weigh.consignorName)) {
+        w.msg = QStringLiteral("车评铁没有货主排班[") + delivery.supplierName + QStringLiteral("]");
+        return false;
+    }
+    if (!BaseWeight_SaveArrive(w)) {
+        w.msg = QStringLiteral("车毛重过磅失败！请重试");
+        return false;
+    }
+    MarkBusinessSaved(w);
+    if (BusinessArriveDelivery(delivery, w, weigh)) {
         w.externalCode = delivery.deliverNo;
         BaseWeight_UpdateExternalCode(w);
     }

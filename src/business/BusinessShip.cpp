@@ -70,18 +70,10 @@ bool TFrmMain_publicWeight::WeighShipIn1(TPWBaseWeight &w, const TITNFCMaterial 
         w.msg = delivery.carNumber + QStringLiteral("已完成 不能再过磅");
         return false;
     }
-    QString consignorId = delivery.consignorId, consignorName = delivery.consignorName;
-    if (consignorId.isEmpty()) {
-        TITBaseConsignorRowClass row;
-        row.supplierId = delivery.supplierId;
-        row.supplierName = delivery.supplierName;
-        row.duringDay = BusinessServerNow().left(10);
-        if (!ITBaseConsignorRowClass_Get(row)) {
-            w.msg = QStringLiteral("卸船没有货主排班");
-            return false;
-        }
-        consignorId = row.consignorId;
-        consignorName = row.consignorName;
+    QString consignorId, consignorName;
+    if (!BusinessDeliveryConsignor(delivery, BusinessServerNow().left(10), consignorId, consignorName)) {
+        w.msg = QStringLiteral("卸船没有货主排班");
+        return false;
     }
     if (!BaseWeight_SaveArrive(w)) {
         w.msg = QStringLiteral("船毛重过磅失败！请重试");

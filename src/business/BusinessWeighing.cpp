@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QLocale>
 
+#include "BusinessCommon.h"
 #include "NumberText.h"
 #include "ScopeGuard.h"
 #include "Ticket_PublicWeight.h"
@@ -121,6 +122,30 @@ bool TFrmMain_publicWeight::PrintBusinessTicket(const QString &kind, TPWBaseWeig
         return print(w);
     } catch (...) {
         return false;
+    }
+}
+
+void TFrmMain_publicWeight::FinishPlainWeighing(TPWBaseWeight &w, bool first)
+{
+    MarkBusinessSaved(w);
+    w.printTime = first ? w.arriveWeighTime : w.leaveWeighTime;
+    w.reprintMark.clear();
+    const QString step = first ? QStringLiteral("进场") : QStringLiteral("出场");
+    if (PrintBusinessTicket(first ? QStringLiteral("Arrive") : QStringLiteral("Leave"), w, [first](TPWBaseWeight &r) {
+            return first ? Ticket_PrintArrive(QStringLiteral("PrintOut"), QString(), r)
+                         : Ticket_PrintLeave(QStringLiteral("PrintOut"), QString(), r);
+        })) {
+        const QString text = step + QStringLiteral("过磅单已打印,请拿小票后下磅");
+        BusinessShow(text);
+        OpenBusinessGate();
+        BusinessDisplay(text);
+        Speak(text);
+    } else {
+        // The weighing stands; the gate stays closed until the ticket is sorted out.
+        const QString text = step + QStringLiteral("过磅单打印失败,请联系管理员");
+        BusinessShow(w.msg);
+        BusinessDisplay(text);
+        Speak(text);
     }
 }
 
@@ -288,22 +313,7 @@ bool TFrmMain_publicWeight::WeighLaneABusiness(const QString &arriveType, const 
             BusinessTell(QStringLiteral("进场过磅失败！请重试"));
             return false;
         }
-        MarkBusinessSaved(w);
-        w.printTime = w.arriveWeighTime;
-        w.reprintMark.clear();
-        if (PrintBusinessTicket(QStringLiteral("Arrive"), w, [](TPWBaseWeight &r) {
-                return Ticket_PrintArrive(QStringLiteral("PrintOut"), QString(), r);
-            })) {
-            const QString text = QStringLiteral("进场过磅单已打印,请拿小票后下磅");
-            BusinessShow(text);
-            OpenBusinessGate();
-            BusinessDisplay(text);
-            Speak(text);
-        } else {
-            BusinessShow(w.msg);
-            BusinessDisplay(QStringLiteral("进场过磅单打印失败,请联系管理员"));
-            Speak(QStringLiteral("进场过磅单打印失败,请联系管理员"));
-        }
+        FinishPlainWeighing(w, true);
         return true;
     }
 
@@ -445,37 +455,7 @@ bool TFrmMain_publicWeight::WeighLaneABusiness(const QString &arriveType, const 
                 deliverNo = KtTrim(delivery.deliverNo);
                 if (delivery.flag == QLatin1String("1")) {
                     // The arrival is recorded late on the internal-transfer service.
-                    TITWhWeigh arrival;
-                    arrival.goodsId = delivery.goodsId;
-                    arrival.goodsName = delivery.goodsName;
-                    arrival.goodsName2 = delivery.goodsName2;
-                    if (arrival.goodsId.isEmpty()) {
-                        arrival.goodsId = QStringLiteral("1");
-                        arrival.goodsName = QStringLiteral("废钢");
-                        arrival.goodsName2 = QStringLiteral("废钢");
-                    }
-                    arrival.consignorId = delivery.consignorId;
-                    arrival.consignorName = delivery.consignorName;
-                    if (arrival.consignorId.isEmpty()) {
-                        TITBaseConsignorRowClass row;
-                        row.supplierId = delivery.supplierId;
-                        row.supplierName = delivery.supplierName;
-                        row.duringDay = open.arriveWeighTime.left(10);
-                        if (ITBaseConsignorRowClass_Get(row)) {
-                            arrival.consignorId = row.consignorId;
-                            arrival.consignorName = row.consignorName;
-                        }
-                    }
-                    if (!arrival.consignorId.isEmpty()) {
-                        arrival.gpsPicture = QStringLiteral("/image/halden_gps.png");
-                        arrival.deliverId = delivery.id;
-                        arrival.deliverNo = delivery.deliverNo;
-                        arrival.supplierId = delivery.supplierId;
-                        arrival.supplierName = delivery.supplierName;
-                        arrival.carNumber = w.carNo;
-                        arrival.arriveWeigh = w.arriveWeighAmount;
-                        ITWhWeigh_Arrive(arrival);
-                    }
+                    BusinessLateDeliveryArrival(delivery, w);
                 }
             }
         } else {
@@ -523,21 +503,6 @@ bool TFrmMain_publicWeight::WeighLaneABusiness(const QString &arriveType, const 
         BusinessTell(QStringLiteral("出场过磅失败！请重试"));
         return false;
     }
-    MarkBusinessSaved(w);
-    w.printTime = w.leaveWeighTime;
-    w.reprintMark.clear();
-    if (PrintBusinessTicket(QStringLiteral("Leave"), w, [](TPWBaseWeight &r) {
-            return Ticket_PrintLeave(QStringLiteral("PrintOut"), QString(), r);
-        })) {
-        const QString text = QStringLiteral("出场过磅单已打印,请拿小票后下磅");
-        BusinessShow(text);
-        OpenBusinessGate();
-        BusinessDisplay(text);
-        Speak(text);
-    } else {
-        BusinessShow(w.msg);
-        BusinessDisplay(QStringLiteral("出场过磅单打印失败,请联系管理员"));
-        Speak(QStringLiteral("出场过磅单打印失败,请联系管理员"));
-    }
+    FinishPlainWeighing(w, false);
     return true;
 }

@@ -576,6 +576,8 @@ public:
     void ReportBusinessRoutine(const TPWBaseWeight &w);
     // The exit barrier after a weighing, unless the lane was reset since the weighing began.
     void OpenBusinessGate();
+    // The saved plain weighing (first: the entry): lane marked, ticket, gate and the driver told.
+    void FinishPlainWeighing(TPWBaseWeight &w, bool first);
     // Marks lane A weighed with w; false (nothing marked) when the lane was reset meanwhile.
     bool MarkBusinessSaved(const TPWBaseWeight &w);
     // A business ticket (named by its kind) through businessTicketHook when set, else print(w).

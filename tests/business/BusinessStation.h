@@ -10,12 +10,30 @@
 #include "../console/LaneAStation.h"
 #include "UnitHalden2.h"
 #include "UnitInternalTransfer.h"
+#include "UnitInternalTransfer_NfcMaterial.h"
 #include "UnitPublicWeight_BaseLoadometer.h"
 
 struct BusinessTicket {
     QString kind;
     TPWBaseWeight rec;
 };
+
+// A phase-1 card bound to goods and a load place, not yet released (carType "0" truck, "1" ship).
+inline TITNFCMaterial PhaseOneCard(const QString &carType, const QString &loadId = QStringLiteral("P1"))
+{
+    TITNFCMaterial c;
+    c.id = QStringLiteral("NB1");
+    c.project = QStringLiteral("一期");
+    c.carType = carType;
+    c.deliverId = QStringLiteral("D1");
+    c.shipNo = QStringLiteral("船8");
+    c.goodsId = QStringLiteral("G1");
+    c.goodsName = QStringLiteral("废钢");
+    c.loadId1 = loadId;
+    c.loadName1 = loadId.isEmpty() ? QString() : QStringLiteral("一号料场");
+    c.flag = QStringLiteral("0");
+    return c;
+}
 
 class BusinessStation : public LaneAStation {
 public:

@@ -1,7 +1,6 @@
 // Phase-1 internal transfer by card and graded truck scrap through lane A's business weighing,
 // with the main back office and the internal-transfer service on loopback.
 #include "BusinessStation.h"
-#include "UnitInternalTransfer_NfcMaterial.h"
 
 namespace {
 
@@ -10,14 +9,7 @@ const QString kCard = QStringLiteral("AB12CD34");
 
 TITNFCMaterial Card(const QString &flag = QStringLiteral("0"))
 {
-    TITNFCMaterial c;
-    c.id = QStringLiteral("NB1");
-    c.project = QStringLiteral("一期");
-    c.carType = QStringLiteral("0");
-    c.goodsId = QStringLiteral("G1");
-    c.goodsName = QStringLiteral("矿粉");
-    c.loadId1 = QStringLiteral("P1");
-    c.loadName1 = QStringLiteral("一号料场");
+    TITNFCMaterial c = PhaseOneCard(QStringLiteral("0"));
     c.flag = flag;
     return c;
 }

@@ -1,28 +1,11 @@
 // Phase-1 ship scrap by card through lane A's business weighing: the gross (one pass with a shift
 // tare) and the tare, with the ship-weighing lines of the internal-transfer service on loopback.
 #include "BusinessStation.h"
-#include "UnitInternalTransfer_NfcMaterial.h"
 
 namespace {
 
 const QString kPlate = QStringLiteral("闽A12345");
 const QString kCard = QStringLiteral("AB12CD34");
-
-TITNFCMaterial ShipCard(const QString &loadId = QStringLiteral("P1"))
-{
-    TITNFCMaterial c;
-    c.id = QStringLiteral("NB1");
-    c.project = QStringLiteral("一期");
-    c.carType = QStringLiteral("1");
-    c.deliverId = QStringLiteral("D1");
-    c.shipNo = QStringLiteral("船8");
-    c.goodsId = QStringLiteral("G1");
-    c.goodsName = QStringLiteral("废钢");
-    c.loadId1 = loadId;
-    c.loadName1 = loadId.isEmpty() ? QString() : QStringLiteral("一号泊位");
-    c.flag = QStringLiteral("0");
-    return c;
-}
 
 FakeReply Delivery(const QString &flag)
 {
@@ -68,7 +51,7 @@ TEST(CardShip, GrossTable)
         s.it.reply(QStringLiteral("api/weigh/inShipWeight"),
                    BusinessStation::itAnswer(QJsonObject{{QStringLiteral("id"), QStringLiteral("SL1")}}));
         s.it.reply(QStringLiteral("api/nfc/update"), FakeReply::json(R"({"code":"0"})"));
-        const TITNFCMaterial card = ShipCard();
+        const TITNFCMaterial card = PhaseOneCard(QStringLiteral("1"));
         const bool result = w.WeighLaneABusiness(QString(), kCard, QStringLiteral("UU1"), QStringLiteral("0"), &card, true);
         EXPECT_EQ(w.edt_msg->text(), c.msg);
         EXPECT_EQ(result, !c.tFlag.isEmpty());
@@ -126,7 +109,7 @@ TEST(CardShip, TareTable)
         s.it.reply(QStringLiteral("api/delicer/detail/list"), Lines(c.lines));
         s.it.reply(QStringLiteral("api/nfc/update"), FakeReply::json(R"({"code":"0"})"));
         s.it.reply(QStringLiteral("api/weigh/outShipWeight"), FakeReply::json(R"({"code":"0"})"));
-        const TITNFCMaterial card = ShipCard(c.cardLoad);
+        const TITNFCMaterial card = PhaseOneCard(QStringLiteral("1"), c.cardLoad);
         EXPECT_TRUE(w.WeighLaneABusiness(QString(), kCard, QStringLiteral("UU1"), QStringLiteral("0"), &card, true));
         EXPECT_EQ(s.office.count(QStringLiteral("api/sys/updateBaseWeight")), c.saved ? 1 : 0);
         EXPECT_EQ(w.weighedA, c.saved);
