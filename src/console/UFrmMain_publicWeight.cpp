@@ -214,6 +214,9 @@ void TFrmMain_publicWeight::BuildWidgets()
     edt_memo = new QPlainTextEdit(RzPanel_List);
     edt_memo->setObjectName(QStringLiteral("edt_memo"));
     edt_memo->setReadOnly(true);
+    // Lines are only ever added: an undo history of each would grow with every line for as
+    // long as the station runs.
+    edt_memo->setUndoRedoEnabled(false);
     {
         QFont f = edt_memo->font();
         f.setPixelSize(16);
@@ -260,12 +263,11 @@ void TFrmMain_publicWeight::BuildWidgets()
         }
     });
 
+    // The clock runs from the start; the weight poll writes the same form, so the two never
+    // alternate on the screen.
     clockTimer = new QTimer(this);
-    auto showTime = [this] {
-        edt_time->setText(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    };
-    connect(clockTimer, &QTimer::timeout, this, showTime);
-    showTime();
+    connect(clockTimer, &QTimer::timeout, this, [this] { ShowClock(); });
+    ShowClock();
     clockTimer->start(1000);
 
     // The seven timers of the station; all stay off until the configuration reload.

@@ -390,6 +390,22 @@ public:
     QString sampleTestPlate = QStringLiteral("闽A12345");
     QString sampleTestIdNumber = QStringLiteral("350100199001011234");
 
+    // Console guards and clock ---------------------------------------------------------------------
+    // Whether a weighing of a lane (1 A, 2 B) is running: a weigh button or the lane's ID-card
+    // tick holds it. The drive-off refuses meanwhile, with a memo line.
+    bool LaneWeighingInFlight(int lane) const;
+    bool RefuseDriveOffWhileWeighing(int lane);
+    // The busy flags of the timer ticks that are on the stack now (a tick may wait on a peer
+    // while the reload runs); the reload clears only the others.
+    QList<const bool *> runningTickFlags;
+    void ClearIdleTimerFlags();
+    // Per lane, which of the three readings (bit 0 latest, 1 previous, 2 third) no real reading
+    // stands behind: a failed poll or an answer without the lane's channel. Such a lane is
+    // never settled.
+    unsigned failedReadingsA = 0, failedReadingsB = 0;
+    // edt_time: "yy-MM-dd HH:mm".
+    void ShowClock();
+
 protected:
     void customEvent(QEvent *event) override;
 public:

@@ -2,6 +2,7 @@
 // drive-off, and lane A's reset, finish and clear.
 #include "UFrmMain_publicWeight.h"
 
+#include "HiddenWhileRunning.h"
 #include "NumberText.h"
 #include "ScopeGuard.h"
 #include "UnitPLC_XinJe.h"
@@ -268,20 +269,46 @@ void TFrmMain_publicWeight::BtnClearAClick()
     }
 }
 
+bool TFrmMain_publicWeight::LaneWeighingInFlight(int lane) const
+{
+    // The same flags that keep the weigh buttons from running twice.
+    return lane == 2 ? (weighBusyB || outputTimerBusy) : (weighBusyA || inputTimerBusy);
+}
+
+bool TFrmMain_publicWeight::RefuseDriveOffWhileWeighing(int lane)
+{
+    if (!LaneWeighingInFlight(lane))
+        return false;
+    AddMemoLog(QStringLiteral("正在称重,请等称重完成再下磅") + (lane == 2 ? laneLetterB : laneLetterA));
+    return true;
+}
+
 bool TFrmMain_publicWeight::DriveOffLaneA()
 {
     try {
         if (KtTrim(edt_carNo_input->text()).isEmpty())
             return false;
-        if (weighedA) {
+        // A weighing that still waits on the back office must not let the truck go.
+        if (RefuseDriveOffWhileWeighing(1))
+            return false;
+        auto weighedOff = [this] {
             OpenExitBarrier(1);
             Announce(QStringLiteral("请拿小票下磅,没有则联系管理员补打"), 1);
             return true;
-        }
+        };
+        if (weighedA)
+            return weighedOff();
         if (!driveOffConfirmedA) {
+            const quint64 epoch = laneEpochA;
             if (KtTrim(PWLoadometer.commStopBits) != QLatin1String("0")
                 && !AskConfirm(QStringLiteral("未过磅,确定下地磅吗？")))
                 return false;
+            // The question pumps messages: the lane may have been emptied, or a weighing may
+            // have started or ended, while it was open.
+            if (epoch != laneEpochA || RefuseDriveOffWhileWeighing(1))
+                return false;
+            if (weighedA)
+                return weighedOff();
             rasterTicksA = 0;
         }
         driveOffConfirmedA = true;
@@ -295,10 +322,12 @@ bool TFrmMain_publicWeight::DriveOffLaneA()
 
 void TFrmMain_publicWeight::BtnDownAClick()
 {
-    BtnDownA->hide();
-    const bool sent = DriveOffLaneA();
+    bool sent = false;
+    {
+        HiddenWhileRunning hidden(BtnDownA);
+        sent = DriveOffLaneA();
+    }
     if (sent)
         BtnDownA->setStyleSheet(QStringLiteral("color: red;"));
-    BtnDownA->show();
     edt_carNo_input->setFocus();
 }

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include "HiddenWhileRunning.h"
 #include "MessagePump.h"
 #include "NumberText.h"
 #include "ProgramFolder.h"
@@ -378,8 +379,10 @@ bool TFrmMain_publicWeight::CheckCanWeighA(const QString &businessType)
     const QString reading = KtTrim(Edt_weightValue);
     if (RefuseLightReading(reading, 1))
         return false;
-    // A failed poll's stand-in is never a settled weight, whatever the lamp's visibility.
-    if ((!Shape1->isHidden() && LampIsYellow(Shape1)) || weightFailedA || !SameText(Edt_weightValue, Edt_weightValue2)
+    // A failed poll's stand-in, or an old value repeated for want of a reading, is never a
+    // settled weight, whatever the lamp's visibility.
+    if ((!Shape1->isHidden() && LampIsYellow(Shape1)) || weightFailedA || failedReadingsA != 0
+        || !SameText(Edt_weightValue, Edt_weightValue2)
         || !SameText(Edt_weightValue, Edt_weightValue3)) {
         Announce(reading + QStringLiteral("地磅重量未稳定,请稍等5秒后重复操作"), 1);
         return false;
@@ -629,19 +632,31 @@ bool TFrmMain_publicWeight::WeighLaneA(const QString &businessType, bool strict)
 
 void TFrmMain_publicWeight::PrintLaneATicket(TPWBaseWeight &rec, bool firstWeighing)
 {
+    // The weighing is saved whatever happens here; a ticket that did not print is told, so the
+    // operator can reprint it.
+    QString failure;
     try {
         TPWBaseWeight copy = rec; // the printer writes its result into the record it gets
         const QString printer = firstWeighing ? inputPrinter : outputPrinter;
-        if (ticketHook) {
-            ticketHook(firstWeighing, printer, copy);
-            return;
-        }
-        if (firstWeighing)
-            Ticket_PrintArrive(QStringLiteral("PrintOut"), printer, copy);
+        bool printed = false;
+        if (ticketHook)
+            printed = ticketHook(firstWeighing, printer, copy);
+        else if (firstWeighing)
+            printed = Ticket_PrintArrive(QStringLiteral("PrintOut"), printer, copy);
         else
-            Ticket_PrintLeave(QStringLiteral("PrintOut"), printer, copy);
+            printed = Ticket_PrintLeave(QStringLiteral("PrintOut"), printer, copy);
+        if (!printed)
+            failure = KtTrim(copy.msg);
+        else
+            return;
+    } catch (const std::exception &e) {
+        failure = QString::fromLocal8Bit(e.what());
     } catch (...) {
     }
+    const QString text = QStringLiteral("车号:") + KtTrim(rec.carNo) + QStringLiteral(" 小票打印失败 ")
+                         + (failure.isEmpty() ? QStringLiteral("未知错误") : failure);
+    AddMemoLog(text);
+    ErrorLog(text);
 }
 
 namespace {
@@ -649,8 +664,7 @@ namespace {
 void RunWeighButton(TFrmMain_publicWeight *w, QPushButton *button, int noPlateTarget, bool strict)
 {
     BusyGuard busy(w->weighBusyA);
-    button->hide();
-    ScopeExit showAgain([button] { button->show(); });
+    HiddenWhileRunning hidden(button);
     if (KtTrim(PWLoadometer.loadometerNo).isEmpty()) {
         const QString text = QStringLiteral("地磅后台未能连接！点击确定后重新连接");
         if (w->okMessageHook)

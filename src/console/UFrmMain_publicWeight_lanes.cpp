@@ -16,10 +16,16 @@ void TFrmMain_publicWeight::SetCurtainColour(QPushButton *button, QFrame *lamp, 
         colour = QStringLiteral("red");
     else if (latch == QLatin1String("1"))
         colour = QStringLiteral("blue");
+    // A style sheet set again restyles the widget even when unchanged; the supervision sets
+    // these colours at every tick.
+    auto restyle = [](QWidget *w, const QString &sheet) {
+        if (w->styleSheet() != sheet)
+            w->setStyleSheet(sheet);
+    };
     if (button)
-        button->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
+        restyle(button, QStringLiteral("color: %1;").arg(colour));
     if (lamp) {
-        lamp->setStyleSheet(QStringLiteral("background: %1; border-radius: 14px;").arg(colour));
+        restyle(lamp, QStringLiteral("background: %1; border-radius: 14px;").arg(colour));
         lamp->setVisible(colour != QLatin1String("black"));
     }
 }
@@ -67,8 +73,20 @@ void TFrmMain_publicWeight::RunGuardedTick(bool &busy, const std::function<void(
     if (busy)
         return;
     BusyGuard guard(busy);
+    runningTickFlags.append(&busy);
+    ScopeExit offStack([this, &busy] { runningTickFlags.removeOne(&busy); });
     if (tick)
         tick();
+}
+
+void TFrmMain_publicWeight::ClearIdleTimerFlags()
+{
+    // A tick that waits on a peer further down the stack keeps its flag: cleared, the same timer
+    // would start a second tick inside the first.
+    for (bool *flag : {&weightPollBusy, &rasterTickBusy, &cameraReconnectBusy, &inputTimerBusy, &inputLikeTimerBusy,
+                       &outputTimerBusy, &outputLikeTimerBusy})
+        if (!runningTickFlags.contains(flag))
+            *flag = false;
 }
 
 void TFrmMain_publicWeight::weightTimerTimer() { RunGuardedTick(weightPollBusy, weightPollTick); }

@@ -19,8 +19,7 @@
 void TFrmMain_publicWeight::AddMemoLog(const QString &text, bool noMemo)
 {
     if (!noMemo && edt_memo) {
-        QTextCursor cursor(edt_memo->document());
-        cursor.movePosition(QTextCursor::Start);
+        QTextCursor cursor(edt_memo->document()); // a new cursor stands at the start
         const QString line = QDateTime::currentDateTime().toString(QStringLiteral("yy-MM-dd HH:mm ")) + text;
         cursor.insertText(edt_memo->document()->isEmpty() ? line : line + QLatin1Char('\n'));
     }

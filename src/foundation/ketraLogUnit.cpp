@@ -6,12 +6,16 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <vector>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -19,6 +23,64 @@ std::atomic<bool> g_switch{true};
 // One lock for all appends: a line is formed and written in one write() while it is held,
 // so lines of one file never interleave and none is dropped for a busy file.
 QMutex g_appendMutex;
+
+// Log files stay open between lines (guarded by g_appendMutex): opening, creating folders and
+// closing for every line cost more than the line itself. Each line still goes to the kernel in
+// one write() before the call returns. Before writing, the name is checked against the open
+// file, so a log that another program deleted, renamed or replaced is created anew, as if it
+// had been opened for this line alone.
+struct OpenLog {
+    QByteArray name;
+    int fd = -1;
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+constexpr int kOpenLogLimit = 16;
+std::vector<OpenLog> g_openLogs; // most recently used last
+
+void closeLog(OpenLog &log)
+{
+    if (log.fd >= 0)
+        ::close(log.fd);
+    log.fd = -1;
+}
+
+// The descriptor to append to fileName, opened (with its folders) when needed; -1 on failure.
+int openLogFor(const QString &fileName)
+{
+    const QByteArray name = QFile::encodeName(fileName);
+    struct stat st {};
+    const bool exists = ::stat(name.constData(), &st) == 0;
+    for (auto it = g_openLogs.begin(); it != g_openLogs.end(); ++it) {
+        if (it->name != name)
+            continue;
+        if (exists && st.st_dev == it->dev && st.st_ino == it->ino) {
+            std::rotate(it, it + 1, g_openLogs.end());
+            return g_openLogs.back().fd;
+        }
+        closeLog(*it);
+        g_openLogs.erase(it);
+        break;
+    }
+    if (!exists && !QDir().mkpath(QFileInfo(fileName).absolutePath()))
+        return -1;
+    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return -1;
+    OpenLog log;
+    log.name = name;
+    log.fd = fd;
+    if (::fstat(fd, &st) == 0) {
+        log.dev = st.st_dev;
+        log.ino = st.st_ino;
+    }
+    if (static_cast<int>(g_openLogs.size()) >= kOpenLogLimit) {
+        closeLog(g_openLogs.front());
+        g_openLogs.erase(g_openLogs.begin());
+    }
+    g_openLogs.push_back(log);
+    return fd;
+}
 
 bool writeAll(int fd, const QByteArray &bytes)
 {
@@ -74,18 +136,11 @@ QString LogFileNameForTag(const QString &tag)
 bool AppendLogLine(const QString &fileName, const QString &text)
 {
     try {
-        QMutexLocker lock(&g_appendMutex);
-        const QString dir = QFileInfo(fileName).absolutePath();
-        if (!QDir().mkpath(dir))
-            return false;
         const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         const QByteArray line = Gbk::encode(stamp + QLatin1Char(' ') + text) + "\r\n";
-        const int fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return false;
-        const bool ok = writeAll(fd, line);
-        ::close(fd);
-        return ok;
+        QMutexLocker lock(&g_appendMutex);
+        const int fd = openLogFor(fileName);
+        return fd >= 0 && writeAll(fd, line);
     } catch (...) {
         return false;
     }

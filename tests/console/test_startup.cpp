@@ -304,3 +304,51 @@ TEST(ConsoleSettings, TimerBusyFlagsAreReleasedOnEveryWayOut)
         (w.*t.tick) = nullptr;
     }
 }
+
+TEST(ConsoleReload, ReloadInsideAWaitingTickKeepsOnlyThatTicksFlag)
+{
+    ConsoleFixture f;
+    TFrmMain_publicWeight &w = f.open();
+    const struct {
+        QTimer *TFrmMain_publicWeight::*timer;
+        std::function<void()> TFrmMain_publicWeight::*tick;
+        bool TFrmMain_publicWeight::*flag;
+    } timers[] = {
+        {&TFrmMain_publicWeight::weightTimer, &TFrmMain_publicWeight::weightPollTick, &TFrmMain_publicWeight::weightPollBusy},
+        {&TFrmMain_publicWeight::rasterTimer, &TFrmMain_publicWeight::rasterTick, &TFrmMain_publicWeight::rasterTickBusy},
+        {&TFrmMain_publicWeight::inputTimer, &TFrmMain_publicWeight::inputTick, &TFrmMain_publicWeight::inputTimerBusy},
+        {&TFrmMain_publicWeight::outputLikeTimer, &TFrmMain_publicWeight::outputLikeTick, &TFrmMain_publicWeight::outputLikeTimerBusy},
+    };
+    bool TFrmMain_publicWeight::*const all[] = {
+        &TFrmMain_publicWeight::weightPollBusy,   &TFrmMain_publicWeight::rasterTickBusy,
+        &TFrmMain_publicWeight::cameraReconnectBusy, &TFrmMain_publicWeight::inputTimerBusy,
+        &TFrmMain_publicWeight::inputLikeTimerBusy, &TFrmMain_publicWeight::outputTimerBusy,
+        &TFrmMain_publicWeight::outputLikeTimerBusy};
+    for (const auto &t : timers) {
+        SCOPED_TRACE((w.*t.timer)->objectName().toStdString());
+        int runs = 0;
+        bool ownFlagKept = false;
+        QStringList othersLeftSet;
+        (w.*t.tick) = [&] {
+            if (++runs > 1)
+                return;
+            // While this tick waits on its peer, the reload runs (the wait lets the window run);
+            // a flag that no running tick holds is released.
+            for (bool TFrmMain_publicWeight::*flag : all)
+                w.*flag = true;
+            w.ReloadConfiguration();
+            ownFlagKept = w.*t.flag;
+            for (size_t i = 0; i < std::size(all); ++i)
+                if (all[i] != t.flag && w.*all[i])
+                    othersLeftSet << QString::number(i);
+            // The same timer, firing again during the wait, starts no second tick.
+            fireTimer(w.*t.timer);
+        };
+        fireTimer(w.*t.timer);
+        EXPECT_EQ(runs, 1);
+        EXPECT_TRUE(ownFlagKept);
+        EXPECT_TRUE(othersLeftSet.isEmpty()) << othersLeftSet.join(QLatin1Char(',')).toStdString();
+        EXPECT_FALSE(w.*t.flag); // released when the tick ends
+        (w.*t.tick) = nullptr;
+    }
+}
