@@ -21,6 +21,21 @@ void fireTimer(QTimer *timer)
 
 const QRegularExpression kGuid36(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
 
+// The timers whose ticks run through a hook inside their busy guard.
+struct TickTimer {
+    QTimer *TFrmMain_publicWeight::*timer;
+    std::function<void()> TFrmMain_publicWeight::*tick;
+    bool TFrmMain_publicWeight::*flag;
+};
+const TickTimer kTickTimers[] = {
+    {&TFrmMain_publicWeight::weightTimer, &TFrmMain_publicWeight::weightPollTick, &TFrmMain_publicWeight::weightPollBusy},
+    {&TFrmMain_publicWeight::rasterTimer, &TFrmMain_publicWeight::rasterTick, &TFrmMain_publicWeight::rasterTickBusy},
+    {&TFrmMain_publicWeight::inputTimer, &TFrmMain_publicWeight::inputTick, &TFrmMain_publicWeight::inputTimerBusy},
+    {&TFrmMain_publicWeight::outputTimer, &TFrmMain_publicWeight::outputTick, &TFrmMain_publicWeight::outputTimerBusy},
+    {&TFrmMain_publicWeight::inputLikeTimer, &TFrmMain_publicWeight::inputLikeTick, &TFrmMain_publicWeight::inputLikeTimerBusy},
+    {&TFrmMain_publicWeight::outputLikeTimer, &TFrmMain_publicWeight::outputLikeTick, &TFrmMain_publicWeight::outputLikeTimerBusy},
+};
+
 } // namespace
 
 TEST(ConsoleStartup, EmptySettingsAndRegistryMakeAGuidAndWriteEveryDefault)
@@ -269,19 +284,7 @@ TEST(ConsoleSettings, TimerBusyFlagsAreReleasedOnEveryWayOut)
 {
     ConsoleFixture f;
     TFrmMain_publicWeight &w = f.open();
-    const struct {
-        QTimer *TFrmMain_publicWeight::*timer;
-        std::function<void()> TFrmMain_publicWeight::*tick;
-        bool TFrmMain_publicWeight::*flag;
-    } timers[] = {
-        {&TFrmMain_publicWeight::weightTimer, &TFrmMain_publicWeight::weightPollTick, &TFrmMain_publicWeight::weightPollBusy},
-        {&TFrmMain_publicWeight::rasterTimer, &TFrmMain_publicWeight::rasterTick, &TFrmMain_publicWeight::rasterTickBusy},
-        {&TFrmMain_publicWeight::inputTimer, &TFrmMain_publicWeight::inputTick, &TFrmMain_publicWeight::inputTimerBusy},
-        {&TFrmMain_publicWeight::outputTimer, &TFrmMain_publicWeight::outputTick, &TFrmMain_publicWeight::outputTimerBusy},
-        {&TFrmMain_publicWeight::inputLikeTimer, &TFrmMain_publicWeight::inputLikeTick, &TFrmMain_publicWeight::inputLikeTimerBusy},
-        {&TFrmMain_publicWeight::outputLikeTimer, &TFrmMain_publicWeight::outputLikeTick, &TFrmMain_publicWeight::outputLikeTimerBusy},
-    };
-    for (const auto &t : timers) {
+    for (const TickTimer &t : kTickTimers) {
         int runs = 0;
         bool seenBusy = false;
         bool reentered = false;
@@ -309,22 +312,12 @@ TEST(ConsoleReload, ReloadInsideAWaitingTickKeepsOnlyThatTicksFlag)
 {
     ConsoleFixture f;
     TFrmMain_publicWeight &w = f.open();
-    const struct {
-        QTimer *TFrmMain_publicWeight::*timer;
-        std::function<void()> TFrmMain_publicWeight::*tick;
-        bool TFrmMain_publicWeight::*flag;
-    } timers[] = {
-        {&TFrmMain_publicWeight::weightTimer, &TFrmMain_publicWeight::weightPollTick, &TFrmMain_publicWeight::weightPollBusy},
-        {&TFrmMain_publicWeight::rasterTimer, &TFrmMain_publicWeight::rasterTick, &TFrmMain_publicWeight::rasterTickBusy},
-        {&TFrmMain_publicWeight::inputTimer, &TFrmMain_publicWeight::inputTick, &TFrmMain_publicWeight::inputTimerBusy},
-        {&TFrmMain_publicWeight::outputLikeTimer, &TFrmMain_publicWeight::outputLikeTick, &TFrmMain_publicWeight::outputLikeTimerBusy},
-    };
     bool TFrmMain_publicWeight::*const all[] = {
         &TFrmMain_publicWeight::weightPollBusy,   &TFrmMain_publicWeight::rasterTickBusy,
         &TFrmMain_publicWeight::cameraReconnectBusy, &TFrmMain_publicWeight::inputTimerBusy,
         &TFrmMain_publicWeight::inputLikeTimerBusy, &TFrmMain_publicWeight::outputTimerBusy,
         &TFrmMain_publicWeight::outputLikeTimerBusy};
-    for (const auto &t : timers) {
+    for (const TickTimer &t : kTickTimers) {
         SCOPED_TRACE((w.*t.timer)->objectName().toStdString());
         int runs = 0;
         bool ownFlagKept = false;
