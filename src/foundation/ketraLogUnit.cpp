@@ -99,16 +99,80 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
-QString monthFolder()
+// The clock is read once per line: reading the local time looks the zone file up again each
+// time, which cost more than the rest of a line. Folder, file name and stamp agree with it.
+// Appends v with width digits (leading zeros); formatting by hand is many times cheaper than a
+// format string here.
+void appendDigits(QString &out, int v, int width)
 {
-    return DebugLogFolder() + QLatin1Char('/') + QDate::currentDate().toString(QStringLiteral("yyyy-MM"));
+    char digits[4];
+    for (int i = width - 1; i >= 0; --i) {
+        digits[i] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    }
+    out.append(QLatin1String(digits, width));
+}
+
+QString monthFolder(const QDate &day)
+{
+    QString out = DebugLogFolder() + QLatin1Char('/');
+    appendDigits(out, day.year(), 4);
+    out += QLatin1Char('-');
+    appendDigits(out, day.month(), 2);
+    return out;
+}
+
+QString dayFileName(const QString &prefix, const QDateTime &now)
+{
+    const QDate day = now.date();
+    QString out = monthFolder(day) + QLatin1Char('/') + prefix;
+    appendDigits(out, day.year(), 4);
+    appendDigits(out, day.month(), 2);
+    appendDigits(out, day.day(), 2);
+    return out + QStringLiteral(".txt");
+}
+
+bool appendStamped(const QString &fileName, const QString &text, const QDateTime &now)
+{
+    try {
+        const QDate d = now.date();
+        const QTime t = now.time();
+        QString line;
+        line.reserve(20 + text.size());
+        appendDigits(line, d.year(), 4);
+        line += QLatin1Char('-');
+        appendDigits(line, d.month(), 2);
+        line += QLatin1Char('-');
+        appendDigits(line, d.day(), 2);
+        line += QLatin1Char(' ');
+        appendDigits(line, t.hour(), 2);
+        line += QLatin1Char(':');
+        appendDigits(line, t.minute(), 2);
+        line += QLatin1Char(':');
+        appendDigits(line, t.second(), 2);
+        line += QLatin1Char(' ') + text;
+        const QByteArray bytes = Gbk::encode(line) + "\r\n";
+        QMutexLocker lock(&g_appendMutex);
+        const int fd = openLogFor(fileName);
+        return fd >= 0 && writeAll(fd, bytes);
+    } catch (...) {
+        return false;
+    }
+}
+
+QString tagFileName(const QString &tag, const QDateTime &now)
+{
+    // A tag that holds nothing a file name can keep is a blank tag.
+    QString t = CleanPathComponent(KtTrim(tag));
+    if (t.isEmpty())
+        t = DefaultLogTag();
+    return dayFileName(t + QLatin1Char('_'), now);
 }
 
 bool fixedLog(const QString &prefix, const QString &text)
 {
-    const QString file = monthFolder() + QLatin1Char('/') + prefix
-        + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".txt");
-    if (!AppendLogLine(file, text))
+    const QDateTime now = QDateTime::currentDateTime();
+    if (!appendStamped(dayFileName(prefix, now), text, now))
         return false;
     LogDebug(text);
     return true;
@@ -125,32 +189,20 @@ void CreateLogFolders() { QDir().mkpath(DebugLogFolder()); }
 
 QString LogFileNameForTag(const QString &tag)
 {
-    // A tag that holds nothing a file name can keep is a blank tag.
-    QString t = CleanPathComponent(KtTrim(tag));
-    if (t.isEmpty())
-        t = DefaultLogTag();
-    return monthFolder() + QLatin1Char('/') + t + QLatin1Char('_')
-        + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".txt");
+    return tagFileName(tag, QDateTime::currentDateTime());
 }
 
 bool AppendLogLine(const QString &fileName, const QString &text)
 {
-    try {
-        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        const QByteArray line = Gbk::encode(stamp + QLatin1Char(' ') + text) + "\r\n";
-        QMutexLocker lock(&g_appendMutex);
-        const int fd = openLogFor(fileName);
-        return fd >= 0 && writeAll(fd, line);
-    } catch (...) {
-        return false;
-    }
+    return appendStamped(fileName, text, QDateTime::currentDateTime());
 }
 
 bool LogFile(const QString &text, const QString &tag, bool enabled)
 {
     if (!enabled)
         return false;
-    return AppendLogLine(LogFileNameForTag(tag), text);
+    const QDateTime now = QDateTime::currentDateTime();
+    return appendStamped(tagFileName(tag, now), text, now);
 }
 
 bool LogTag(const QString &text, const QString &tag) { return LogFile(text, tag, g_switch); }
