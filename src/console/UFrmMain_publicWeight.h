@@ -463,8 +463,9 @@ public:
     void EmptyLane(int lane, bool takeUp);
     // The plate-lookup retry of a queued plate (the retry timers' work).
     void LaneRetryTick(int lane);
-    // The plate keyboard of the plate-change buttons; false when nothing new was typed.
-    bool AskNewPlate(const QString &shown, QString &newPlate);
+    // The plate keyboard of a lane's plate-change button (outside kiosk mode lane A has the
+    // site's PC keyboard, lane B the plain one); false when nothing new was typed.
+    bool AskNewPlate(int lane, const QString &shown, QString &newPlate);
     // The camera a plate change on a free lane starts with: the queued plate's, else the one
     // the lane's exchange-file slot names.
     TKTCamera *PlateChangeCamera(int lane);

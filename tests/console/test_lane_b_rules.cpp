@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "LaneBStation.h"
+#include "ScopeGuard.h"
 
 namespace {
 
@@ -427,4 +428,34 @@ TEST(LaneBTicket, WithoutWeighingNumberNothingIsShown)
     EXPECT_FALSE(w.PrintWeightInfoTicket(nullptr, false));
     EXPECT_EQ(w.msgPanel->text(), QStringLiteral("旧"));
     EXPECT_EQ(s.officeApp.state().instancesMade, 0);
+}
+
+TEST(LaneBWeighing, PasswordButtonRetestsTheFlagsAfterItsDialog)
+{
+    LaneBStation s;
+    TFrmMain_publicWeight &w = s.start();
+    w.raster_benabled = false;
+    w.bMidEnabled = w.bMidEnabled2 = QStringLiteral("0");
+    s.office.reply(QStringLiteral("api/sys/sal/firstWeigh"), FakeReply::ok());
+    Arrive(s, LaneBStation::line(kPlate, kSale, QStringLiteral("1")));
+    ASSERT_TRUE(s.settleB(20000));
+    PWBaseConfigs[TPWConfigKey::operatePWD].configName = QStringLiteral("1");
+    ScopeExit restore([] { PWBaseConfigs[TPWConfigKey::operatePWD].configName.clear(); });
+    // The automatic weighing starts while the operator types the password.
+    w.passwordDialogHook = [&](const QString &) {
+        w.outputTimerBusy = true;
+        return true;
+    };
+    w.BtnWeightPasswordB->click();
+    EXPECT_EQ(s.office.count(QStringLiteral("api/sys/sal/firstWeigh")), 0);
+    EXPECT_FALSE(w.weighBusyB);
+    w.outputTimerBusy = false;
+    w.passwordDialogHook = [](const QString &) { return false; };
+    w.BtnWeightPasswordB->click();
+    EXPECT_EQ(s.office.count(QStringLiteral("api/sys/sal/firstWeigh")), 0);
+    w.passwordDialogHook = [](const QString &) { return true; };
+    w.BtnWeightPasswordB->click();
+    EXPECT_EQ(s.office.count(QStringLiteral("api/sys/sal/firstWeigh")), 1);
+    EXPECT_TRUE(w.weighedB);
+    EXPECT_FALSE(w.weighBusyB);
 }

@@ -138,6 +138,7 @@ TEST_F(CementTickets, LoadingTicketQrDateTitleMarkAndPicture)
 {
     rec.reprintMark = " 补打 ";
     rec.printTitle = " 水泥公司 ";
+    rec.carArriveNo = "../../in/1"; // a number from the back office never leaves the picture folder
     office.state().templates["01装货单.xlsx"] = {{"sheet1", {{{1, 1}, "模板"}, {{2, 1}, "装货单"}}}};
     office.state().range = OfficeRect{10, 20, 100, 100};
     ASSERT_TRUE(Ticket_PrintLoad(rec));
