@@ -529,7 +529,7 @@ public:
                               bool printTimeNow);
     // Both reprint buttons (sender: the clicked one) reprint lane A's weight-info record.
     void BtnPrintBDAClick(QPushButton *sender);
-    // The weight-info ticket of a lane (info, reprint); empty: this build prints none.
+    // The weight-info ticket of a lane (info, reprint); empty: PrintWeightInfoTicket.
     std::function<bool(TVCarWeightInfo &info, bool reprint)> weightInfoTicketHook;
     // The pause that keeps a failed reprint's text readable; tests may record it instead.
     std::function<void(int ms)> reprintPauseHook;
