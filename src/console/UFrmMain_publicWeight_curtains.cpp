@@ -2,7 +2,6 @@
 // drive-off, and lane A's reset, finish and clear.
 #include "UFrmMain_publicWeight.h"
 
-#include "HiddenWhileRunning.h"
 #include "NumberText.h"
 #include "ScopeGuard.h"
 #include "UnitPLC_XinJe.h"
@@ -84,12 +83,7 @@ void TFrmMain_publicWeight::CurtainTick()
         {edt_carNo_output, &curtainState3, &curtainState4, &curtainLatch3, &curtainLatch4, BtnG3, BtnG4, nullptr,
          nullptr, &Edt_weightValue11, &weightFailedB, raster_benabled, &raster3_caption, &raster4_caption, &weighedB,
          &driveOffConfirmedB, &triggerCameraB, cidBLeft, cidBRight, &rasterTicksB, 2,
-         [this] {
-             if (finishLaneB)
-                 finishLaneB();
-             else
-                 ResetLaneB();
-         }},
+         [this] { FinishLaneB(); }},
     };
     // 1. States back to "0", buttons black, lamps hidden.
     for (CurtainLane &l : lanes) {
@@ -226,28 +220,10 @@ void TFrmMain_publicWeight::ResetLaneA()
     likeCounterA = QStringLiteral("0");
 }
 
-namespace {
-// Resets lane A; the queued plate goes with the truck when it is the lane's own plate, else it
-// is taken up when takeUp is set.
-void EmptyLaneA(TFrmMain_publicWeight *w, bool takeUp)
-{
-    const bool same = w->edt_inputPlate->text().compare(w->edt_carNo_input->text(), Qt::CaseInsensitive) == 0;
-    w->ResetLaneA();
-    w->edt_carNo_input->setFocus();
-    if (same) {
-        w->edt_inputPlate->clear();
-        w->Edt_inputPlateImage.clear();
-        w->queuedCameraA = nullptr;
-    } else if (takeUp && !KtTrim(w->edt_inputPlate->text()).isEmpty()) {
-        w->PlateArrivedA(KtTrim(w->edt_inputPlate->text()), KtTrim(w->Edt_inputPlateImage), false, w->queuedCameraA);
-    }
-}
-} // namespace
-
 void TFrmMain_publicWeight::FinishLaneA()
 {
     try {
-        EmptyLaneA(this, true);
+        EmptyLane(1, true);
     } catch (const std::exception &e) {
         LogTag(QString::fromLocal8Bit(e.what()), appKey + QStringLiteral("_finishWeightA"));
     } catch (...) {
@@ -261,7 +237,7 @@ void TFrmMain_publicWeight::BtnClearAClick()
         if (!weighedA && !KtTrim(edt_carNo_input->text()).isEmpty()
             && !AskConfirm(QStringLiteral("未过磅,确定清空车牌吗？")))
             return;
-        EmptyLaneA(this, weighedA);
+        EmptyLane(1, weighedA);
     } catch (const std::exception &e) {
         LogTag(QString::fromLocal8Bit(e.what()), QStringLiteral("ketraPublicWeight_finishWeightClearA"));
     } catch (...) {
@@ -269,65 +245,12 @@ void TFrmMain_publicWeight::BtnClearAClick()
     }
 }
 
-bool TFrmMain_publicWeight::LaneWeighingInFlight(int lane) const
-{
-    // The same flags that keep the weigh buttons from running twice.
-    return lane == 2 ? (weighBusyB || outputTimerBusy) : (weighBusyA || inputTimerBusy);
-}
-
-bool TFrmMain_publicWeight::RefuseDriveOffWhileWeighing(int lane)
-{
-    if (!LaneWeighingInFlight(lane))
-        return false;
-    AddMemoLog(QStringLiteral("正在称重,请等称重完成再下磅") + (lane == 2 ? laneLetterB : laneLetterA));
-    return true;
-}
-
 bool TFrmMain_publicWeight::DriveOffLaneA()
 {
-    try {
-        if (KtTrim(edt_carNo_input->text()).isEmpty())
-            return false;
-        // A weighing that still waits on the back office must not let the truck go.
-        if (RefuseDriveOffWhileWeighing(1))
-            return false;
-        auto weighedOff = [this] {
-            OpenExitBarrier(1);
-            Announce(QStringLiteral("请拿小票下磅,没有则联系管理员补打"), 1);
-            return true;
-        };
-        if (weighedA)
-            return weighedOff();
-        if (!driveOffConfirmedA) {
-            const quint64 epoch = laneEpochA;
-            if (KtTrim(PWLoadometer.commStopBits) != QLatin1String("0")
-                && !AskConfirm(QStringLiteral("未过磅,确定下地磅吗？")))
-                return false;
-            // The question pumps messages: the lane may have been emptied, or a weighing may
-            // have started or ended, while it was open.
-            if (epoch != laneEpochA || RefuseDriveOffWhileWeighing(1))
-                return false;
-            if (weighedA)
-                return weighedOff();
-            rasterTicksA = 0;
-        }
-        driveOffConfirmedA = true;
-        OpenExitBarrier(1);
-        Announce(QStringLiteral("无法称重,可先下磅,请联系管理员处理"), 1);
-        return true;
-    } catch (...) {
-        return true;
-    }
+    return DriveOffLane(1);
 }
 
 void TFrmMain_publicWeight::BtnDownAClick()
 {
-    bool sent = false;
-    {
-        HiddenWhileRunning hidden(BtnDownA);
-        sent = DriveOffLaneA();
-    }
-    if (sent)
-        BtnDownA->setStyleSheet(QStringLiteral("color: red;"));
-    edt_carNo_input->setFocus();
+    BtnDownClick(1);
 }
