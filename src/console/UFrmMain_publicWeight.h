@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class TFrmConfig_carCamera;
 class TKTCamera;
 class TPLC_XinJe;
 class TModbusTcpClient;
@@ -280,6 +281,13 @@ public:
 
     // Settings dialogs 1..4 (refused while a lane shows a plate, then the operator password).
     void ShowSettingsDialog(int kind);
+    // Settings windows ---------------------------------------------------------------------------
+    // Shows the window of settings kind 1, 2 or 4; true when the operator confirmed it (kind 1:
+    // the station settings then hold the window's values).
+    bool RunSettingsWindow(int kind);
+    // Station settings into the station settings window's controls (toWindow), or back.
+    void CopyStationSettings(TFrmConfig_carCamera &win, bool toWindow);
+    // End of settings windows ----------------------------------------------------------------
     // Runs one Ctrl shortcut by its virtual-key code.
     void HandleCtrlKey(int virtualKey);
 
