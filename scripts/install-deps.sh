@@ -7,8 +7,8 @@ set -euo pipefail
 # The office with windows everywhere: it prints headless as well, and the tickets left open for
 # the operator and the print preview need its window plug-in (the tests show them under Xvfb).
 # It replaces the office without windows, which conflicts with it. A station PC also takes the
-# desktop look.
-OFFICE=(libreoffice-calc)
+# desktop look. xdotool is the tests' hand on the office's windows (closing a print preview).
+OFFICE=(libreoffice-calc xdotool)
 if [ "${1:-}" = "--station" ]; then
   OFFICE+=(libreoffice-gtk3)
 fi

@@ -10,8 +10,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <csignal>
-
 #include "Gbk.h"
 #include "TestFolder.h"
 
@@ -23,18 +21,6 @@ QString memoLog(const QString &folder)
     return folder + QStringLiteral("/Log/Debug/") + today.toString(QStringLiteral("yyyy-MM")) +
            QStringLiteral("/ketraCementCamera_memo_") + today.toString(QStringLiteral("yyyyMMdd")) +
            QStringLiteral(".txt");
-}
-
-// Processes whose command line names a path below the folder (the station's ticket office).
-QList<qint64> processesUsing(const QString &folder)
-{
-    QList<qint64> pids;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile cmd(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline"));
-        if (entry.toLongLong() > 0 && cmd.open(QIODevice::ReadOnly) && cmd.readAll().contains(folder.toUtf8()))
-            pids << entry.toLongLong();
-    }
-    return pids;
 }
 
 } // namespace
@@ -86,15 +72,14 @@ TEST(ConsoleRun, StationStartsAndStaysUpWithoutPeers)
     EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("config/KetraERP/Registry.ini"))));
 
     // The ticket office came up in the background, on its profile below the program folder.
-    const QString profile = folder.filePath(QStringLiteral("OfficeProfile"));
+    const QByteArray profile = folder.filePath(QStringLiteral("OfficeProfile")).toUtf8();
     waited.restart();
-    while (processesUsing(profile).isEmpty() && waited.elapsed() < 60000)
+    while (ProcessesUsing(profile).isEmpty() && waited.elapsed() < 60000)
         QThread::msleep(200);
-    EXPECT_FALSE(processesUsing(profile).isEmpty());
+    EXPECT_FALSE(ProcessesUsing(profile).isEmpty());
 
     station.kill();
     station.waitForFinished(5000);
     // A killed station cannot end its office (the next start would): the test does.
-    for (qint64 pid : processesUsing(profile))
-        ::kill(static_cast<pid_t>(pid), SIGKILL);
+    EndProcessesUsing(profile);
 }

@@ -6,10 +6,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QThread>
 #include <QTimer>
-
-#include <csignal>
 
 #include "OfficeTestSupport.h"
 #include "TestFolder.h"
@@ -126,15 +123,7 @@ protected:
         return xdotool({"search", "--onlyvisible", "--name", title}).split('\n', Qt::SkipEmptyParts);
     }
 
-    void endOffices()
-    {
-        for (qint64 pid : bench.officePids())
-            ::kill(static_cast<pid_t>(pid), SIGKILL);
-        QElapsedTimer clock;
-        clock.start();
-        while (bench.officesRunning() > 0 && clock.elapsed() < 10000)
-            QThread::msleep(50);
-    }
+    void endOffices() { EndProcessesUsing(QUrl::fromLocalFile(bench.path("profile")).toEncoded()); }
 
     QProcess xvfb;
     QString display;

@@ -328,8 +328,16 @@ public:
                          "--accept=pipe,name=" + m_pipe + ";urp;StarOffice.ComponentContext"};
         if (m_options.headless)
             args.prepend("--headless");
+        // The office may outlive a station that is killed; it must not keep the station's
+        // console streams open (whoever reads them would wait for it).
+        QProcess launcher;
+        launcher.setProgram(program);
+        launcher.setArguments(args);
+        launcher.setStandardInputFile(QProcess::nullDevice());
+        launcher.setStandardOutputFile(QProcess::nullDevice());
+        launcher.setStandardErrorFile(QProcess::nullDevice());
         qint64 pid = 0;
-        const bool started = QProcess::startDetached(program, args, QString(), &pid);
+        const bool started = launcher.startDetached(&pid);
         m_pid = pid;
         if (!started) {
             why = "soffice did not start";
