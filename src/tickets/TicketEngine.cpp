@@ -301,6 +301,21 @@ void logTicketFailure(const TicketJob &job, const char *what)
     qWarning("ticket %s: %s", qPrintable(job.caption), what);
 }
 
+// Runs office steps of a ticket; a failure is logged under the ticket and answered false.
+template <class Steps>
+bool ticketSteps(const TicketJob &job, Steps steps)
+{
+    try {
+        steps();
+        return true;
+    } catch (const std::exception &e) {
+        logTicketFailure(job, e.what());
+    } catch (...) {
+        logTicketFailure(job, "unknown failure");
+    }
+    return false;
+}
+
 // A printed ticket on the station's warm office: the office stays, only the document goes. An
 // office that died or hung on the way is replaced; the ticket runs once more on the new one when
 // nothing had been handed to the printer yet, so that no ticket comes out twice.
@@ -312,19 +327,15 @@ bool printOnWarmOffice(TicketOfficeLease &lease, const QString &printerName, Tic
         bool printing = false;
         bool printed = false;
         WaitCursor cursor;
-        try {
-            fillTicket(app, job, templatePath, printTime, settings);
-            printing = true;
-            app.printOut(KtTrim(printerName).isEmpty() ? QString() : printerName);
-            printed = true;
-            app.setSaved(true);
-            app.closeWorkbooks();
+        if (ticketSteps(job, [&] {
+                fillTicket(app, job, templatePath, printTime, settings);
+                printing = true;
+                app.printOut(KtTrim(printerName).isEmpty() ? QString() : printerName);
+                printed = true;
+                app.setSaved(true);
+                app.closeWorkbooks();
+            }))
             return true;
-        } catch (const std::exception &e) {
-            logTicketFailure(job, e.what());
-        } catch (...) {
-            logTicketFailure(job, "unknown failure");
-        }
         cursor.restore();
         try {
             app.setSaved(true);
@@ -401,12 +412,11 @@ bool RunTicket(const QString &mode, const QString &printerName, TicketJob &job, 
     }
 
     WaitCursor cursor;
-    try {
+    const bool done = ticketSteps(job, [&] {
         fillTicket(*app, job, templatePath, printTime, settings);
         if (leaveOpen) {
             app->setVisible(true);
-            cursor.restore();
-            return true;
+            return;
         }
         if (preview) {
             app->setVisible(true);
@@ -420,14 +430,10 @@ bool RunTicket(const QString &mode, const QString &printerName, TicketJob &job, 
         app->setSaved(true);
         app->closeWorkbooks();
         app->quit();
-        cursor.restore();
-        return true;
-    } catch (const std::exception &e) {
-        logTicketFailure(job, e.what());
-    } catch (...) {
-        logTicketFailure(job, "unknown failure");
-    }
+    });
     cursor.restore();
+    if (done)
+        return true;
     // A failed ticket is closed, unless it was already handed to the user to work on.
     if (!(leaveOpen && app->visible())) {
         try {

@@ -126,30 +126,33 @@ TEST_F(TicketsOnLibreOffice, DefaultTemplatesFillAFreshStationAndLeaveASitesOwn)
     EXPECT_EQ(ReadFileBytes(PWExcelDir + "/复检过磅单.xlsx"), "the site's own");
     EXPECT_EQ(InstallDefaultTemplates(PWExcelDir, shippedTemplates()), 0) << "nothing is copied twice";
 
-    rec.reprintMark = "补打";
-    ASSERT_TRUE(Ticket_PrintArrive("PrintOut", "", rec)) << rec.msg.toStdString();
-    QString text = PdfText(pdf);
-    EXPECT_EQ(PdfPageCount(pdf), 1);
-    EXPECT_EQ(line(text, "进场过磅单"), "进场过磅单（补打）");
-    EXPECT_EQ(line(text, "称重序号"), "称重序号: RK20261216001");
-    EXPECT_EQ(line(text, "车牌号"), "车牌号: 粤A12345");
-    EXPECT_EQ(line(text, "过磅时间"), "过磅时间: 2026-12-16 08:01:02");
-    EXPECT_EQ(line(text, "毛重"), "毛重: 35.12吨");
-    EXPECT_EQ(line(text, "磅号"), "磅号: 1号磅");
-    EXPECT_EQ(line(text, "打印时间"), "打印时间: 2026-12-16 08:40:00");
-    EXPECT_EQ(PdfImageCount(pdf), 1) << "the QR picture";
-
-    QFile::remove(pdf);
-    rec.reprintMark.clear();
-    ASSERT_TRUE(Ticket_PrintLeave("PrintOut", "", rec)) << rec.msg.toStdString();
-    text = PdfText(pdf);
-    EXPECT_EQ(line(text, "出场过磅单"), "出场过磅单");
-    EXPECT_EQ(line(text, "过磅时间"), "过磅时间: 2026-12-16 08:31:02");
-    EXPECT_EQ(line(text, "毛重"), "毛重: 35.12吨");
-    EXPECT_EQ(line(text, "皮重"), "皮重: 12.5吨");
-    EXPECT_EQ(line(text, "净重"), "净重: 22.62吨");
-    EXPECT_EQ(line(text, "磅号"), "磅号: 2号磅 (1号磅) 含水");
-    EXPECT_EQ(line(text, "打印时间"), "打印时间: 2026-12-16 08:40:00");
+    using Printer = bool (*)(const QString &, const QString &, TPWBaseWeight &);
+    struct Case {
+        Printer print;
+        QString mark;
+        int pictures;
+        QList<QPair<QString, QString>> lines; // the line of the label -> its whole text
+    } cases[] = {
+        {Ticket_PrintArrive, "补打", 1,
+         {{"进场过磅单", "进场过磅单（补打）"}, {"称重序号", "称重序号: RK20261216001"}, {"车牌号", "车牌号: 粤A12345"},
+          {"过磅时间", "过磅时间: 2026-12-16 08:01:02"}, {"毛重", "毛重: 35.12吨"}, {"磅号", "磅号: 1号磅"},
+          {"打印时间", "打印时间: 2026-12-16 08:40:00"}}},
+        {Ticket_PrintLeave, "", 0,
+         {{"出场过磅单", "出场过磅单"}, {"过磅时间", "过磅时间: 2026-12-16 08:31:02"}, {"毛重", "毛重: 35.12吨"},
+          {"皮重", "皮重: 12.5吨"}, {"净重", "净重: 22.62吨"}, {"磅号", "磅号: 2号磅 (1号磅) 含水"},
+          {"打印时间", "打印时间: 2026-12-16 08:40:00"}}},
+    };
+    for (const Case &c : cases) {
+        QFile::remove(pdf);
+        rec.reprintMark = c.mark;
+        ASSERT_TRUE(c.print("PrintOut", "", rec)) << rec.msg.toStdString();
+        const QString text = PdfText(pdf);
+        const std::string name = c.lines.first().first.toStdString();
+        EXPECT_EQ(PdfPageCount(pdf), 1) << name;
+        EXPECT_EQ(PdfImageCount(pdf), c.pictures) << name << ": the QR picture";
+        for (const auto &l : c.lines)
+            EXPECT_EQ(line(text, l.first), l.second) << name;
+    }
     EXPECT_EQ(bench.officesRunning(), 0);
 }
 
