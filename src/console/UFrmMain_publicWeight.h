@@ -403,6 +403,24 @@ protected:
 public:
     // End of lane A road ------------------------------------------------------------------------
 
+    // Reprint ------------------------------------------------------------------------------------
+    // Reprints the ticket of a stored weighing, chosen by its business type and step, on a copy of
+    // the record (marked "补打", print time of the step or now); the caller's record stays as it
+    // was. True when a ticket printer ran and answered true.
+    bool ReprintTicketByBusinessType(TPWBaseWeight &record, const QString &mode, const QString &printerName,
+                                     bool printTimeNow);
+    bool ReprintHL2InsideWeighTicket(TPWBaseWeight &record, const QString &mode, const QString &printerName,
+                                     bool printTimeNow);
+    bool ReprintHL2ShipTicket(TPWBaseWeight &record, const QString &mode, const QString &printerName,
+                              bool printTimeNow);
+    // Both reprint buttons (sender: the clicked one) reprint lane A's weight-info record.
+    void BtnPrintBDAClick(QPushButton *sender);
+    // The weight-info ticket of a lane (info, reprint); empty: this build prints none.
+    std::function<bool(TVCarWeightInfo &info, bool reprint)> weightInfoTicketHook;
+    // The pause that keeps a failed reprint's text readable; tests may record it instead.
+    std::function<void(int ms)> reprintPauseHook;
+    // End of reprint -----------------------------------------------------------------------------
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

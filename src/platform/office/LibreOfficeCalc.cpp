@@ -359,8 +359,7 @@ public:
                 } catch (const uno::Exception &) {
                     if (!processAlive(m_pid) || clock.elapsed() > m_options.startTimeoutMs)
                         throw;
-                    PumpMessages();
-                    QThread::msleep(100);
+                    PumpWait(100);
                 }
             }
             m_desktop = frame::Desktop::create(m_context);
@@ -553,6 +552,23 @@ public:
         });
     }
 
+    // An inserted graphic has no size of its own in Calc: the one the picture file states (its
+    // pixels at 96 dpi when it states none).
+    static awt::Size naturalSize(const Reference<drawing::XShape> &shape)
+    {
+        Reference<graphic::XGraphic> graphic;
+        Reference<beans::XPropertySet>(shape, UNO_QUERY_THROW)->getPropertyValue("Graphic") >>= graphic;
+        Reference<beans::XPropertySet> graphicProps(graphic, UNO_QUERY_THROW);
+        awt::Size size;
+        graphicProps->getPropertyValue("Size100thMM") >>= size;
+        if (size.Width <= 0 || size.Height <= 0) {
+            awt::Size pixels;
+            graphicProps->getPropertyValue("SizePixel") >>= pixels;
+            size = awt::Size(pixels.Width * 2540 / 96, pixels.Height * 2540 / 96);
+        }
+        return size;
+    }
+
     void placePicture(int picture, bool lockAspectRatio, const OfficeRect &rect) override
     {
         if (picture < 0 || picture >= static_cast<int>(m_pictures.size()))
@@ -562,7 +578,10 @@ public:
         call("ShapeRange", [&] {
             const Reference<drawing::XShape> &shape = m_pictures[picture];
             shape->setPosition(awt::Point(toHmm(rect.left), toHmm(rect.top)));
-            shape->setSize(awt::Size(toHmm(rect.width), toHmm(rect.height)));
+            if (rect.width > 0 && rect.height > 0)
+                shape->setSize(awt::Size(toHmm(rect.width), toHmm(rect.height)));
+            else
+                shape->setSize(naturalSize(shape));
         });
     }
 
@@ -625,8 +644,7 @@ public:
         QElapsedTimer clock;
         clock.start();
         while (!state->finished() && processAlive(m_pid) && clock.elapsed() < 30 * 60 * 1000) {
-            PumpMessages();
-            QThread::msleep(50);
+            PumpWait(50);
         }
         if (dispatch.is()) {
             try {
@@ -784,14 +802,13 @@ private:
             // The office takes a second or two to write its profile and go; the station's
             // timers and window messages keep running meanwhile.
             while (processAlive(m_pid) && clock.elapsed() < 10000) {
-                PumpMessages();
-                QThread::msleep(20);
+                PumpWait(20);
             }
             if (processAlive(m_pid)) {
                 killProcess();
                 clock.restart();
                 while (processAlive(m_pid) && clock.elapsed() < 5000)
-                    QThread::msleep(20);
+                    PumpWait(20);
             }
             m_pid = 0;
         }
