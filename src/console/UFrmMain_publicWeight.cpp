@@ -20,6 +20,8 @@
 #include "ketraLogUnit.h"
 #include "ProgramFolder.h"
 #include "ScopeGuard.h"
+#include "TicketOffice.h"
+#include "TicketTemplates.h"
 
 TFrmMain_publicWeight *FrmMain_publicWeight = nullptr;
 
@@ -309,6 +311,12 @@ void TFrmMain_publicWeight::StartUp()
     InternalTransfer_InitDefaults();
     Halden2_InitDefaults();
 
+    // Ticket templates: the defaults where a site has none of its own; then the office that
+    // prints the tickets starts in the background (when the station has one).
+    for (const QString &folder : {PWExcelDir, ITExcelDir, HL2ExcelDir})
+        InstallDefaultTemplates(folder);
+    StartTicketOffice();
+
     // 1. Identity and fixed values.
     versionText = QStringLiteral("22.01.15.134");
     appKey = QStringLiteral("ketraCementCamera");
@@ -490,6 +498,7 @@ void TFrmMain_publicWeight::ShutDown()
             t->stop();
     qApp->removeEventFilter(this);
     FreeDevices();
+    StopTicketOffice();
 }
 
 void TFrmMain_publicWeight::BtnCloseClick()
@@ -515,5 +524,6 @@ TFrmMain_publicWeight *CreateMainConsole()
     // The station's own stand-ins; tests install fakes and build the window directly.
     InstallFileRegistry();
     InstallSpeechEngine();
+    InstallTicketOffice(StationTicketOfficeFactory());
     return new TFrmMain_publicWeight();
 }

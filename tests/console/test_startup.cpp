@@ -8,6 +8,8 @@
 
 #include "ConsoleFixture.h"
 #include "Gbk.h"
+#include "OfficeFake.h"
+#include "TicketOffice.h"
 #include "UnitPublicWeight.h"
 #include "ketraLogUnit.h"
 
@@ -118,6 +120,29 @@ TEST(ConsoleStartup, WindowStateAfterStart)
     EXPECT_TRUE(memo.first().endsWith(QStringLiteral("启动失败 语音播报提醒"))); // no speech engine
     EXPECT_TRUE(ReadLogText(QStringLiteral("ketraCementCamera_memo"))
                     .contains(QStringLiteral("开始启动")));
+}
+
+TEST(ConsoleStartup, DefaultTemplatesWhereMissingAndTheTicketOfficeLivesWithTheConsole)
+{
+    ConsoleFixture f;
+    WriteFileBytes(f.folder.file(QStringLiteral("bin/ExcelTemplates/进场过磅单.xlsx")), "default entry");
+    WriteFileBytes(f.folder.file(QStringLiteral("bin/ExcelTemplates/出场过磅单.xlsx")), "default exit");
+    WriteFileBytes(f.folder.file(QStringLiteral("Excel/出场过磅单.xlsx")), "the site's exit");
+    auto office = std::make_shared<FakeOfficeState>();
+    InstallTicketOffice([office] { return MakeFakeOffice(office); });
+
+    f.open();
+    EXPECT_EQ(ReadFileBytes(f.folder.file(QStringLiteral("Excel/进场过磅单.xlsx"))), "default entry");
+    EXPECT_EQ(ReadFileBytes(f.folder.file(QStringLiteral("Excel/出场过磅单.xlsx"))), "the site's exit");
+    {
+        TicketOfficeLease lease; // waits for the start that the console began
+        EXPECT_TRUE(lease);
+    }
+    EXPECT_EQ(office->instancesMade, 1);
+    EXPECT_EQ(office->instancesAlive, 1);
+    f.window.reset();
+    EXPECT_EQ(office->instancesAlive, 0) << "the office ends with the console";
+    InstallTicketOffice({});
 }
 
 TEST(ConsoleStartup, LaneBAndFlowButtonsStayHiddenWhateverTheSettings)
