@@ -390,6 +390,17 @@ public:
     QString sampleTestPlate = QStringLiteral("闽A12345");
     QString sampleTestIdNumber = QStringLiteral("350100199001011234");
 
+    // Record list, picture and live-video viewers, version window -----------------------------
+    // The reprint of a weighing's ticket from the record list (mode "PrintOut" or "ExcelOut");
+    // tests replace it. Empty: ReprintRecord answers false with a memo line.
+    std::function<bool(TPWBaseWeight &record, const QString &mode, const QString &printerName, bool printTimeNow)>
+        reprintHook;
+    bool ReprintRecord(TPWBaseWeight &record, const QString &mode, const QString &printerName, bool printTimeNow);
+    // The windows behind the hooks above (record list, version window, live video).
+    void ShowRecordList();
+    bool ShowVersionWindow(); // true: the operator accepted closing for an update
+    void ShowLiveVideoWindow(int type, const QString &address, const QString &password);
+
 protected:
     void customEvent(QEvent *event) override;
 public:

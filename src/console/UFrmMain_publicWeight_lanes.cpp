@@ -183,4 +183,6 @@ void TFrmMain_publicWeight::OpenLiveVideo(int type, const QString &address, cons
 {
     if (liveVideoHook)
         liveVideoHook(type, address, password);
+    else
+        ShowLiveVideoWindow(type, address, password);
 }

@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <QElapsedTimer>
+#include <QSaveFile>
 #include <mutex>
 
 namespace {
@@ -200,5 +201,19 @@ bool HttpDownload(const QString &url, QByteArray &bytes, QString *error, int tim
         return false;
     }
     bytes = res.body;
+    return true;
+}
+
+bool HttpDownloadToFile(const QString &url, const QString &targetPath, QString *error, int idleTimeoutMs)
+{
+    QByteArray bytes;
+    if (!HttpDownload(url, bytes, error, idleTimeoutMs))
+        return false;
+    QSaveFile file(targetPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
     return true;
 }

@@ -31,3 +31,8 @@ struct HttpResponse {
 HttpResponse HttpExchange(const HttpRequest &request);
 // GET of a file's bytes; false with a reason on a transport failure or a status other than 2xx.
 bool HttpDownload(const QString &url, QByteArray &bytes, QString *error = nullptr, int timeoutMs = 10000);
+// GET of a file into targetPath: the bytes go to a temporary file beside the target, which
+// becomes the target only after a whole 2xx answer (every announced byte arrived). A failure
+// leaves neither file. idleTimeoutMs bounds the wait for the next bytes of a stalled server.
+bool HttpDownloadToFile(const QString &url, const QString &targetPath, QString *error = nullptr,
+                        int idleTimeoutMs = 10000);
