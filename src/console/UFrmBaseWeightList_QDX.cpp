@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -122,31 +121,6 @@ private:
     L *m_form;
 };
 
-template <class F> void wire(QPushButton *button, QObject *context, F handler)
-{
-    button->setAutoDefault(false);
-    QObject::connect(button, &QPushButton::clicked, context, [handler] {
-        try {
-            handler();
-        } catch (...) {
-        }
-    });
-}
-
-QLineEdit *makeEdit(QWidget *parent, const char *name)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    return edit;
-}
-
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    return button;
-}
-
 } // namespace
 
 TAdvStringGrid::TAdvStringGrid(QWidget *parent) : QTableWidget(parent)
@@ -157,7 +131,7 @@ TAdvStringGrid::TAdvStringGrid(QWidget *parent) : QTableWidget(parent)
 }
 
 TFrmBaseWeightList_QDX::TFrmBaseWeightList_QDX(TFrmMain_publicWeight *console, QWidget *parent)
-    : QDialog(parent ? parent : console), m_console(console)
+    : TConsoleDialog(parent ? parent : console), m_console(console)
 {
     setObjectName(QStringLiteral("FrmBaseWeightList_QDX"));
     setWindowTitle(QStringLiteral("过磅单列表"));
@@ -171,14 +145,14 @@ TFrmBaseWeightList_QDX::TFrmBaseWeightList_QDX(TFrmMain_publicWeight *console, Q
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         d->setCalendarPopup(true);
     }
-    edt_loadometerName = makeEdit(this, "edt_loadometerName");
+    edt_loadometerName = MakeDialogEdit(this, "edt_loadometerName");
     edt_loadometerName->setReadOnly(true);
-    edt_carNo = makeEdit(this, "edt_carNo");
-    BtnCarNo_XG = makeButton(this, "BtnCarNo_XG", QStringLiteral("改"));
-    edt_arriveNo = makeEdit(this, "edt_arriveNo");
-    edt_nfcUUid = makeEdit(this, "edt_nfcUUid");
-    edt_externalCode = makeEdit(this, "edt_externalCode");
-    edt_pageSize = makeEdit(this, "edt_pageSize");
+    edt_carNo = MakeDialogEdit(this, "edt_carNo");
+    BtnCarNo_XG = MakeDialogButton(this, "BtnCarNo_XG", QStringLiteral("改"));
+    edt_arriveNo = MakeDialogEdit(this, "edt_arriveNo");
+    edt_nfcUUid = MakeDialogEdit(this, "edt_nfcUUid");
+    edt_externalCode = MakeDialogEdit(this, "edt_externalCode");
+    edt_pageSize = MakeDialogEdit(this, "edt_pageSize");
     edt_pageSize->setText(QStringLiteral("500"));
     edt_arriveType = new QComboBox(this);
     edt_arriveType->setObjectName(QStringLiteral("edt_arriveType"));
@@ -188,10 +162,10 @@ TFrmBaseWeightList_QDX::TFrmBaseWeightList_QDX(TFrmMain_publicWeight *console, Q
     ckb2->setObjectName(QStringLiteral("ckb2"));
     ckb_invalid = new QCheckBox(QStringLiteral("含删除"), this);
     ckb_invalid->setObjectName(QStringLiteral("ckb_invalid"));
-    SBtnSearch = makeButton(this, "SBtnSearch", QStringLiteral("查询"));
-    SBtnClear = makeButton(this, "SBtnClear", QStringLiteral("清空"));
-    SBtnExit = makeButton(this, "SBtnExit", QStringLiteral("退出"));
-    BtnPrint = makeButton(this, "BtnPrint", QStringLiteral("打印"));
+    SBtnSearch = MakeDialogButton(this, "SBtnSearch", QStringLiteral("查询"));
+    SBtnClear = MakeDialogButton(this, "SBtnClear", QStringLiteral("清空"));
+    SBtnExit = MakeDialogButton(this, "SBtnExit", QStringLiteral("退出"));
+    BtnPrint = MakeDialogButton(this, "BtnPrint", QStringLiteral("打印"));
     BtnPrint->hide();
 
     auto *filters = new QGridLayout;
@@ -233,10 +207,10 @@ TFrmBaseWeightList_QDX::TFrmBaseWeightList_QDX(TFrmMain_publicWeight *console, Q
     box->addLayout(actions);
     box->addWidget(AdvGrid1, 1);
 
-    wire(SBtnSearch, this, [this] { SBtnSearchClick(); });
-    wire(SBtnClear, this, [this] { SBtnClearClick(); });
-    wire(SBtnExit, this, [this] { SBtnExitClick(); });
-    wire(BtnCarNo_XG, this, [this] { BtnCarNo_XGClick(); });
+    WireClick(SBtnSearch, this, [this] { SBtnSearchClick(); });
+    WireClick(SBtnClear, this, [this] { SBtnClearClick(); });
+    WireClick(SBtnExit, this, [this] { SBtnExitClick(); });
+    WireClick(BtnCarNo_XG, this, [this] { BtnCarNo_XGClick(); });
     auto guarded = [](auto handler) {
         return [handler] {
             try {
@@ -644,7 +618,7 @@ void TFrmBaseWeightList_QDX::SetFirstDayMonthBack()
 bool TFrmBaseWeightList_QDX::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress)
-        return QDialog::eventFilter(watched, event);
+        return TConsoleDialog::eventFilter(watched, event);
     try {
         auto *ke = static_cast<QKeyEvent *>(event);
         const bool ctrl = ke->modifiers() & Qt::ControlModifier;
@@ -668,33 +642,10 @@ bool TFrmBaseWeightList_QDX::eventFilter(QObject *watched, QEvent *event)
             return true;
     } catch (...) {
     }
-    return QDialog::eventFilter(watched, event);
-}
-
-void TFrmBaseWeightList_QDX::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
-    try {
-        FormShow();
-    } catch (...) {
-    }
+    return TConsoleDialog::eventFilter(watched, event);
 }
 
 void TFrmBaseWeightList_QDX::FormClose()
 {
-    if (m_layoutSaved)
-        return;
-    m_layoutSaved = true;
     GridLayoutIni(AdvGrid1, 4, GridName());
-}
-
-void TFrmBaseWeightList_QDX::done(int result)
-{
-    try {
-        FormClose();
-    } catch (...) {
-    }
-    QDialog::done(result);
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include <QDialog>
+#include "ConsoleDialog.h"
 #include <QString>
 #include <QTableWidget>
 
@@ -21,7 +21,7 @@ public:
 // The station's weighings from the main back office in a 45-column grid: filters, reprint of a
 // finished weighing's ticket, a weighing's pictures, and the void of a stale first weighing.
 // Made by the console, shown modally and freed on close; holds no data between openings.
-class TFrmBaseWeightList_QDX : public QDialog {
+class TFrmBaseWeightList_QDX : public TConsoleDialog {
     Q_OBJECT
 public:
     explicit TFrmBaseWeightList_QDX(TFrmMain_publicWeight *console, QWidget *parent = nullptr);
@@ -61,8 +61,8 @@ public:
     bool IsDataRow(int row) const { return row >= kFirstDataRow && row < FooterRow(); }
 
     void FormCreate();
-    void FormShow();
-    void FormClose();
+    void FormShow() override;
+    void FormClose() override;
     void SBtnSearchClick();
     void SBtnClearClick();
     void SBtnExitClick();
@@ -91,11 +91,7 @@ public:
     static QString ShortNumber(const QString &raw);
 
 protected:
-    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-
-public:
-    void done(int result) override;
 
 private:
     void BuildGrid();
@@ -103,5 +99,4 @@ private:
     void ReprintRow(int row, const QString &mode);
     void VoidRow(int row);
     TFrmMain_publicWeight *m_console;
-    bool m_layoutSaved = false;
 };

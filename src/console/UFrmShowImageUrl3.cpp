@@ -1,7 +1,6 @@
 #include "UFrmShowImageUrl3.h"
 
 #include <QEvent>
-#include <QShowEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -17,7 +16,7 @@ constexpr int kTitleHeight = 24;
 constexpr int kStatusHeight = 26;
 } // namespace
 
-TFrmShowImageUrl3::TFrmShowImageUrl3(QWidget *parent) : QDialog(parent)
+TFrmShowImageUrl3::TFrmShowImageUrl3(QWidget *parent) : TConsoleDialog(parent)
 {
     setObjectName(QStringLiteral("FrmShowImageUrl3"));
     setWindowTitle(QStringLiteral("显示图片Url"));
@@ -121,20 +120,9 @@ void TFrmShowImageUrl3::MenuItemClick(int n)
         lbl_copyResult->setText(QStringLiteral("复制图片%1到剪切板！").arg(n));
 }
 
-void TFrmShowImageUrl3::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (event->spontaneous()) // back from minimised: nothing new to show
-        return;
-    try {
-        FormShow();
-    } catch (...) {
-    }
-}
-
 void TFrmShowImageUrl3::resizeEvent(QResizeEvent *event)
 {
-    QDialog::resizeEvent(event);
+    TConsoleDialog::resizeEvent(event);
     FormResize();
 }
 
@@ -142,5 +130,5 @@ bool TFrmShowImageUrl3::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == leavePanel && event->type() == QEvent::Resize)
         leavePanelResize();
-    return QDialog::eventFilter(watched, event);
+    return TConsoleDialog::eventFilter(watched, event);
 }

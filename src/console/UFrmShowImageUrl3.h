@@ -1,5 +1,5 @@
 #pragma once
-#include <QDialog>
+#include "ConsoleDialog.h"
 #include <QString>
 
 #include <array>
@@ -11,7 +11,7 @@ class QWidget;
 // The three entry and three exit pictures of one weighing, fetched from the main back office's
 // picture address, each copied to the clipboard from its own context menu. The caller fills
 // the addresses, shows the window modally and frees it.
-class TFrmShowImageUrl3 : public QDialog {
+class TFrmShowImageUrl3 : public TConsoleDialog {
     Q_OBJECT
 public:
     explicit TFrmShowImageUrl3(QWidget *parent = nullptr);
@@ -28,14 +28,13 @@ public:
     QLabel *lbl_copyResult = nullptr; // "复制结果"
 
     void FormCreate();
-    void FormShow();
+    void FormShow() override;
     void FormResize();
     void leavePanelResize();
     // MenuItem1Click .. MenuItem6Click (n = 1..6).
     void MenuItemClick(int n);
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

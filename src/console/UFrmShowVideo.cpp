@@ -1,7 +1,5 @@
 #include "UFrmShowVideo.h"
 
-#include <QCloseEvent>
-#include <QShowEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,7 +7,7 @@
 
 #include "ktCamera.h"
 
-TFrmShowVideo::TFrmShowVideo(QWidget *parent) : QDialog(parent)
+TFrmShowVideo::TFrmShowVideo(QWidget *parent) : TConsoleDialog(parent)
 {
     setObjectName(QStringLiteral("FrmShowVideo"));
     setWindowTitle(QStringLiteral("显示视频"));
@@ -59,34 +57,4 @@ void TFrmShowVideo::FormClose()
     m_open = false;
     if (TKTCamera *camera = FindCameraById(cidVideo))
         camera->Logout();
-}
-
-void TFrmShowVideo::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (event->spontaneous()) // back from minimised: nothing new to show
-        return;
-    try {
-        FormShow();
-    } catch (...) {
-    }
-}
-
-void TFrmShowVideo::closeEvent(QCloseEvent *event)
-{
-    try {
-        FormClose();
-    } catch (...) {
-    }
-    QDialog::closeEvent(event);
-}
-
-void TFrmShowVideo::done(int result)
-{
-    // Esc and reject() end the window without a close event.
-    try {
-        FormClose();
-    } catch (...) {
-    }
-    QDialog::done(result);
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include <QDialog>
+#include "ConsoleDialog.h"
 #include <QString>
 
 class QFrame;
@@ -8,7 +8,7 @@ class QLabel;
 // One camera's live video in a large panel, through the camera object kept for it (id 44, no
 // lane). The caller sets the camera's type, address and password, shows the window modally and
 // frees it; the camera is logged in while the window is open and out when it closes.
-class TFrmShowVideo : public QDialog {
+class TFrmShowVideo : public TConsoleDialog {
     Q_OBJECT
 public:
     explicit TFrmShowVideo(QWidget *parent = nullptr);
@@ -22,16 +22,9 @@ public:
     QLabel *lbl_status = nullptr; // "注意": the result of opening the device
 
     void FormCreate();
-    void FormShow();
-    void FormClose();
+    void FormShow() override;
+    void FormClose() override;
     void FormResize() {}
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-
-public:
-    void done(int result) override;
 
 private:
     bool m_open = false; // logged in (or tried) since the last show

@@ -11,7 +11,6 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -30,64 +29,38 @@ const QString kVersionLogTag = QStringLiteral("publicWeight_version");
 const QString kCommExe = QStringLiteral("ketraComm.exe");
 constexpr int kDownloadIdleMs = 10000;
 
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoDefault(false);
-    return button;
-}
-
-QLineEdit *makeEdit(QWidget *parent, const char *name, bool readOnly)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->setReadOnly(readOnly);
-    return edit;
-}
-
-// Runs a handler from a click; nothing it throws leaves the slot.
-template <class F> void wire(QPushButton *button, QObject *context, F handler)
-{
-    QObject::connect(button, &QPushButton::clicked, context, [handler] {
-        try {
-            handler();
-        } catch (...) {
-        }
-    });
-}
 } // namespace
 
 TFrmVersion::TFrmVersion(TFrmMain_publicWeight *console, QWidget *parent)
-    : QDialog(parent ? parent : console), m_console(console)
+    : TConsoleDialog(parent ? parent : console), m_console(console)
 {
     setObjectName(QStringLiteral("FrmVersion"));
     setWindowTitle(QStringLiteral("版本更新"));
     resize(760, 360);
 
-    edt_version = makeEdit(this, "edt_version", true);
-    edt_exeUrl = makeEdit(this, "edt_exeUrl", true);
+    edt_version = MakeDialogEdit(this, "edt_version", true);
+    edt_exeUrl = MakeDialogEdit(this, "edt_exeUrl", true);
     lbl_msg = new QLabel(this);
     lbl_msg->setObjectName(QStringLiteral("lbl_msg"));
-    BtnExe = makeButton(this, "BtnExe", QStringLiteral("打开网页"));
-    BtnExeSave = makeButton(this, "BtnExeSave", QStringLiteral("下载打开"));
-    BtnDir = makeButton(this, "BtnDir", QStringLiteral("打开文件夹"));
-    BtnHelp = makeButton(this, "BtnHelp", QStringLiteral("帮助"));
-    SBtnClose = makeButton(this, "SBtnClose", QStringLiteral("关闭"));
+    BtnExe = MakeDialogButton(this, "BtnExe", QStringLiteral("打开网页"));
+    BtnExeSave = MakeDialogButton(this, "BtnExeSave", QStringLiteral("下载打开"));
+    BtnDir = MakeDialogButton(this, "BtnDir", QStringLiteral("打开文件夹"));
+    BtnHelp = MakeDialogButton(this, "BtnHelp", QStringLiteral("帮助"));
+    SBtnClose = MakeDialogButton(this, "SBtnClose", QStringLiteral("关闭"));
 
-    edt_softwareUrl = makeEdit(this, "edt_softwareUrl", false);
-    btnSoftware = makeButton(this, "btnSoftware", QStringLiteral("打开"));
-    edt_pdaUrl = makeEdit(this, "edt_pdaUrl", true);
-    edt_pdaUrl2 = makeEdit(this, "edt_pdaUrl2", true);
+    edt_softwareUrl = MakeDialogEdit(this, "edt_softwareUrl", false);
+    btnSoftware = MakeDialogButton(this, "btnSoftware", QStringLiteral("打开"));
+    edt_pdaUrl = MakeDialogEdit(this, "edt_pdaUrl", true);
+    edt_pdaUrl2 = MakeDialogEdit(this, "edt_pdaUrl2", true);
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image2 = new QLabel(this);
     Image2->setObjectName(QStringLiteral("Image2"));
     lst_template = new QListWidget(this);
     lst_template->setObjectName(QStringLiteral("lst_template"));
-    BtnExcel = makeButton(this, "BtnExcel", QStringLiteral("下载模板"));
-    BtnTestComm = makeButton(this, "BtnTestComm", QStringLiteral("com服务重启"));
-    BtnDirSave = makeButton(this, "BtnDirSave", QStringLiteral("另存为"));
+    BtnExcel = MakeDialogButton(this, "BtnExcel", QStringLiteral("下载模板"));
+    BtnTestComm = MakeDialogButton(this, "BtnTestComm", QStringLiteral("com服务重启"));
+    BtnDirSave = MakeDialogButton(this, "BtnDirSave", QStringLiteral("另存为"));
     pnl_progress = new QLabel(QStringLiteral("正在处理数据，请稍等......"), this);
     pnl_progress->setObjectName(QStringLiteral("pnl_progress"));
     pnl_progress->setAlignment(Qt::AlignCenter);
@@ -122,15 +95,15 @@ TFrmVersion::TFrmVersion(TFrmMain_publicWeight *console, QWidget *parent)
     box->addStretch(1);
     box->addLayout(status);
 
-    wire(BtnExe, this, [this] { BtnExeClick(); });
-    wire(BtnExeSave, this, [this] { BtnExeSaveClick(); });
-    wire(BtnDir, this, [this] { BtnDirClick(); });
-    wire(BtnDirSave, this, [this] { BtnDirClick(); });
-    wire(BtnHelp, this, [this] { BtnHelpClick(); });
-    wire(SBtnClose, this, [this] { SBtnCloseClick(); });
-    wire(btnSoftware, this, [this] { btnSoftwareClick(); });
-    wire(BtnTestComm, this, [this] { BtnTestCommClick(); });
-    wire(BtnExcel, this, [this] { BtnExcelClick(); });
+    WireClick(BtnExe, this, [this] { BtnExeClick(); });
+    WireClick(BtnExeSave, this, [this] { BtnExeSaveClick(); });
+    WireClick(BtnDir, this, [this] { BtnDirClick(); });
+    WireClick(BtnDirSave, this, [this] { BtnDirClick(); });
+    WireClick(BtnHelp, this, [this] { BtnHelpClick(); });
+    WireClick(SBtnClose, this, [this] { SBtnCloseClick(); });
+    WireClick(btnSoftware, this, [this] { btnSoftwareClick(); });
+    WireClick(BtnTestComm, this, [this] { BtnTestCommClick(); });
+    WireClick(BtnExcel, this, [this] { BtnExcelClick(); });
     FormCreate();
 }
 
@@ -277,17 +250,6 @@ void TFrmVersion::BtnTestCommClick()
     tell(QStringLiteral("ketraComm.exe 服务重启成功！"));
 }
 
-void TFrmVersion::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
-    try {
-        FormShow();
-    } catch (...) {
-    }
-}
-
 void TFrmVersion::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
@@ -296,5 +258,5 @@ void TFrmVersion::keyPressEvent(QKeyEvent *event)
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         return; // no default button
-    QDialog::keyPressEvent(event);
+    TConsoleDialog::keyPressEvent(event);
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include <QDialog>
+#include "ConsoleDialog.h"
 #include <QString>
 
 class QLabel;
@@ -13,7 +13,7 @@ class TFrmMain_publicWeight;
 // update package beside the program and, when the operator agrees, lets the station end so the
 // package can be unpacked over the program folder. Also opens the download address, the
 // program folder and the operating manual. Read UpdateFlag after the modal show.
-class TFrmVersion : public QDialog {
+class TFrmVersion : public TConsoleDialog {
     Q_OBJECT
 public:
     explicit TFrmVersion(TFrmMain_publicWeight *console, QWidget *parent = nullptr);
@@ -42,7 +42,7 @@ public:
     QLabel *pnl_progress = nullptr;
 
     void FormCreate();
-    void FormShow();
+    void FormShow() override;
     void BtnExeClick();
     void BtnExeSaveClick();
     void BtnDirClick();
@@ -59,7 +59,6 @@ public:
     static bool IsWebAddress(const QString &url);
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
