@@ -399,8 +399,8 @@ public:
     QString sampleTestIdNumber = QStringLiteral("350100199001011234");
 
     // Record list, picture and live-video viewers, version window -----------------------------
-    // The reprint of a weighing's ticket from the record list (mode "PrintOut" or "ExcelOut");
-    // tests replace it. Empty: ReprintRecord answers false with a memo line.
+    // The reprint of a weighing's ticket from the record list (mode "PrintOut" or "ExcelOut"):
+    // ReprintTicketByBusinessType unless a test replaces it.
     std::function<bool(TPWBaseWeight &record, const QString &mode, const QString &printerName, bool printTimeNow)>
         reprintHook;
     bool ReprintRecord(TPWBaseWeight &record, const QString &mode, const QString &printerName, bool printTimeNow);

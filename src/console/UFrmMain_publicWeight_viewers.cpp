@@ -9,10 +9,8 @@
 bool TFrmMain_publicWeight::ReprintRecord(TPWBaseWeight &record, const QString &mode, const QString &printerName,
                                           bool printTimeNow)
 {
-    if (reprintHook)
-        return reprintHook(record, mode, printerName, printTimeNow);
-    AddMemoLog(QStringLiteral("补打未安装：") + record.carNo);
-    return false;
+    return reprintHook ? reprintHook(record, mode, printerName, printTimeNow)
+                       : ReprintTicketByBusinessType(record, mode, printerName, printTimeNow);
 }
 
 void TFrmMain_publicWeight::ShowRecordList()

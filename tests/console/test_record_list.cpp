@@ -445,11 +445,15 @@ TEST_F(RecordListTest, ReprintFetchesTheWeighingAgain)
     QTest::mouseClick(qobject_cast<QPushButton *>(list->AdvGrid1->cellWidget(r1, L::colButton)), Qt::LeftButton);
     EXPECT_EQ(f.messages, QStringList{QStringLiteral("补打失败！")});
 
-    // Without a reprint routine the reprint fails the same way and leaves a memo line.
+    // Without a test's routine the console's reprint dispatcher runs: it has no ticket for a
+    // weighing of this step, pauses on its failure text, and the list says the reprint failed.
     w->reprintHook = nullptr;
+    QList<int> pauses;
+    w->reprintPauseHook = [&pauses](int ms) { pauses << ms; };
     office.replyOnce(kPage, page({lookup}));
     QTest::mouseClick(qobject_cast<QPushButton *>(list->AdvGrid1->cellWidget(r1, L::colButton)), Qt::LeftButton);
-    EXPECT_EQ(f.messages.size(), 2);
+    EXPECT_EQ(pauses.size(), 1);
+    EXPECT_EQ(f.messages, (QStringList{QStringLiteral("补打失败！"), QStringLiteral("补打失败！")}));
 }
 
 TEST_F(RecordListTest, CtrlKeysOutsideTheReprintSetTheFirstDayAMonthBack)
