@@ -34,12 +34,7 @@ const QString kImageTag = QStringLiteral("aketraWegihtImage");
 // A wait that keeps the window's messages flowing (the snapshot pauses, the ID-card pause).
 void PauseMs(int ms)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        PumpMessages();
-        QThread::msleep(5);
-    }
+    PumpWait(ms);
 }
 
 bool SameText(const QString &a, const QString &b)
