@@ -241,6 +241,15 @@ TEST_F(VersionWindowTest, DesktopOpensAddressFolderAndManual)
                            QUrl::fromLocalFile(ExeDir()),
                            QUrl::fromLocalFile(ExePath(QStringLiteral("无人地磅软件操作.doc")))}));
     EXPECT_TRUE(server.requests().isEmpty());
+
+    // The hidden "打开" hands over its own address the same way, and only a web address.
+    desktop.opened.clear();
+    window->edt_softwareUrl->setText(QStringLiteral("ftp://files.example.com/setup.zip"));
+    window->btnSoftwareClick();
+    EXPECT_TRUE(desktop.opened.isEmpty());
+    window->edt_softwareUrl->setText(QStringLiteral("http://files.example.com/setup.zip"));
+    window->btnSoftwareClick();
+    EXPECT_EQ(desktop.opened.value(0), QUrl(QStringLiteral("http://files.example.com/setup.zip")));
     QTest::keyClick(window.get(), Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(window->UpdateFlag);
