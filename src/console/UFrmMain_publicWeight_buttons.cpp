@@ -40,16 +40,7 @@ private:
 
 void TFrmMain_publicWeight::InstallLaneARoad()
 {
-    auto wire = [this](QPushButton *button, std::function<void()> handler) {
-        if (!button)
-            return;
-        connect(button, &QPushButton::clicked, this, [handler] {
-            try {
-                handler();
-            } catch (...) {
-            }
-        });
-    };
+    auto wire = [this](QPushButton *button, std::function<void()> handler) { WireClick(button, std::move(handler)); };
     wire(BtnWeightA, [this] { BtnWeightAClick(); });
     wire(BtnWeightPasswordA, [this] { BtnWeightPasswordAClick(); });
     wire(BtnDownA, [this] { BtnDownAClick(); });
