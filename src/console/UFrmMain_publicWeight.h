@@ -418,6 +418,17 @@ public:
     // edt_time: "yy-MM-dd HH:mm".
     void ShowClock();
 
+    // Record list, picture and live-video viewers, version window -----------------------------
+    // The reprint of a weighing's ticket from the record list (mode "PrintOut" or "ExcelOut"):
+    // ReprintTicketByBusinessType unless a test replaces it.
+    std::function<bool(TPWBaseWeight &record, const QString &mode, const QString &printerName, bool printTimeNow)>
+        reprintHook;
+    bool ReprintRecord(TPWBaseWeight &record, const QString &mode, const QString &printerName, bool printTimeNow);
+    // The windows behind the hooks above (record list, version window, live video).
+    void ShowRecordList();
+    bool ShowVersionWindow(); // true: the operator accepted closing for an update
+    void ShowLiveVideoWindow(int type, const QString &address, const QString &password);
+
 protected:
     void customEvent(QEvent *event) override;
 public:
