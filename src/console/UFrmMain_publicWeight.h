@@ -411,28 +411,37 @@ public:
     QString sampleTestPlate = QStringLiteral("闽A12345");
     QString sampleTestIdNumber = QStringLiteral("350100199001011234");
 
+    // Console guards and clock ---------------------------------------------------------------------
+    // Whether a weighing of a lane (1 A, 2 B) is running: a weigh button or the lane's ID-card
+    // tick holds it. The drive-off refuses meanwhile, with a memo line.
+    bool LaneWeighingInFlight(int lane);
+    bool RefuseDriveOffWhileWeighing(int lane);
+    // The busy flags of the timer ticks that are on the stack now (a tick may wait on a peer
+    // while the reload runs); the reload clears only the others.
+    QList<const bool *> runningTickFlags;
+    void ClearIdleTimerFlags();
+    // Per lane, which of the three readings (bit 0 latest, 1 previous, 2 third) no real reading
+    // stands behind: a failed poll or an answer without the lane's channel. Such a lane is
+    // never settled.
+    unsigned failedReadingsA = 0, failedReadingsB = 0;
+    // edt_time: "yy-MM-dd HH:mm".
+    void ShowClock();
+
+    // Record list, picture and live-video viewers, version window -----------------------------
+    // The reprint of a weighing's ticket from the record list (mode "PrintOut" or "ExcelOut"):
+    // ReprintTicketByBusinessType unless a test replaces it.
+    std::function<bool(TPWBaseWeight &record, const QString &mode, const QString &printerName, bool printTimeNow)>
+        reprintHook;
+    bool ReprintRecord(TPWBaseWeight &record, const QString &mode, const QString &printerName, bool printTimeNow);
+    // The windows behind the hooks above (record list, version window, live video).
+    void ShowRecordList();
+    bool ShowVersionWindow(); // true: the operator accepted closing for an update
+    void ShowLiveVideoWindow(int type, const QString &address, const QString &password);
+
 protected:
     void customEvent(QEvent *event) override;
 public:
     // End of lane A road ------------------------------------------------------------------------
-
-    // Reprint ------------------------------------------------------------------------------------
-    // Reprints the ticket of a stored weighing, chosen by its business type and step, on a copy of
-    // the record (marked "补打", print time of the step or now); the caller's record stays as it
-    // was. True when a ticket printer ran and answered true.
-    bool ReprintTicketByBusinessType(TPWBaseWeight &record, const QString &mode, const QString &printerName,
-                                     bool printTimeNow);
-    bool ReprintHL2InsideWeighTicket(TPWBaseWeight &record, const QString &mode, const QString &printerName,
-                                     bool printTimeNow);
-    bool ReprintHL2ShipTicket(TPWBaseWeight &record, const QString &mode, const QString &printerName,
-                              bool printTimeNow);
-    // Both reprint buttons (sender: the clicked one) reprint lane A's weight-info record.
-    void BtnPrintBDAClick(QPushButton *sender);
-    // The weight-info ticket of a lane (info, reprint); empty: this build prints none.
-    std::function<bool(TVCarWeightInfo &info, bool reprint)> weightInfoTicketHook;
-    // The pause that keeps a failed reprint's text readable; tests may record it instead.
-    std::function<void(int ms)> reprintPauseHook;
-    // End of reprint -----------------------------------------------------------------------------
 
     // Lane B road and the machinery both lanes share ------------------------------------------
     // One lane as the shared machinery sees it (lane 1 = A, 2 = B).
@@ -450,6 +459,7 @@ public:
         QPushButton *downButton = nullptr;
         const QString *reading = nullptr, *reading2 = nullptr, *reading3 = nullptr;
         const bool *readingFailed = nullptr;
+        const unsigned *failedReadings = nullptr; // of the three readings, see failedReadingsA
         QFrame *lamp = nullptr;
         bool curtainsEnabled = false;
         const QString *curtain1 = nullptr, *curtain2 = nullptr;
@@ -498,8 +508,9 @@ public:
     void EmptyLane(int lane, bool takeUp);
     // The plate-lookup retry of a queued plate (the retry timers' work).
     void LaneRetryTick(int lane);
-    // The plate keyboard of the plate-change buttons; false when nothing new was typed.
-    bool AskNewPlate(const QString &shown, QString &newPlate);
+    // The plate keyboard of a lane's plate-change button (outside kiosk mode lane A has the
+    // site's PC keyboard, lane B the plain one); false when nothing new was typed.
+    bool AskNewPlate(int lane, const QString &shown, QString &newPlate);
     // The camera a plate change on a free lane starts with: the queued plate's, else the one
     // the lane's exchange-file slot names.
     TKTCamera *PlateChangeCamera(int lane);
@@ -590,6 +601,24 @@ public:
     std::function<bool(const QString &kind, TPWBaseWeight &w)> businessTicketHook;
     quint64 businessEpochA = 0; // laneEpochA when the running business weighing began
     // End of business weighings on lane A --------------------------------------------------------
+
+    // Reprint ------------------------------------------------------------------------------------
+    // Reprints the ticket of a stored weighing, chosen by its business type and step, on a copy of
+    // the record (marked "补打", print time of the step or now); the caller's record stays as it
+    // was. True when a ticket printer ran and answered true.
+    bool ReprintTicketByBusinessType(TPWBaseWeight &record, const QString &mode, const QString &printerName,
+                                     bool printTimeNow);
+    bool ReprintHL2InsideWeighTicket(TPWBaseWeight &record, const QString &mode, const QString &printerName,
+                                     bool printTimeNow);
+    bool ReprintHL2ShipTicket(TPWBaseWeight &record, const QString &mode, const QString &printerName,
+                              bool printTimeNow);
+    // Both reprint buttons (sender: the clicked one) reprint lane A's weight-info record.
+    void BtnPrintBDAClick(QPushButton *sender);
+    // The weight-info ticket of a lane (info, reprint); empty: PrintWeightInfoTicket.
+    std::function<bool(TVCarWeightInfo &info, bool reprint)> weightInfoTicketHook;
+    // The pause that keeps a failed reprint's text readable; tests may record it instead.
+    std::function<void(int ms)> reprintPauseHook;
+    // End of reprint -----------------------------------------------------------------------------
 
 protected:
     void showEvent(QShowEvent *event) override;
