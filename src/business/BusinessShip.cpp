@@ -142,6 +142,11 @@ bool TFrmMain_publicWeight::WeighShipOut1(TPWBaseWeight &w, const TITNFCMaterial
         if (LineByCard(line, w.nfcUuid)) {
             w.externalCode = line.id;
             BaseWeight_UpdateExternalCode(w);
+        } else if (line.code != 0) {
+            // The lookup failed, which is not "no line": a new gross line now could double the one
+            // the service may hold.
+            w.msg = QStringLiteral("查询船评铁毛重失败(写入), 请重新点击下(可联系现场人员)");
+            return false;
         } else {
             TITWhDeliveryDetails gross;
             FillLineGross(gross, w, card, delivery);

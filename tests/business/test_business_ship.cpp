@@ -85,6 +85,7 @@ TEST(CardShip, TareTable)
         QString cardLoad;
         bool saved;
         QString msg;
+        bool lookupFails = false; // the line lookup answers HTTP 500
     } cases[] = {
         {"line with its unload place",
          QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("SL1")}, {QStringLiteral("carNo"), kPlate},
@@ -96,6 +97,9 @@ TEST(CardShip, TareTable)
          QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("SL1")}, {QStringLiteral("carNo"), kPlate},
                                 {QStringLiteral("deliverId"), QStringLiteral("D1")}}},
          "", false, "船毛重单先收料(补充卸载地)，才能空车刷nfc卡"},
+        {"no line yet: a gross line is made first", QJsonArray{}, "P7", true, ""},
+        {"line lookup failed: nothing written", QJsonArray{}, "P7", false,
+         "查询船评铁毛重失败(写入), 请重新点击下(可联系现场人员)", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,8 +110,10 @@ TEST(CardShip, TareTable)
         s.saves();
         s.office.reply(QStringLiteral("api/sys/updateExternalCode"), FakeReply::json(R"({"code":0})"));
         s.it.reply(QStringLiteral("api/deliver/list"), Delivery(QStringLiteral("1")));
-        s.it.reply(QStringLiteral("api/delicer/detail/list"), Lines(c.lines));
+        s.it.reply(QStringLiteral("api/delicer/detail/list"),
+                   c.lookupFails ? FakeReply::httpStatus(500) : Lines(c.lines));
         s.it.reply(QStringLiteral("api/nfc/update"), FakeReply::json(R"({"code":"0"})"));
+        s.it.reply(QStringLiteral("api/weigh/inShipWeight"), FakeReply::json(R"({"code":"0"})"));
         s.it.reply(QStringLiteral("api/weigh/outShipWeight"), FakeReply::json(R"({"code":"0"})"));
         const TITNFCMaterial card = PhaseOneCard(QStringLiteral("1"), c.cardLoad);
         EXPECT_TRUE(w.WeighLaneABusiness(QString(), kCard, QStringLiteral("UU1"), QStringLiteral("0"), &card, true));
@@ -116,6 +122,7 @@ TEST(CardShip, TareTable)
         if (!c.saved) {
             EXPECT_EQ(w.edt_msg->text(), c.msg);
             EXPECT_EQ(s.it.count(QStringLiteral("api/nfc/update")), 0);
+            EXPECT_EQ(s.it.count(QStringLiteral("api/weigh/inShipWeight")), 0);
             continue;
         }
         const QJsonObject out = s.it.requestsTo(QStringLiteral("api/weigh/outShipWeight")).first().json();
