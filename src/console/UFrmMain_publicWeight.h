@@ -388,10 +388,6 @@ public:
     std::function<bool(const QString &label, QString &typed)> numberDialogHook;
     std::function<void()> recordListHook;                // the weighing record list
     std::function<bool()> versionWindowHook;             // true: an update was started
-    // The card screens behind the hidden flow buttons ("TFrmNFC", "TFrmNFCMaterialCar",
-    // "TFrmNFCShip", "TFrmNFCCheck", "TFrmBaseClassWeigh"); true when confirmed. Empty: the
-    // screen is not part of this build and the button does nothing more.
-    std::function<bool(const QString &screen)> cardScreenHook;
     // The ticket step: a first weighing prints the entry ticket on inputPrinter, a second the
     // exit ticket on outputPrinter; tests may replace the printing.
     std::function<bool(bool firstWeighing, const QString &printer, TPWBaseWeight &rec)> ticketHook;
@@ -420,6 +416,25 @@ public:
     // The pause that keeps a failed reprint's text readable; tests may record it instead.
     std::function<void(int ms)> reprintPauseHook;
     // End of reprint -----------------------------------------------------------------------------
+
+    // Card screens and outside-ship weighing -----------------------------------------------------
+    // Shows a card screen modally (TFrmNFC, TFrmNFCMaterialCar, TFrmNFCShip, TFrmNFCCheck,
+    // TFrmBaseClassWeigh, TFrmHalden2_ShipOutside, filled with plate, state text and tare); the
+    // console reads the screen's result fields afterwards. Empty: exec(). Tests drive the real
+    // screen in it.
+    std::function<void(class QDialog &screen)> cardScreenHook;
+    // The business weighing a card screen hands its card to (see TCardWeighHook); empty: refused.
+    std::function<bool(const QString &arriveType, const QString &cardId, const QString &cardSerial,
+                       const QString &cardIsTare, const struct TITNFCMaterial *card, bool strict)>
+        cardWeighHook;
+    // Shows one card screen of lane A with the lane's plate and state; runs the drive-off when
+    // the screen asked for it. True when the screen made its weighing.
+    bool RunLaneACardScreen(class TFrmNfcSwipeBase &screen);
+    void BtnShipOutside2Click();
+    bool StartShipOutside();
+    // The first weighing of a truck with an outside ship's load; its text goes into reply.msg.
+    bool WeighShipOutsideIn(TPWBaseWeight &reply, struct THL2WhDeliver *deliver);
+    // End of card screens and outside-ship weighing ----------------------------------------------
 
 protected:
     void showEvent(QShowEvent *event) override;

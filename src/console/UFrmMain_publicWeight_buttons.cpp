@@ -7,6 +7,11 @@
 
 #include "NumberText.h"
 #include "ScopeGuard.h"
+#include "UFrmBaseClassWeigh.h"
+#include "UFrmNfc.h"
+#include "UFrmNfcCheck.h"
+#include "UFrmNfcMaterialCar.h"
+#include "UFrmNfcShip.h"
 #include "UFrmTareWeighUpdate.h"
 #include "UnitPublicWeight.h"
 #include "UnitPublicWeight_jl.h"
@@ -70,6 +75,7 @@ void TFrmMain_publicWeight::InstallLaneARoad()
     wire(BtnNFCShip, [this] { BtnNFCShipClick(); });
     wire(BtnNFCCheck, [this] { BtnNFCCheckClick(); });
     wire(BtnBaseClassWeigh, [this] { BtnBaseClassWeighClick(); });
+    wire(BtnShipOutside2, [this] { BtnShipOutside2Click(); });
     wire(BtnLeave, [this] { BtnLeaveClick(); });
     wire(BtnLeaveRight, [this] { BtnLeaveRightClick(); });
     for (QLineEdit *box : {edt_inputPlate, edt_idcard_input})
@@ -200,9 +206,13 @@ void TFrmMain_publicWeight::BtnNFCClick()
         return;
     if (!CheckCanWeighA(QString()))
         return;
-    const bool materialCar = PWBaseConfigs[TPWConfigKey::enableNFCMaterialCar].configName == QLatin1String("1");
-    if (cardScreenHook)
-        cardScreenHook(materialCar ? QStringLiteral("TFrmNFCMaterialCar") : QStringLiteral("TFrmNFC"));
+    if (PWBaseConfigs[TPWConfigKey::enableNFCMaterialCar].configName == QLatin1String("1")) {
+        TFrmNFCMaterialCar screen(*this);
+        RunLaneACardScreen(screen);
+    } else {
+        TFrmNFC screen(*this);
+        RunLaneACardScreen(screen);
+    }
     edt_carNo_input->setFocus();
 }
 
@@ -212,8 +222,10 @@ void TFrmMain_publicWeight::BtnNFCShipClick()
         return;
     if (!CheckCanWeighA(QString()))
         return;
-    if (cardScreenHook)
-        cardScreenHook(QStringLiteral("TFrmNFCShip"));
+    {
+        TFrmNFCShip screen(*this);
+        RunLaneACardScreen(screen);
+    }
     edt_carNo_input->setFocus();
 }
 
@@ -223,8 +235,8 @@ void TFrmMain_publicWeight::BtnNFCCheckClick()
     ScopeExit showAgain([this] { BtnNFCCheck->show(); });
     QCoreApplication::processEvents();
     try {
-        if (cardScreenHook)
-            cardScreenHook(QStringLiteral("TFrmNFCCheck"));
+        TFrmNFCCheck screen(*this);
+        RunCardScreen(*this, screen);
     } catch (...) {
     }
 }
@@ -247,7 +259,16 @@ void TFrmMain_publicWeight::BtnBaseClassWeighClick()
         Announce(reading + QStringLiteral("地磅重量未稳定,请稍等"), 0);
         return;
     }
-    if (cardScreenHook && cardScreenHook(QStringLiteral("TFrmBaseClassWeigh"))) {
+    bool confirmed = false;
+    {
+        TFrmBaseClassWeigh screen(*this);
+        screen.edt_carNo->setText(plate);
+        screen.lbl_inputPlate->setText(lbl_inputPlate->text());
+        screen.edt_tareWeigh->setText(ReformatNumberText(reading));
+        RunCardScreen(*this, screen);
+        confirmed = screen.confirmed;
+    }
+    if (confirmed) {
         weighedA = true;
         lbl_inputPlate->setText(QStringLiteral("已完成"));
         BaseWeight_Clear(lastWeighingA);
