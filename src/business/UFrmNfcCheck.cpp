@@ -56,8 +56,6 @@ bool TFrmNFCCheck::LoadCard(TITNFCMaterial &rec)
 QString TFrmNFCCheck::Summary(const TITNFCMaterial &rec) const
 {
     QString text = KtTrim(edt_nfcIdNew->text());
-    if (text.isEmpty())
-        text = KtTrim(edt_nfcId->text());
     if (rec.carType == QLatin1String("1"))
         text += QStringLiteral(" 船号:") + rec.shipNo;
     return text + QStringLiteral(" 商品:") + rec.goodsName + QStringLiteral(" 启运地:") + rec.loadName1

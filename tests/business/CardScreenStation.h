@@ -15,6 +15,13 @@
 #include "UnitInternalTransfer.h"
 #include "UnitPublicWeight.h"
 
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
 inline QByteArray Json(const QJsonObject &o)
 {
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
