@@ -24,13 +24,24 @@ bool IsDone(const QLabel *state)
     return state->text().compare(kDone, Qt::CaseInsensitive) == 0;
 }
 
+// The business weighing of lane A, or the console's stand-in for it when one is set.
+TCardWeighHook LaneAWeighing(TFrmMain_publicWeight *w)
+{
+    return [w](const QString &arriveType, const QString &cardId, const QString &cardSerial, const QString &cardIsTare,
+               const TITNFCMaterial *card, bool strict) {
+        if (w->cardWeighHook)
+            return w->cardWeighHook(arriveType, cardId, cardSerial, cardIsTare, card, strict);
+        return w->WeighLaneABusiness(arriveType, cardId, cardSerial, cardIsTare, card, strict);
+    };
+}
+
 } // namespace
 
 bool TFrmMain_publicWeight::RunLaneACardScreen(TFrmNfcSwipeBase &screen)
 {
     screen.edt_carNo->setText(edt_carNo_input->text());
     screen.lbl_inputPlate->setText(lbl_inputPlate->text());
-    screen.weighHook = cardWeighHook;
+    screen.weighHook = LaneAWeighing(this);
     RunCardScreen(*this, screen);
     if (screen.driveOffRequested)
         BtnDownAClick();
@@ -77,8 +88,7 @@ bool TFrmMain_publicWeight::StartShipOutside()
             return false;
         }
         try {
-            if (cardWeighHook)
-                cardWeighHook(QString(), QString(), QString(), QString(), nullptr, true);
+            LaneAWeighing(this)(QString(), QString(), QString(), QString(), nullptr, true);
         } catch (...) {
         }
         return true;
@@ -209,13 +219,72 @@ bool TFrmMain_publicWeight::WeighShipOutsideIn(TPWBaseWeight &reply, THL2WhDeliv
     line.carNumber = deliver->carNumber;
     line.goodsId = deliver->goodsId;
     line.goodsName = deliver->goodsName;
-    bool printed = false;
-    try {
-        printed = Ticket_PrintOutsideShipGross(QStringLiteral("PrintOut"), QString(), rec, line);
-    } catch (...) {
-    }
+    const bool printed = PrintBusinessTicket(QStringLiteral("OutsideShipGross"), rec, [&line](TPWBaseWeight &r) {
+        return Ticket_PrintOutsideShipGross(QStringLiteral("PrintOut"), QString(), r, line);
+    });
     reply = rec;
     reply.msg = printed ? QStringLiteral("外船毛重成功且已打印,请拿小票后下磅")
                         : QStringLiteral("外船毛重成功但打印失败,请联系管理员补打");
+    return true;
+}
+
+bool TFrmMain_publicWeight::WeighShipOutsideOut(TPWBaseWeight &w, bool)
+{
+    w.status = -1;
+    w.msg.clear();
+    if (w.externalCode.isEmpty()) {
+        w.msg = QStringLiteral("外船过磅 称毛重单，无法离场（请联系管理员）");
+        return false;
+    }
+    THL2WhDeliveryDetails line;
+    line.id = w.externalCode;
+    if (!HL2WhDeliveryDetails_GetById(line)) {
+        w.msg = QStringLiteral("外船过磅 称毛重单 查询失败，请稍等5秒后重新点击");
+        return false;
+    }
+    const TPWBaseConfig &place = PWBaseConfigs[TPWConfigKey::enableBaseInLoad];
+    if (line.flag != QLatin1String("5")) {
+        THL2WhDeliveryDetails leave;
+        leave.id = line.id;
+        leave.deliverId = line.deliverId;
+        leave.carNo = line.carNo;
+        leave.tareWeight = w.leaveWeighAmount;
+        leave.placeId = place.configValue2;
+        leave.placeName = place.configValue3;
+        leave.weighPerson2 = PWLoadometer.loadometerNo;
+        if (!HL2WhDeliveryDetails_LeaveShipOutside(leave)) {
+            w.msg = leave.msg;
+            return false;
+        }
+        // The ticket's line: the scale's weight is the tare of a loading ship, the gross of an
+        // unloading one.
+        if (line.deliverMark == QLatin1String("2"))
+            line.tareWeight = w.leaveWeighAmount;
+        else if (line.deliverMark == QLatin1String("3"))
+            line.grossWeight = w.leaveWeighAmount;
+        line.placeId = leave.placeId;
+        line.placeName = leave.placeName;
+        line.weighPerson2 = leave.weighPerson2;
+    } else if (line.deliverMark == QLatin1String("2")) {
+        w.leaveWeighAmount = line.tareWeight;
+    } else if (line.deliverMark == QLatin1String("3")) {
+        w.leaveWeighAmount = line.grossWeight;
+    }
+    if (!BaseWeight_SaveLeave(w)) {
+        w.msg = QStringLiteral("外船过磅 离场失败！请重试");
+        return false;
+    }
+    MarkBusinessSaved(w);
+    w.printTime = w.leaveWeighTime;
+    w.reprintMark.clear();
+    if (PrintBusinessTicket(QStringLiteral("OutsideShip"), w, [&line](TPWBaseWeight &r) {
+            return Ticket_PrintOutsideShip(QStringLiteral("PrintOut"), QString(), r, line);
+        })) {
+        w.msg = QStringLiteral("外船过磅 离场成功且已打印,请拿小票后下磅");
+        w.status = 0;
+    } else {
+        w.msg.clear();
+        w.status = -1;
+    }
     return true;
 }

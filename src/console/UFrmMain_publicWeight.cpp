@@ -83,6 +83,7 @@ TFrmMain_publicWeight::TFrmMain_publicWeight(QWidget *parent) : QMainWindow(pare
     BuildWidgets();
     StartUp();
     InstallLaneARoad();
+    InstallLaneBRoad();
 }
 
 TFrmMain_publicWeight::~TFrmMain_publicWeight()
@@ -196,17 +197,21 @@ void TFrmMain_publicWeight::BuildWidgets()
         edt_carNo_output = makeEdit(p, "edt_carNo_output", 28);
         edt_outputPlate = makeEdit(p, "edt_outputPlate", 22);
         lbl_outputPlate = makeLabel(p, "lbl_outputPlate", QString(), 24);
-        BtnWeightB = makeButton(p, "BtnWeightB", QStringLiteral("称重B"));
+        BtnWeightB = makeButton(p, "BtnWeightB", QStringLiteral("B称重"));
+        BtnWeightPasswordB = makeButton(p, "BtnWeightPasswordB", QStringLiteral("密码"));
         BtnDownB = makeButton(p, "BtnDownB", QStringLiteral("下B磅"));
+        BtnCarOutput = makeButton(p, "BtnCarOutput", QStringLiteral("改车牌"));
         BtnClearB = makeButton(p, "BtnClearB", QStringLiteral("清"));
         BtnPrintBDB = makeButton(p, "BtnPrintBDB", QStringLiteral("补打"));
         BtnTestB = makeButton(p, "BtnTestB", QStringLiteral("地B"));
         BtnG3 = makeButton(p, "BtnG3", QStringLiteral("B光3"));
         BtnG4 = makeButton(p, "BtnG4", QStringLiteral("B光4"));
         for (QWidget *w : std::initializer_list<QWidget *>{StaticText_AutoGetWeight2, Shape2, edt_carNo_output,
-                                                           edt_outputPlate, lbl_outputPlate, BtnWeightB, BtnDownB,
-                                                           BtnClearB, BtnPrintBDB, BtnTestB, BtnG3, BtnG4})
+                                                           edt_outputPlate, lbl_outputPlate, BtnWeightB, BtnWeightPasswordB,
+                                                           BtnDownB, BtnCarOutput, BtnClearB, BtnPrintBDB, BtnTestB,
+                                                           BtnG3, BtnG4})
             grid->addWidget(w);
+        BtnWeightPasswordB->hide();
     }
 
     RzPanel_List = new QWidget(client);

@@ -19,9 +19,12 @@ class TKTCamera;
 class TPLC_XinJe;
 class TModbusTcpClient;
 class KtVoice;
+struct TITNFCMaterial;
+struct TITWhDeliver;
 
 #include "UnitCementCamera.h"
 #include "UnitPublicWeight_BaseWeight.h"
+#include "UnitPublicWeight_BaseWeightDetail.h"
 
 // ---------------------------------------------------------------------------------------------
 // Helpers of the console that need no window (layout arithmetic, device rules, key codes).
@@ -66,6 +69,12 @@ QList<int> CtrlKeyActions(int virtualKey, bool updateWeightZero);
 
 // Weight-service interval and the like: the text as a whole number, def when unreadable.
 int TimerInterval(const QString &text, int def);
+
+// Plates, states and table codes are compared without regard to case.
+inline bool SameText(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 } // namespace Console
 
@@ -381,8 +390,6 @@ public:
     quint64 laneEpochA = 0;                              // bumped by every reset of lane A
     bool arrivalBusyA = false;                           // a lane-A arrival waits on the back office
     QString arrivalPlateA;                               // the plate of that arrival
-    // Lane B's finish as the curtain supervision calls it (lane B's own road sets it).
-    std::function<void()> finishLaneB;
     // Dialog and screen hooks for tests; empty hooks show the real windows.
     std::function<bool(const QString &shown, QString &typed)> plateKeyboardHook;
     std::function<bool(const QString &label, QString &typed)> numberDialogHook;
@@ -423,7 +430,8 @@ public:
     // console reads the screen's result fields afterwards. Empty: exec(). Tests drive the real
     // screen in it.
     std::function<void(class QDialog &screen)> cardScreenHook;
-    // The business weighing a card screen hands its card to (see TCardWeighHook); empty: refused.
+    // Stands in for WeighLaneABusiness when a card screen or the outside-ship start hands over a
+    // weighing (tests); empty: the business weighing itself.
     std::function<bool(const QString &arriveType, const QString &cardId, const QString &cardSerial,
                        const QString &cardIsTare, const struct TITNFCMaterial *card, bool strict)>
         cardWeighHook;
@@ -435,6 +443,161 @@ public:
     // The first weighing of a truck with an outside ship's load; its text goes into reply.msg.
     bool WeighShipOutsideIn(TPWBaseWeight &reply, struct THL2WhDeliver *deliver);
     // End of card screens and outside-ship weighing ----------------------------------------------
+
+    // Lane B road and the machinery both lanes share ------------------------------------------
+    // One lane as the shared machinery sees it (lane 1 = A, 2 = B).
+    struct LaneRefs {
+        int lane = 1;
+        QLineEdit *plateBox = nullptr, *queueBox = nullptr;
+        QString *plateImage = nullptr, *queueImage = nullptr, *queueLast = nullptr; // queueLast: none on lane A
+        TKTCamera **queuedCamera = nullptr, **triggerCamera = nullptr;
+        QLabel *stateLabel = nullptr;
+        bool *weighed = nullptr, *driveOffConfirmed = nullptr, *weighBusy = nullptr, *timerBusy = nullptr;
+        bool *arrivalBusy = nullptr;
+        QString *arrivalPlate = nullptr;
+        quint64 *epoch = nullptr;
+        int *rasterTicks = nullptr;
+        QPushButton *downButton = nullptr;
+        const QString *reading = nullptr, *reading2 = nullptr, *reading3 = nullptr;
+        const bool *readingFailed = nullptr;
+        QFrame *lamp = nullptr;
+        bool curtainsEnabled = false;
+        const QString *curtain1 = nullptr, *curtain2 = nullptr;
+        QString *weighBox = nullptr; // the reading taken for the weighing
+        QString *likeCounter = nullptr;
+        const QString *maxLike = nullptr;
+        QTimer *likeTimer = nullptr;
+        int leftId = 0, rightId = 0, slot = 1;
+    };
+    LaneRefs Lane(int lane);
+    void PlateArrived(int lane, const QString &plate, const QString &pictureFile, bool manual, TKTCamera *camera);
+    // Tells the driver at the camera (when one is given), by speech and in the memo.
+    void TellDriver(TKTCamera *camera, const QString &text);
+    // Whether an arrival must leave its plate queued: an arrival of the lane still waits on the
+    // back office (a nested one), or, unless manual, the lane shows another plate or the scale
+    // is loaded (loadedTest; a failed poll counts as loaded). The driver is told why.
+    bool ArrivalMustWait(int lane, const QString &plate, bool manual, bool loadedTest, TKTCamera *camera);
+    // Marks a lane's arrival as waiting on the back office for its lifetime.
+    class ArrivalScope {
+    public:
+        ArrivalScope(TFrmMain_publicWeight &w, int lane, const QString &plate);
+        ~ArrivalScope();
+        ArrivalScope(const ArrivalScope &) = delete;
+        ArrivalScope &operator=(const ArrivalScope &) = delete;
+
+    private:
+        bool *m_busy;
+        QString *m_plate;
+    };
+    // A refused lookup of an arrival: the retry timer (a refusal with a positive code only),
+    // the driver's text, and the memo line with the try number.
+    void TellRefusedArrival(int lane, const QString &plate, const QString &text, int code, TKTCamera *camera);
+    // A found arrival takes the lane: retry stopped, plate, picture and camera taken, the
+    // truck greeted at its camera (barrier unless manual), the queue takes the answer's plate.
+    void TakeArrival(int lane, const QString &plate, const QString &carNo, const QString &pictureFile, bool manual,
+                     TKTCamera *camera);
+    // The plate-change buttons' first steps: refused on a weighed lane, the operator password
+    // when the device record asks for one, then the keyboard; false when nothing new was typed.
+    bool AskPlateChange(int lane, QString &shown, QString &newPlate);
+    // A typed plate on a free lane: queued as the change asks and taken up by hand.
+    void StartTypedPlate(int lane, const QString &shown, const QString &newPlate);
+    // Wires a button's click to a handler that no exception leaves.
+    void WireClick(QPushButton *button, std::function<void()> handler);
+    // Resets the lane; the queued plate goes with the truck when it is the lane's own plate,
+    // else it is taken up when takeUp is set.
+    void EmptyLane(int lane, bool takeUp);
+    // The plate-lookup retry of a queued plate (the retry timers' work).
+    void LaneRetryTick(int lane);
+    // The plate keyboard of the plate-change buttons; false when nothing new was typed.
+    bool AskNewPlate(const QString &shown, QString &newPlate);
+    // The camera a plate change on a free lane starts with: the queued plate's, else the one
+    // the lane's exchange-file slot names.
+    TKTCamera *PlateChangeCamera(int lane);
+    // Curtains, minimum weight and stability before a weighing; takes the reading on success.
+    bool CheckCanWeigh(int lane, const QString &arriveType);
+    // The monitor pictures of a weighing and their upload.
+    bool CaptureAndUploadShots(int lane);
+    // The weigh buttons' common body; weighBusy of the lane is theirs alone and held throughout.
+    void RunWeighButton(int lane, QPushButton *button, int noPlateTarget, bool strict);
+    bool DriveOffLane(int lane);
+    void BtnDownClick(int lane);
+
+    QPushButton *BtnCarOutput = nullptr, *BtnWeightPasswordB = nullptr;
+    quint64 laneEpochB = 0;   // bumped by every reset of lane B
+    bool arrivalBusyB = false; // a lane-B arrival waits on the back office
+    QString arrivalPlateB;
+    void InstallLaneBRoad();
+    int LaneBLookupType(TKTCamera *camera, bool arrival) const;
+    void SetLaneBStateText(const QString &carFlag);
+    void ShowLaneBLookup(const TVCarWeightInfo &rec);
+    void ClearLaneBLookup();
+    void FinishLaneB();
+    void PlateArrivedB(const QString &plate, const QString &pictureFile, bool manual, TKTCamera *camera);
+    void BtnClearBClick();
+    void BtnCarOutputClick();
+    void LaneBRetryTick();                               // outputLikeTimer's work
+    bool CheckCanWeighB(const QString &arriveType);
+    bool CaptureAndUploadImagesB();
+    bool WeighLaneB(const QString &arriveType, bool strict);
+    bool SavePurchaseFirstWeigh(TVCarWeightInfo &rec, bool strict);
+    bool SavePurchaseSecondWeigh(TVCarWeightInfo &rec, bool strict);
+    bool SaveSaleFirstWeigh(TVCarWeightInfo &rec, bool strict);
+    bool SaveSaleSecondWeigh(TVCarWeightInfo &rec, bool strict);
+    bool SaveSmallCarLog(TVCarWeightInfo &rec, bool strict, TKTCamera *camera);
+    bool DriveOffLaneB();
+    void BtnDownBClick();
+    void BtnWeightBClick();
+    void BtnWeightPasswordBClick();
+    void LaneBTimerTick();                               // outputTimer's work
+    // The cement tickets: chooses the ticket by table code and step; works on a copy.
+    bool PrintWeightInfoTicket(const TVCarWeightInfo *rec, bool reprint);
+    // End of lane B road ------------------------------------------------------------------------
+
+    // Business weighings on lane A ---------------------------------------------------------------
+    // The card- and business-type-driven weighing of lane A: the card screens and the outside-ship
+    // start call it; card: the swiped card's binding, none without a card. True when handled.
+    bool WeighLaneABusiness(const QString &arriveType, const QString &cardId, const QString &cardSerial,
+                            const QString &cardIsTare, const TITNFCMaterial *card, bool strict);
+    // The flows it hands a weighing to; each leaves its text in w.msg.
+    bool WeighInternalTransferIn1(TPWBaseWeight &w, const TITNFCMaterial &card, bool strict);
+    bool WeighInternalTransferOut1(TPWBaseWeight &w, const TITNFCMaterial &card, bool strict);
+    bool WeighShipIn1(TPWBaseWeight &w, const TITNFCMaterial &card, bool strict);
+    bool WeighShipOut1(TPWBaseWeight &w, const TITNFCMaterial &card, bool strict);
+    bool WeighInternalTransferIn2(TPWBaseWeight &w, const TITNFCMaterial &card, bool strict);
+    bool WeighInternalTransferOut2(TPWBaseWeight &w, const TITNFCMaterial &card, bool strict);
+    bool WeighShipIn2(TPWBaseWeight &w, const TITNFCMaterial &card, bool strict);
+    bool WeighShipOut2(TPWBaseWeight &w, const TITNFCMaterial &card, bool strict);
+    bool RejectInternalPlate(const QString &arriveType, TPWBaseWeight &w, bool strict);
+    bool WeighShipOutsideOut(TPWBaseWeight &w, bool strict);
+    bool WeighTruckScrapIn(TPWBaseWeight &w, TITWhDeliver &delivery, bool strict);
+    bool WeighTruckScrapOut(TPWBaseWeight &w, TPWBaseWeightDetail &detail, bool strict);
+    bool WeighPhase2ReceiptOut(TPWBaseWeight &w, TPWBaseWeightDetail &detail, bool strict);
+    bool WeighSalesPickupOut(TPWBaseWeight &w, TPWBaseWeightDetail &detail, const QString &detailAnswer, bool strict);
+    bool WeighWarehouseTransferOut(TPWBaseWeight &w, TPWBaseWeightDetail &detail, const QString &detailAnswer,
+                                   bool strict);
+    // The pickup and the transfer share every step but their texts, types and document fields.
+    bool WeighGoodsLinesOut(TPWBaseWeight &w, TPWBaseWeightDetail &detail, const QString &detailAnswer, bool strict,
+                            bool transfer);
+    // The lane's display: lane A's plate camera at the far end from the truck's trigger camera.
+    TKTCamera *BusinessLaneDevice() const;
+    void BusinessShow(const QString &text);    // the message line
+    void BusinessDisplay(const QString &text); // the lane's display
+    void BusinessTell(const QString &text);    // message line, display and voice
+    void ReportBusinessRoutine(const TPWBaseWeight &w);
+    // The exit barrier after a weighing, unless the lane was reset since the weighing began.
+    void OpenBusinessGate();
+    // Marks lane A weighed with w; false (nothing marked) when the lane was reset meanwhile.
+    bool MarkBusinessSaved(const TPWBaseWeight &w);
+    // A business ticket (named by its kind) through businessTicketHook when set, else print(w).
+    bool PrintBusinessTicket(const QString &kind, TPWBaseWeight &w, const std::function<bool(TPWBaseWeight &)> &print);
+    // The loaded-truck re-weighing of a warehouse transfer (BtnRepeat).
+    void BtnRepeatClick();
+    void WeighCarRepeat(const QString &arriveType, bool checkTolerance);
+    // Finds the transfer the plate in source.carNo left with and checks it may be re-weighed here.
+    bool CheckCarRepeatSource(TPWBaseWeight &source);
+    std::function<bool(const QString &kind, TPWBaseWeight &w)> businessTicketHook;
+    quint64 businessEpochA = 0; // laneEpochA when the running business weighing began
+    // End of business weighings on lane A --------------------------------------------------------
 
 protected:
     void showEvent(QShowEvent *event) override;

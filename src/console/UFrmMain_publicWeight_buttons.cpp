@@ -45,16 +45,7 @@ private:
 
 void TFrmMain_publicWeight::InstallLaneARoad()
 {
-    auto wire = [this](QPushButton *button, std::function<void()> handler) {
-        if (!button)
-            return;
-        connect(button, &QPushButton::clicked, this, [handler] {
-            try {
-                handler();
-            } catch (...) {
-            }
-        });
-    };
+    auto wire = [this](QPushButton *button, std::function<void()> handler) { WireClick(button, std::move(handler)); };
     wire(BtnWeightA, [this] { BtnWeightAClick(); });
     wire(BtnWeightPasswordA, [this] { BtnWeightPasswordAClick(); });
     wire(BtnDownA, [this] { BtnDownAClick(); });
@@ -76,6 +67,7 @@ void TFrmMain_publicWeight::InstallLaneARoad()
     wire(BtnNFCCheck, [this] { BtnNFCCheckClick(); });
     wire(BtnBaseClassWeigh, [this] { BtnBaseClassWeighClick(); });
     wire(BtnShipOutside2, [this] { BtnShipOutside2Click(); });
+    wire(BtnRepeat, [this] { BtnRepeatClick(); });
     wire(BtnLeave, [this] { BtnLeaveClick(); });
     wire(BtnLeaveRight, [this] { BtnLeaveRightClick(); });
     for (QLineEdit *box : {edt_inputPlate, edt_idcard_input})

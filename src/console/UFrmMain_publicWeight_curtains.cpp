@@ -83,12 +83,7 @@ void TFrmMain_publicWeight::CurtainTick()
         {edt_carNo_output, &curtainState3, &curtainState4, &curtainLatch3, &curtainLatch4, BtnG3, BtnG4, nullptr,
          nullptr, &Edt_weightValue11, &weightFailedB, raster_benabled, &raster3_caption, &raster4_caption, &weighedB,
          &driveOffConfirmedB, &triggerCameraB, cidBLeft, cidBRight, &rasterTicksB, 2,
-         [this] {
-             if (finishLaneB)
-                 finishLaneB();
-             else
-                 ResetLaneB();
-         }},
+         [this] { FinishLaneB(); }},
     };
     // 1. States back to "0", buttons black, lamps hidden.
     for (CurtainLane &l : lanes) {
@@ -225,28 +220,10 @@ void TFrmMain_publicWeight::ResetLaneA()
     likeCounterA = QStringLiteral("0");
 }
 
-namespace {
-// Resets lane A; the queued plate goes with the truck when it is the lane's own plate, else it
-// is taken up when takeUp is set.
-void EmptyLaneA(TFrmMain_publicWeight *w, bool takeUp)
-{
-    const bool same = w->edt_inputPlate->text().compare(w->edt_carNo_input->text(), Qt::CaseInsensitive) == 0;
-    w->ResetLaneA();
-    w->edt_carNo_input->setFocus();
-    if (same) {
-        w->edt_inputPlate->clear();
-        w->Edt_inputPlateImage.clear();
-        w->queuedCameraA = nullptr;
-    } else if (takeUp && !KtTrim(w->edt_inputPlate->text()).isEmpty()) {
-        w->PlateArrivedA(KtTrim(w->edt_inputPlate->text()), KtTrim(w->Edt_inputPlateImage), false, w->queuedCameraA);
-    }
-}
-} // namespace
-
 void TFrmMain_publicWeight::FinishLaneA()
 {
     try {
-        EmptyLaneA(this, true);
+        EmptyLane(1, true);
     } catch (const std::exception &e) {
         LogTag(QString::fromLocal8Bit(e.what()), appKey + QStringLiteral("_finishWeightA"));
     } catch (...) {
@@ -260,7 +237,7 @@ void TFrmMain_publicWeight::BtnClearAClick()
         if (!weighedA && !KtTrim(edt_carNo_input->text()).isEmpty()
             && !AskConfirm(QStringLiteral("未过磅,确定清空车牌吗？")))
             return;
-        EmptyLaneA(this, weighedA);
+        EmptyLane(1, weighedA);
     } catch (const std::exception &e) {
         LogTag(QString::fromLocal8Bit(e.what()), QStringLiteral("ketraPublicWeight_finishWeightClearA"));
     } catch (...) {
@@ -270,35 +247,10 @@ void TFrmMain_publicWeight::BtnClearAClick()
 
 bool TFrmMain_publicWeight::DriveOffLaneA()
 {
-    try {
-        if (KtTrim(edt_carNo_input->text()).isEmpty())
-            return false;
-        if (weighedA) {
-            OpenExitBarrier(1);
-            Announce(QStringLiteral("请拿小票下磅,没有则联系管理员补打"), 1);
-            return true;
-        }
-        if (!driveOffConfirmedA) {
-            if (KtTrim(PWLoadometer.commStopBits) != QLatin1String("0")
-                && !AskConfirm(QStringLiteral("未过磅,确定下地磅吗？")))
-                return false;
-            rasterTicksA = 0;
-        }
-        driveOffConfirmedA = true;
-        OpenExitBarrier(1);
-        Announce(QStringLiteral("无法称重,可先下磅,请联系管理员处理"), 1);
-        return true;
-    } catch (...) {
-        return true;
-    }
+    return DriveOffLane(1);
 }
 
 void TFrmMain_publicWeight::BtnDownAClick()
 {
-    BtnDownA->hide();
-    const bool sent = DriveOffLaneA();
-    if (sent)
-        BtnDownA->setStyleSheet(QStringLiteral("color: red;"));
-    BtnDownA->show();
-    edt_carNo_input->setFocus();
+    BtnDownClick(1);
 }

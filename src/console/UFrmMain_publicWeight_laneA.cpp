@@ -29,23 +29,6 @@ namespace {
 const QString kFirstDue = QStringLiteral("进场过磅");
 const QString kSecondDue = QStringLiteral("出场过磅");
 const QString kDone = QStringLiteral("已完成");
-const QString kImageTag = QStringLiteral("aketraWegihtImage");
-
-// A wait that keeps the window's messages flowing (the snapshot pauses, the ID-card pause).
-void PauseMs(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        PumpMessages();
-        QThread::msleep(5);
-    }
-}
-
-bool SameText(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
 
 bool TrackedBusinessType(const QString &type)
 {
@@ -54,6 +37,8 @@ bool TrackedBusinessType(const QString &type)
 }
 
 } // namespace
+
+using Console::SameText;
 
 int TFrmMain_publicWeight::LaneADirection(TKTCamera *camera) const
 {
@@ -153,39 +138,9 @@ void TFrmMain_publicWeight::PlateArrivedA(const QString &plate, const QString &p
                                           TKTCamera *camera)
 {
     const int direction = LaneADirection(camera);
-    const QString lanePlate = KtTrim(edt_carNo_input->text());
-    auto tell = [&](const QString &text) {
-        if (camera)
-            camera->Announce(text);
-        Speak(text);
-        AddMemoLog(text);
-    };
-
-    // An arrival still waiting on the back office holds the lane as a shown plate would: the
-    // nested one keeps its plate queued instead of raising a second barrier.
-    if (arrivalBusyA) {
-        if (SameText(arrivalPlateA, KtTrim(plate)))
-            return;
-        tell(PWLoadometer.loadometerNo + QStringLiteral("地磅上有车,请稍等排队中"));
+    if (ArrivalMustWait(1, plate, manual, direction != 4, camera))
         return;
-    }
-    if (!manual) {
-        const double reading = StrToFloatDef(KtTrim(Edt_weightValue), 0);
-        const double threshold = StrToFloatDef(zeroThreshold, 0.2);
-        // A failed poll's stand-in reading never counts as an empty scale.
-        const bool loaded = direction != 4 && (reading > threshold || weightFailedA);
-        if (loaded || !lanePlate.isEmpty()) {
-            if (!lanePlate.isEmpty() && SameText(lanePlate, KtTrim(plate)))
-                return;
-            tell(PWLoadometer.loadometerNo + (!lanePlate.isEmpty() ? QStringLiteral("地磅上有车,请稍等排队中")
-                                                                     : QStringLiteral("地磅重量不为0,无法抬杆")));
-            return;
-        }
-    }
-
-    BusyGuard busy(arrivalBusyA);
-    arrivalPlateA = KtTrim(plate);
-    ScopeExit forget([this] { arrivalPlateA.clear(); });
+    ArrivalScope waiting(*this, 1, plate);
 
     TPWBaseWeight rec;
     rec.carNo = KtTrim(plate);
@@ -193,41 +148,11 @@ void TFrmMain_publicWeight::PlateArrivedA(const QString &plate, const QString &p
     if (lookupNetworkStopA)
         return;
     if (!found) {
-        const QString text = rec.msg;
-        if (rec.status >= 1 && !inputLikeTimer->isActive()) {
-            likeCounterA = QStringLiteral("0");
-            inputLikeTimer->start(10000);
-        }
-        if (camera)
-            camera->Announce(text);
-        Speak(text);
-        QString memo = QStringLiteral("车号:") + KtTrim(plate) + text;
-        if (StrToIntDef(likeCounterA, 0) >= 1)
-            memo += QLatin1Char('(') + likeCounterA + QLatin1Char(')');
-        AddMemoLog(memo);
+        TellRefusedArrival(1, plate, rec.msg, rec.status, camera);
         return;
     }
-
-    if (inputLikeTimer->isActive()) {
-        inputLikeTimer->stop();
-        likeCounterA = QStringLiteral("0");
-    }
     const QString carNo = KtTrim(rec.carNo);
-    edt_carNo_input->setText(carNo);
-    Edt_carNo_inputImage = KtTrim(pictureFile);
-    triggerCameraA = camera;
-    if (camera) {
-        if (!manual)
-            camera->OpenGate();
-        camera->SendLedCommand(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), kLedDisplayCommand, 0);
-        camera->SendLedCommand(carNo, kLedDisplayCommand, 1);
-        camera->SendLedCommand(QString(), kLedDisplayCommand, 2);
-        camera->Announce(carNo + QStringLiteral("请上磅"));
-        camera->WritePlateIni(1);
-    }
-    rasterTicksA = 0;
-    if (SameText(edt_inputPlate->text(), plate) && carNo != plate)
-        edt_inputPlate->setText(carNo);
+    TakeArrival(1, plate, carNo, pictureFile, manual, camera);
     ShowLaneALookup(rec);
 
     const QString state = lbl_inputPlate->text();
@@ -254,49 +179,15 @@ void TFrmMain_publicWeight::edt_inputPlateKeyPress(int key)
 
 void TFrmMain_publicWeight::LaneARetryTick()
 {
-    if (KtTrim(edt_carNo_input->text()).isEmpty() && !KtTrim(edt_inputPlate->text()).isEmpty()
-        && StrToIntDef(likeCounterA, 0) < StrToIntDef(aMaxLike, 0)) {
-        likeCounterA = QString::number(StrToIntDef(likeCounterA, 0) + 1);
-        try {
-            if (!KtTrim(edt_inputPlate->text()).isEmpty())
-                PlateArrivedA(edt_inputPlate->text(), Edt_inputPlateImage, false, queuedCameraA);
-        } catch (...) {
-        }
-        return;
-    }
-    inputLikeTimer->stop();
-    likeCounterA = QStringLiteral("0");
+    LaneRetryTick(1);
 }
 
 void TFrmMain_publicWeight::BtnCarInputClick()
 {
     if (BtnCarInput->isHidden())
         return;
-    if (weighedA || lbl_inputPlate->text() == kDone) {
-        Announce(QStringLiteral("过磅已完成,不能修改车牌.建议称重前改"), 1);
-        return;
-    }
-    if (KtTrim(PWLoadometer.commPort) != QLatin1String("0") && !CheckOperatorPassword(PWOperatePassword))
-        return;
-    const QString shown = !KtTrim(edt_carNo_input->text()).isEmpty() ? KtTrim(edt_carNo_input->text())
-                                                                     : KtTrim(edt_inputPlate->text());
-    QString typed;
-    bool confirmed = false;
-    if (plateKeyboardHook) {
-        confirmed = plateKeyboardHook(shown, typed);
-    } else {
-        std::unique_ptr<TCarKeyboardBase> keyboard;
-        if (kioskMode)
-            keyboard = std::make_unique<TFrmCarKeyboard>(this);
-        else
-            keyboard = std::make_unique<TFrmCarKeyboardPC_GD>(this);
-        keyboard->edt_carNumber->setText(shown);
-        keyboard->exec();
-        confirmed = keyboard->Confirmed;
-        typed = keyboard->edt_carNumber->text();
-    }
-    const QString newPlate = confirmed ? KtTrim(typed) : QString();
-    if (newPlate.isEmpty())
+    QString shown, newPlate;
+    if (!AskPlateChange(1, shown, newPlate))
         return;
 
     if (!KtTrim(edt_carNo_input->text()).isEmpty()) {
@@ -331,128 +222,18 @@ void TFrmMain_publicWeight::BtnCarInputClick()
         return;
     }
 
-    TKTCamera *camera = queuedCameraA;
-    if (!camera) {
-        TKTCamera *left = FindCameraById(cidALeft);
-        TKTCamera *right = FindCameraById(cidARight);
-        TKTCamera *reader = nullptr;
-        if (left && left->GetStatus())
-            reader = left;
-        else if (right && right->GetStatus())
-            reader = right;
-        if (reader && reader->ReadPlateIni(1)) {
-            const int id = reader->secondReading().cameraId;
-            if (id == cidALeft || id == cidARight)
-                camera = FindCameraById(id);
-        }
-    }
-    if ((!shown.isEmpty() && KtTrim(edt_inputPlate->text()) == shown) || KtTrim(edt_inputPlate->text()).isEmpty())
-        edt_inputPlate->setText(newPlate);
-    PlateArrivedA(newPlate, Edt_inputPlateImage, true, camera);
+    StartTypedPlate(1, shown, newPlate);
 }
 
 bool TFrmMain_publicWeight::CheckCanWeighA(const QString &businessType)
 {
-    const QString verb = businessType == QStringLiteral("02重车复磅") ? QStringLiteral("复磅") : QStringLiteral("过磅");
-    if (KtTrim(edt_carNo_input->text()).isEmpty()) {
-        Announce(QStringLiteral("无车牌,不能") + verb, 1);
-        return false;
-    }
-    if (raster_aenabled) {
-        const bool c1 = curtainState1 == QLatin1String("1");
-        const bool c2 = curtainState2 == QLatin1String("1");
-        if (c1 != c2) {
-            const QString tailShort = QStringLiteral("车尾未通过光栅，请向前一点");
-            const QString headOver = QStringLiteral("车头超出光栅，请向后一点");
-            QString text;
-            if (triggerCameraA && triggerCameraA->msgHint == cidALeft)
-                text = c1 ? tailShort : headOver;
-            else if (triggerCameraA && triggerCameraA->msgHint == cidARight)
-                text = c1 ? headOver : tailShort;
-            else
-                text = QStringLiteral("车超出地磅范围，请核对下");
-            Announce(text, 1);
-            return false;
-        }
-    }
-    const QString reading = KtTrim(Edt_weightValue);
-    if (RefuseLightReading(reading, 1))
-        return false;
-    // A failed poll's stand-in is never a settled weight, whatever the lamp's visibility.
-    if ((!Shape1->isHidden() && LampIsYellow(Shape1)) || weightFailedA || !SameText(Edt_weightValue, Edt_weightValue2)
-        || !SameText(Edt_weightValue, Edt_weightValue3)) {
-        Announce(reading + QStringLiteral("地磅重量未稳定,请稍等5秒后重复操作"), 1);
-        return false;
-    }
-    Edt_arriveWeigh = reading;
-    return true;
+    return CheckCanWeigh(1, businessType);
 }
 
 bool TFrmMain_publicWeight::CaptureAndUploadImagesA(const QString &businessType)
 {
     Q_UNUSED(businessType);
-    try {
-        struct Shot {
-            int id;
-            QString *box;
-            QString *url;
-            const QString *mode;
-            int pauseMs;
-        };
-        Shot shots[3] = {{cidAMid, &Edt_aImageLeft, &Edt_aImageLeftUrl, &aMidEnabled, 200},
-                         {cidAMid2, &Edt_aImageRight, &Edt_aImageRightUrl, &aMidEnabled2, 300},
-                         {cidAMid3, &Edt_aImageClient, &Edt_aImageClientUrl, &aMidEnabled3, 300}};
-        const QString plate = KtTrim(edt_carNo_input->text());
-        const QString state = lbl_inputPlate->text();
-        for (Shot &s : shots) {
-            if (!s.box->isEmpty())
-                continue;
-            TKTCamera *camera = FindCameraById(s.id);
-            if (camera && camera->Snapshot(plate) && StrToIntDef(*s.mode, 0) > 0) {
-                PauseMs(s.pauseMs);
-                const QString file = camera->snapFileName();
-                if (!file.isEmpty() && QFileInfo::exists(ExePath(file)))
-                    *s.box = file;
-            }
-        }
-        LogTag(plate + QLatin1Char('(') + state + QStringLiteral("):") + Edt_aImageLeft + QLatin1Char(',') + Edt_aImageRight
-                   + QLatin1Char(',') + Edt_aImageClient,
-               kImageTag);
-        for (int i = 0; i < 3; ++i) {
-            Shot &s = shots[i];
-            const int mode = StrToIntDef(*s.mode, 0);
-            if (mode <= 0 || s.box->isEmpty() || !s.url->isEmpty())
-                continue;
-            const QString n = QString::number(i + 1);
-            Announce(QStringLiteral("正在上传图片") + n + QStringLiteral(",稍等"), 1);
-            QString base64;
-            FileToBase64(ExePath(*s.box), false, false, base64, 0, 0);
-            if (base64 == QLatin1String("error")) {
-                LogTag(plate + QLatin1Char('(') + state + QStringLiteral("):") + *s.box
-                           + QStringLiteral("【生成base64字符串识别】"),
-                       kImageTag);
-                s.box->clear();
-            } else if (!base64.isEmpty()) {
-                QString url;
-                PublicWeight_UploadImageBase64(base64, QString::number(s.id) + plate, url);
-                *s.url = url;
-            }
-            if (s.url->isEmpty()) {
-                if (mode == 1) {
-                    Announce(QStringLiteral("上传图片") + n + QStringLiteral("失败,请重新点击"), 1);
-                    return false;
-                }
-                // Mode 2 leaves the picture out; the memo tells success only for an upload.
-                LogTag(plate + QLatin1Char('(') + state + QStringLiteral("):") + *s.box + QStringLiteral("【上传失败】"),
-                       kImageTag);
-                continue;
-            }
-            AddMemoLog(QStringLiteral("上传图片") + n + QStringLiteral("成功"));
-        }
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return CaptureAndUploadShots(1);
 }
 
 void TFrmMain_publicWeight::CheckDeliveryNote(const QString &plate, const QString &weighMode, QString &deliveryAnswer,
@@ -644,39 +425,11 @@ void TFrmMain_publicWeight::PrintLaneATicket(TPWBaseWeight &rec, bool firstWeigh
     }
 }
 
-namespace {
-// The common body of both weigh buttons; weighBusyA is theirs alone and held throughout.
-void RunWeighButton(TFrmMain_publicWeight *w, QPushButton *button, int noPlateTarget, bool strict)
-{
-    BusyGuard busy(w->weighBusyA);
-    button->hide();
-    ScopeExit showAgain([button] { button->show(); });
-    if (KtTrim(PWLoadometer.loadometerNo).isEmpty()) {
-        const QString text = QStringLiteral("地磅后台未能连接！点击确定后重新连接");
-        if (w->okMessageHook)
-            w->okMessageHook(text);
-        else
-            ShowAppMessage(w, text);
-        w->ReloadConfiguration();
-        return;
-    }
-    if (KtTrim(w->edt_carNo_input->text()).isEmpty()) {
-        w->Announce(QStringLiteral("没有车牌号,无法称重"), noPlateTarget);
-        return;
-    }
-    try {
-        w->WeighLaneA(QString(), strict);
-    } catch (...) {
-    }
-    w->edt_carNo_input->setFocus();
-}
-} // namespace
-
 void TFrmMain_publicWeight::BtnWeightAClick()
 {
     if (inputTimerBusy || weighBusyA)
         return;
-    RunWeighButton(this, BtnWeightA, 1, true);
+    RunWeighButton(1, BtnWeightA, 1, true);
 }
 
 void TFrmMain_publicWeight::BtnWeightPasswordAClick()
@@ -688,7 +441,7 @@ void TFrmMain_publicWeight::BtnWeightPasswordAClick()
     // The password dialog pumps messages: test the flags again.
     if (inputTimerBusy || weighBusyA)
         return;
-    RunWeighButton(this, BtnWeightPasswordA, 0, false);
+    RunWeighButton(1, BtnWeightPasswordA, 0, false);
 }
 
 void TFrmMain_publicWeight::LaneAIdcardTick()
@@ -722,7 +475,7 @@ void TFrmMain_publicWeight::LaneAIdcardTick()
             if (BaseWeightQdx_GetCarNoByIdNumber(rec) && !KtTrim(rec.carNo).isEmpty()) {
                 edt_inputPlate->setText(KtTrim(rec.carNo));
                 PlateArrivedA(KtTrim(rec.carNo), Edt_inputPlateImage, true, nullptr);
-                PauseMs(100);
+                PumpWait(100);
             } else {
                 AddMemoLog(fresh + QStringLiteral("找不到运单的车牌号 ") + rec.msg);
             }

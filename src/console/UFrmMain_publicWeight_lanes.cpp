@@ -1,12 +1,22 @@
-// Lane state: the resets of both lanes, the timer ticks' guards, the refresh button and the
-// settings shortcuts.
+// Lane state: the resets of both lanes, the timer ticks' guards, the refresh button, the
+// settings shortcuts, and the machinery both lanes share (arrival hold, finish and clear, lookup
+// retry, plate change, weigh checks, pictures, weigh buttons, drive-off).
 #include "UFrmMain_publicWeight.h"
 
+#include <QDate>
+#include <QFileInfo>
+
+#include "MessagePump.h"
 #include "NumberText.h"
+#include "ProgramFolder.h"
 #include "ScopeGuard.h"
+#include "UFrmCarKeyboard.h"
+#include "UFrmCarKeyboardPC_GD.h"
 #include "UFrmDialogKit.h"
 #include "UnitPublicWeight.h"
 #include "ketraLogUnit.h"
+#include "ketraToolUnit_image.h"
+#include "ktCamera.h"
 
 void TFrmMain_publicWeight::SetCurtainColour(QPushButton *button, QFrame *lamp, const QString &state,
                                              const QString &latch)
@@ -24,39 +34,8 @@ void TFrmMain_publicWeight::SetCurtainColour(QPushButton *button, QFrame *lamp, 
     }
 }
 
-// ResetLaneA lives with lane A's finish (UFrmMain_publicWeight_curtains.cpp).
-
-void TFrmMain_publicWeight::ResetLaneB()
-{
-    weighedB = false;
-    driveOffConfirmedB = false;
-    weighBusyB = false;
-    edt_carNo_output->clear();
-    Edt_carNo_outputImage.clear();
-    Edt_carNo_outputImageUrl.clear();
-    lbl_outputPlate->clear();
-    lbl_outputPlateFlag.clear();
-    lbl_outputPlateBillId.clear();
-    lbl_outputPlateEntryId.clear();
-    lbl_outputPlateTableCode.clear();
-    lbl_outputPlateIdcard.clear();
-    triggerCameraB = nullptr;
-    Edt_leaveWeigh.clear();
-    testWeightB = QStringLiteral("0.00");
-    Edt_bImageLeft.clear();
-    Edt_bImageRight.clear();
-    Edt_bImageClient.clear();
-    Edt_bImageLeftUrl.clear();
-    Edt_bImageRightUrl.clear();
-    Edt_bImageClientUrl.clear();
-    ClearLaneRecords(false);
-    rasterTicksB = 0;
-    curtainState3 = curtainState4 = curtainLatch3 = curtainLatch4 = QStringLiteral("0");
-    SetCurtainColour(BtnG3, nullptr, curtainState3, curtainLatch3);
-    SetCurtainColour(BtnG4, nullptr, curtainState4, curtainLatch4);
-    BtnDownB->setStyleSheet(QStringLiteral("color: blue;"));
-    likeCounterB = QStringLiteral("0");
-}
+// ResetLaneA lives with lane A's finish (UFrmMain_publicWeight_curtains.cpp), ResetLaneB with
+// lane B (UFrmMain_publicWeight_laneB.cpp).
 
 // Timer ticks: each runs under its busy flag, so a tick that comes while the previous one is
 // still inside a service call or dialog returns at once, and the flag is released on every
@@ -181,4 +160,489 @@ void TFrmMain_publicWeight::OpenLiveVideo(int type, const QString &address, cons
 {
     if (liveVideoHook)
         liveVideoHook(type, address, password);
+}
+
+// --- The machinery both lanes share ---------------------------------------------------------
+
+using Console::SameText;
+
+TFrmMain_publicWeight::LaneRefs TFrmMain_publicWeight::Lane(int lane)
+{
+    LaneRefs l;
+    if (lane != 2) {
+        l.lane = 1;
+        l.plateBox = edt_carNo_input;
+        l.queueBox = edt_inputPlate;
+        l.plateImage = &Edt_carNo_inputImage;
+        l.queueImage = &Edt_inputPlateImage;
+        l.queuedCamera = &queuedCameraA;
+        l.triggerCamera = &triggerCameraA;
+        l.stateLabel = lbl_inputPlate;
+        l.weighed = &weighedA;
+        l.driveOffConfirmed = &driveOffConfirmedA;
+        l.weighBusy = &weighBusyA;
+        l.timerBusy = &inputTimerBusy;
+        l.arrivalBusy = &arrivalBusyA;
+        l.arrivalPlate = &arrivalPlateA;
+        l.epoch = &laneEpochA;
+        l.rasterTicks = &rasterTicksA;
+        l.downButton = BtnDownA;
+        l.reading = &Edt_weightValue;
+        l.reading2 = &Edt_weightValue2;
+        l.reading3 = &Edt_weightValue3;
+        l.readingFailed = &weightFailedA;
+        l.lamp = Shape1;
+        l.curtainsEnabled = raster_aenabled;
+        l.curtain1 = &curtainState1;
+        l.curtain2 = &curtainState2;
+        l.weighBox = &Edt_arriveWeigh;
+        l.likeCounter = &likeCounterA;
+        l.maxLike = &aMaxLike;
+        l.likeTimer = inputLikeTimer;
+        l.leftId = cidALeft;
+        l.rightId = cidARight;
+        l.slot = 1;
+        return l;
+    }
+    l.lane = 2;
+    l.plateBox = edt_carNo_output;
+    l.queueBox = edt_outputPlate;
+    l.plateImage = &Edt_carNo_outputImage;
+    l.queueImage = &Edt_outputPlateImage;
+    l.queueLast = &edt_outputPlateLast;
+    l.queuedCamera = &queuedCameraB;
+    l.triggerCamera = &triggerCameraB;
+    l.stateLabel = lbl_outputPlate;
+    l.weighed = &weighedB;
+    l.driveOffConfirmed = &driveOffConfirmedB;
+    l.weighBusy = &weighBusyB;
+    l.timerBusy = &outputTimerBusy;
+    l.arrivalBusy = &arrivalBusyB;
+    l.arrivalPlate = &arrivalPlateB;
+    l.epoch = &laneEpochB;
+    l.rasterTicks = &rasterTicksB;
+    l.downButton = BtnDownB;
+    l.reading = &Edt_weightValue11;
+    l.reading2 = &Edt_weightValue12;
+    l.reading3 = &Edt_weightValue13;
+    l.readingFailed = &weightFailedB;
+    l.lamp = Shape2;
+    l.curtainsEnabled = raster_benabled;
+    l.curtain1 = &curtainState3;
+    l.curtain2 = &curtainState4;
+    l.weighBox = &Edt_leaveWeigh;
+    l.likeCounter = &likeCounterB;
+    l.maxLike = &bMaxLike;
+    l.likeTimer = outputLikeTimer;
+    l.leftId = cidBLeft;
+    l.rightId = cidBRight;
+    l.slot = 2;
+    return l;
+}
+
+void TFrmMain_publicWeight::PlateArrived(int lane, const QString &plate, const QString &pictureFile, bool manual,
+                                         TKTCamera *camera)
+{
+    if (lane == 2)
+        PlateArrivedB(plate, pictureFile, manual, camera);
+    else
+        PlateArrivedA(plate, pictureFile, manual, camera);
+}
+
+void TFrmMain_publicWeight::TellDriver(TKTCamera *camera, const QString &text)
+{
+    if (camera)
+        camera->Announce(text);
+    Speak(text);
+    AddMemoLog(text);
+}
+
+bool TFrmMain_publicWeight::ArrivalMustWait(int lane, const QString &plate, bool manual, bool loadedTest,
+                                            TKTCamera *camera)
+{
+    const LaneRefs l = Lane(lane);
+    const QString busy = PWLoadometer.loadometerNo + QStringLiteral("地磅上有车,请稍等排队中");
+    // An arrival still waiting on the back office holds the lane as a shown plate would: the
+    // nested one keeps its plate queued instead of raising a second barrier.
+    if (*l.arrivalBusy) {
+        if (!SameText(*l.arrivalPlate, KtTrim(plate)))
+            TellDriver(camera, busy);
+        return true;
+    }
+    if (manual)
+        return false;
+    const QString lanePlate = KtTrim(l.plateBox->text());
+    const double reading = StrToFloatDef(KtTrim(*l.reading), 0);
+    // A failed poll's stand-in reading never counts as an empty scale.
+    const bool loaded = loadedTest && (reading > StrToFloatDef(zeroThreshold, 0.2) || *l.readingFailed);
+    if (!loaded && lanePlate.isEmpty())
+        return false;
+    if (!lanePlate.isEmpty() && SameText(lanePlate, KtTrim(plate)))
+        return true;
+    TellDriver(camera, !lanePlate.isEmpty() ? busy
+                                            : PWLoadometer.loadometerNo + QStringLiteral("地磅重量不为0,无法抬杆"));
+    return true;
+}
+
+TFrmMain_publicWeight::ArrivalScope::ArrivalScope(TFrmMain_publicWeight &w, int lane, const QString &plate)
+{
+    const LaneRefs l = w.Lane(lane);
+    m_busy = l.arrivalBusy;
+    m_plate = l.arrivalPlate;
+    *m_busy = true;
+    *m_plate = KtTrim(plate);
+}
+
+TFrmMain_publicWeight::ArrivalScope::~ArrivalScope()
+{
+    *m_busy = false;
+    m_plate->clear();
+}
+
+void TFrmMain_publicWeight::TellRefusedArrival(int lane, const QString &plate, const QString &text, int code,
+                                               TKTCamera *camera)
+{
+    const LaneRefs l = Lane(lane);
+    if (code >= 1 && !l.likeTimer->isActive()) {
+        *l.likeCounter = QStringLiteral("0");
+        l.likeTimer->start(10000);
+    }
+    if (camera)
+        camera->Announce(text);
+    Speak(text);
+    QString memo = QStringLiteral("车号:") + KtTrim(plate) + text;
+    // Lane B numbers every try, "(0)" included; lane A from the first retry on.
+    if (l.lane == 2 || StrToIntDef(*l.likeCounter, 0) >= 1)
+        memo += QLatin1Char('(') + *l.likeCounter + QLatin1Char(')');
+    AddMemoLog(memo);
+}
+
+void TFrmMain_publicWeight::TakeArrival(int lane, const QString &plate, const QString &carNo,
+                                        const QString &pictureFile, bool manual, TKTCamera *camera)
+{
+    const LaneRefs l = Lane(lane);
+    if (l.likeTimer->isActive()) {
+        l.likeTimer->stop();
+        *l.likeCounter = QStringLiteral("0");
+    }
+    l.plateBox->setText(carNo);
+    *l.plateImage = KtTrim(pictureFile);
+    *l.triggerCamera = camera;
+    if (camera) {
+        if (!manual)
+            camera->OpenGate();
+        camera->SendLedCommand(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), kLedDisplayCommand, 0);
+        camera->SendLedCommand(carNo, kLedDisplayCommand, 1);
+        camera->SendLedCommand(QString(), kLedDisplayCommand, 2);
+        camera->Announce(carNo + QStringLiteral("请上磅"));
+        camera->WritePlateIni(l.slot);
+    }
+    *l.rasterTicks = 0;
+    // The back office may write the plate differently: a queue holding the typed plate follows.
+    if (SameText(l.queueBox->text(), plate) && carNo != plate)
+        l.queueBox->setText(carNo);
+}
+
+bool TFrmMain_publicWeight::AskPlateChange(int lane, QString &shown, QString &newPlate)
+{
+    const LaneRefs l = Lane(lane);
+    if (*l.weighed || l.stateLabel->text() == QStringLiteral("已完成")) {
+        Announce(QStringLiteral("过磅已完成,不能修改车牌.建议称重前改"), l.lane);
+        return false;
+    }
+    if (KtTrim(PWLoadometer.commPort) != QLatin1String("0") && !CheckOperatorPassword(PWOperatePassword))
+        return false;
+    shown = !KtTrim(l.plateBox->text()).isEmpty() ? KtTrim(l.plateBox->text()) : KtTrim(l.queueBox->text());
+    return AskNewPlate(shown, newPlate);
+}
+
+void TFrmMain_publicWeight::StartTypedPlate(int lane, const QString &shown, const QString &newPlate)
+{
+    const LaneRefs l = Lane(lane);
+    TKTCamera *camera = PlateChangeCamera(l.lane);
+    const QString queued = KtTrim(l.queueBox->text());
+    if ((!shown.isEmpty() && queued == shown) || queued.isEmpty())
+        l.queueBox->setText(newPlate);
+    PlateArrived(l.lane, newPlate, *l.queueImage, true, camera);
+}
+
+void TFrmMain_publicWeight::WireClick(QPushButton *button, std::function<void()> handler)
+{
+    if (!button)
+        return;
+    connect(button, &QPushButton::clicked, this, [handler] {
+        try {
+            handler();
+        } catch (...) {
+        }
+    });
+}
+
+void TFrmMain_publicWeight::EmptyLane(int lane, bool takeUp)
+{
+    const LaneRefs l = Lane(lane);
+    const bool same = SameText(l.queueBox->text(), l.plateBox->text());
+    if (l.lane == 2)
+        ResetLaneB();
+    else
+        ResetLaneA();
+    l.plateBox->setFocus();
+    if (same) {
+        l.queueBox->clear();
+        l.queueImage->clear();
+        if (l.queueLast)
+            l.queueLast->clear();
+        *l.queuedCamera = nullptr;
+    } else if (takeUp && !KtTrim(l.queueBox->text()).isEmpty()) {
+        PlateArrived(l.lane, KtTrim(l.queueBox->text()), KtTrim(*l.queueImage), false, *l.queuedCamera);
+    }
+}
+
+void TFrmMain_publicWeight::LaneRetryTick(int lane)
+{
+    // The tick's busy flag is held by its guard and released on every way out.
+    const LaneRefs l = Lane(lane);
+    if (KtTrim(l.plateBox->text()).isEmpty() && !KtTrim(l.queueBox->text()).isEmpty()
+        && StrToIntDef(*l.likeCounter, 0) < StrToIntDef(*l.maxLike, 0)) {
+        *l.likeCounter = QString::number(StrToIntDef(*l.likeCounter, 0) + 1);
+        try {
+            if (!KtTrim(l.queueBox->text()).isEmpty())
+                PlateArrived(l.lane, l.queueBox->text(), *l.queueImage, false, *l.queuedCamera);
+        } catch (...) {
+        }
+        return;
+    }
+    l.likeTimer->stop();
+    *l.likeCounter = QStringLiteral("0");
+}
+
+bool TFrmMain_publicWeight::AskNewPlate(const QString &shown, QString &newPlate)
+{
+    QString typed;
+    bool confirmed = false;
+    if (plateKeyboardHook) {
+        confirmed = plateKeyboardHook(shown, typed);
+    } else {
+        std::unique_ptr<TCarKeyboardBase> keyboard;
+        if (kioskMode)
+            keyboard = std::make_unique<TFrmCarKeyboard>(this);
+        else
+            keyboard = std::make_unique<TFrmCarKeyboardPC_GD>(this);
+        keyboard->edt_carNumber->setText(shown);
+        keyboard->exec();
+        confirmed = keyboard->Confirmed;
+        typed = keyboard->edt_carNumber->text();
+    }
+    newPlate = confirmed ? KtTrim(typed) : QString();
+    return !newPlate.isEmpty();
+}
+
+TKTCamera *TFrmMain_publicWeight::PlateChangeCamera(int lane)
+{
+    const LaneRefs l = Lane(lane);
+    if (*l.queuedCamera)
+        return *l.queuedCamera;
+    TKTCamera *left = FindCameraById(l.leftId);
+    TKTCamera *right = FindCameraById(l.rightId);
+    TKTCamera *reader = nullptr;
+    if (left && left->GetStatus())
+        reader = left;
+    else if (right && right->GetStatus())
+        reader = right;
+    if (reader && reader->ReadPlateIni(l.slot)) {
+        const int id = reader->secondReading().cameraId;
+        if (id == l.leftId || id == l.rightId)
+            return FindCameraById(id);
+    }
+    return nullptr;
+}
+
+bool TFrmMain_publicWeight::CheckCanWeigh(int lane, const QString &arriveType)
+{
+    const LaneRefs l = Lane(lane);
+    const QString verb = arriveType == QStringLiteral("02重车复磅") ? QStringLiteral("复磅") : QStringLiteral("过磅");
+    if (KtTrim(l.plateBox->text()).isEmpty()) {
+        Announce(QStringLiteral("无车牌,不能") + verb, l.lane);
+        return false;
+    }
+    if (l.curtainsEnabled) {
+        const bool c1 = *l.curtain1 == QLatin1String("1");
+        const bool c2 = *l.curtain2 == QLatin1String("1");
+        if (c1 != c2) {
+            const QString tailShort = QStringLiteral("车尾未通过光栅，请向前一点");
+            const QString headOver = QStringLiteral("车头超出光栅，请向后一点");
+            TKTCamera *trigger = *l.triggerCamera;
+            QString text;
+            if (trigger && trigger->msgHint == l.leftId)
+                text = c1 ? tailShort : headOver;
+            else if (trigger && trigger->msgHint == l.rightId)
+                text = c1 ? headOver : tailShort;
+            else
+                text = QStringLiteral("车超出地磅范围，请核对下");
+            Announce(text, l.lane);
+            return false;
+        }
+    }
+    const QString reading = KtTrim(*l.reading);
+    if (RefuseLightReading(reading, l.lane))
+        return false;
+    // A failed poll's stand-in is never a settled weight, whatever the lamp's visibility.
+    if ((!l.lamp->isHidden() && LampIsYellow(l.lamp)) || *l.readingFailed || !SameText(*l.reading, *l.reading2)
+        || !SameText(*l.reading, *l.reading3)) {
+        Announce(reading + QStringLiteral("地磅重量未稳定,请稍等5秒后重复操作"), l.lane);
+        return false;
+    }
+    *l.weighBox = reading;
+    return true;
+}
+
+bool TFrmMain_publicWeight::CaptureAndUploadShots(int lane)
+{
+    // Lane A: three monitors, a picture only when its upload mode is on and its file exists,
+    // uploaded under the camera id and plate. Lane B: two monitors numbered 3 and 4, every
+    // snapshot's file kept, uploaded without a name, only picture 3 tells it is uploading.
+    const bool laneA = lane != 2;
+    const LaneRefs l = Lane(lane);
+    try {
+        struct Shot {
+            int id;
+            QString *box;
+            QString *url;
+            const QString *mode;
+            int pauseMs;
+            int number;
+            bool tellUploading;
+        };
+        std::vector<Shot> shots;
+        if (laneA)
+            shots = {{cidAMid, &Edt_aImageLeft, &Edt_aImageLeftUrl, &aMidEnabled, 200, 1, true},
+                     {cidAMid2, &Edt_aImageRight, &Edt_aImageRightUrl, &aMidEnabled2, 300, 2, true},
+                     {cidAMid3, &Edt_aImageClient, &Edt_aImageClientUrl, &aMidEnabled3, 300, 3, true}};
+        else
+            shots = {{cidBMid, &Edt_bImageLeft, &Edt_bImageLeftUrl, &bMidEnabled, 200, 3, true},
+                     {cidBMid2, &Edt_bImageRight, &Edt_bImageRightUrl, &bMidEnabled2, 300, 4, false}};
+        const QString tag = laneA ? QStringLiteral("aketraWegihtImage") : QStringLiteral("bketraWegihtImage");
+        const QString plate = KtTrim(l.plateBox->text());
+        const QString state = l.stateLabel->text();
+        for (Shot &s : shots) {
+            if (!s.box->isEmpty())
+                continue;
+            TKTCamera *camera = FindCameraById(s.id);
+            if (!camera || !camera->Snapshot(plate))
+                continue;
+            const bool upload = StrToIntDef(*s.mode, 0) > 0;
+            if (laneA) {
+                if (!upload)
+                    continue;
+                PumpWait(s.pauseMs);
+                const QString file = camera->snapFileName();
+                if (!file.isEmpty() && QFileInfo::exists(ExePath(file)))
+                    *s.box = file;
+            } else {
+                *s.box = camera->snapFileName();
+                if (upload)
+                    PumpWait(s.pauseMs);
+            }
+        }
+        QStringList files;
+        for (const Shot &s : shots)
+            files << *s.box;
+        LogTag(plate + QLatin1Char('(') + state + QStringLiteral("):") + files.join(QLatin1Char(',')), tag);
+        for (Shot &s : shots) {
+            const int mode = StrToIntDef(*s.mode, 0);
+            if (mode <= 0 || s.box->isEmpty() || !s.url->isEmpty())
+                continue;
+            const QString n = QString::number(s.number);
+            if (s.tellUploading)
+                Announce(QStringLiteral("正在上传图片") + n + QStringLiteral(",稍等"), l.lane);
+            QString base64;
+            FileToBase64(ExePath(*s.box), false, false, base64, 0, 0);
+            if (base64 == QLatin1String("error")) {
+                LogTag(plate + QLatin1Char('(') + state + QStringLiteral("):") + *s.box
+                           + QStringLiteral("【生成base64字符串识别】"),
+                       tag);
+                s.box->clear();
+            } else if (!base64.isEmpty()) {
+                QString url;
+                PublicWeight_UploadImageBase64(base64, laneA ? QString::number(s.id) + plate : QString(), url);
+                *s.url = url;
+            }
+            if (s.url->isEmpty()) {
+                if (mode == 1) {
+                    Announce(QStringLiteral("上传图片") + n + QStringLiteral("失败,请重新点击"), l.lane);
+                    return false;
+                }
+                // Mode 2 leaves the picture out; the memo tells success only for an upload.
+                LogTag(plate + QLatin1Char('(') + state + QStringLiteral("):") + *s.box + QStringLiteral("【上传失败】"),
+                       tag);
+                continue;
+            }
+            AddMemoLog(QStringLiteral("上传图片") + n + QStringLiteral("成功"));
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void TFrmMain_publicWeight::RunWeighButton(int lane, QPushButton *button, int noPlateTarget, bool strict)
+{
+    const LaneRefs l = Lane(lane);
+    BusyGuard busy(*l.weighBusy);
+    button->hide();
+    ScopeExit showAgain([button] { button->show(); });
+    if (KtTrim(PWLoadometer.loadometerNo).isEmpty()) {
+        ShowMessageBox(QStringLiteral("地磅后台未能连接！点击确定后重新连接"));
+        ReloadConfiguration();
+        return;
+    }
+    if (KtTrim(l.plateBox->text()).isEmpty()) {
+        Announce(QStringLiteral("没有车牌号,无法称重"), noPlateTarget);
+        return;
+    }
+    try {
+        if (l.lane == 2)
+            WeighLaneB(QString(), strict);
+        else
+            WeighLaneA(QString(), strict);
+    } catch (...) {
+    }
+    l.plateBox->setFocus();
+}
+
+bool TFrmMain_publicWeight::DriveOffLane(int lane)
+{
+    const LaneRefs l = Lane(lane);
+    try {
+        if (KtTrim(l.plateBox->text()).isEmpty())
+            return false;
+        if (*l.weighed) {
+            OpenExitBarrier(l.lane);
+            Announce(QStringLiteral("请拿小票下磅,没有则联系管理员补打"), l.lane);
+            return true;
+        }
+        if (!*l.driveOffConfirmed) {
+            if (KtTrim(PWLoadometer.commStopBits) != QLatin1String("0")
+                && !AskConfirm(QStringLiteral("未过磅,确定下地磅吗？")))
+                return false;
+            *l.rasterTicks = 0;
+        }
+        *l.driveOffConfirmed = true;
+        OpenExitBarrier(l.lane);
+        Announce(QStringLiteral("无法称重,可先下磅,请联系管理员处理"), l.lane);
+        return true;
+    } catch (...) {
+        return true;
+    }
+}
+
+void TFrmMain_publicWeight::BtnDownClick(int lane)
+{
+    const LaneRefs l = Lane(lane);
+    l.downButton->hide();
+    const bool sent = DriveOffLane(l.lane);
+    if (sent)
+        l.downButton->setStyleSheet(QStringLiteral("color: red;"));
+    l.downButton->show();
+    l.plateBox->setFocus();
 }

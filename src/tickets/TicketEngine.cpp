@@ -208,8 +208,8 @@ void insertQrPicture(OfficeApplication &app, const TicketJob &job, const QString
     }
     const OfficeRect range = app.rangeRect(target.top, target.left, target.bottom, target.right);
     const int picture = app.insertPicture(fileName);
-    const double side = range.height > range.width ? range.width - 6 : range.height - 6;
-    OfficeRect place{range.left + 5, range.top + 5, side, side};
+    const double side = (range.height > range.width ? range.width : range.height) - job.qrShrink;
+    OfficeRect place{range.left + job.qrInset, range.top + job.qrInset, side, side};
     if (job.qrCentred) {
         if (range.height > range.width)
             place.top = range.top + std::trunc((range.height - side) / 2);

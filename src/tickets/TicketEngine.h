@@ -120,6 +120,9 @@ struct TicketJob {
     QString qrNumber;       // weighing number for the bitmap's file name
     QString qrFolder;       // folder of the bitmap; empty: the template folder
     int qrTop = 15, qrLeft = 1, qrBottom = 20, qrRight = 3;
+    // The picture's offset from the range's top-left corner and how much shorter its side is
+    // than the range's shorter side, in points.
+    double qrInset = 5, qrShrink = 6;
 
     // Step 11: the printer's cells, given the print time and the settings of this call.
     std::function<void(TicketSheet &, const QString &printTime, const TicketSettings &)> writeCells;

@@ -217,7 +217,7 @@ TEST(ConsoleReload, ResetsLanesFlagsAndStartsTimers)
     EXPECT_EQ(w.testWeightA, QStringLiteral("0.00"));
     EXPECT_EQ(w.Edt_weightValue, QString());
     EXPECT_FALSE(w.weightPollBusy || w.rasterTickBusy || w.cameraReconnectBusy || w.outputLikeTimerBusy);
-    EXPECT_FALSE(w.weighBusyB); // lane B's reset clears it; the reload itself leaves weigh flags alone
+    EXPECT_TRUE(w.weighBusyB); // the weigh buttons own it: neither the reload nor lane B's reset clears it
     EXPECT_EQ(w.weightTimer->interval(), 1200);
     EXPECT_EQ(w.rasterTimer->interval(), 800);
     EXPECT_EQ(w.cameraTimer->interval(), 300000);

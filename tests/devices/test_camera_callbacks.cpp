@@ -10,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "DahuaTestRecords.h"
 #include "FakeCameraSdks.h"
 #include "Gbk.h"
 #include "TestFolder.h"
@@ -53,23 +54,6 @@ FakeIcePlate icePlate(const QString &plate, const QByteArray &closeup = QByteArr
     p.record = QByteArray(540, 'r');
     p.extension = QByteArray(204, 'e');
     return p;
-}
-
-// A junction record with a plate object; full picture 4 bytes at 0, close-up 4 bytes at 4.
-QByteArray junctionRecord(const QString &plate, int fullOffset = 0)
-{
-    QByteArray r(23360, '\0');
-    const QByteArray gbk = Gbk::encode(plate);
-    std::memcpy(r.data() + 188, "Plate", 5);
-    std::memcpy(r.data() + 416, gbk.constData(), static_cast<size_t>(gbk.size()));
-    DhWriteInt32(r, 412, static_cast<int32_t>(0xFFFF0000u)); // yellow
-    DhWriteInt32(r, 22568, 1);
-    DhWriteInt32(r, 22572, fullOffset);
-    DhWriteInt32(r, 22576, 4);
-    r[184 + 427] = 1;
-    DhWriteInt32(r, 184 + 428, 4);
-    DhWriteInt32(r, 184 + 432, 4);
-    return r;
 }
 
 class CameraSet : public ::testing::Test {
@@ -179,7 +163,7 @@ TEST_F(CameraSet, TrafficEventsDeliverPlates)
     ASSERT_NE(sub, 0);
     const QByteArray buffer("FULLCLOS");
 
-    ASSERT_TRUE(sdks.net.fireTrafficEvent(sub, 23, junctionRecord(QStringLiteral("闽B12345")), buffer));
+    ASSERT_TRUE(sdks.net.fireTrafficEvent(sub, 23, FakeJunctionRecord(QStringLiteral("闽B12345")), buffer));
     drainEvents();
     EXPECT_EQ(console.ids, std::vector<int>{22});
     TCameraPlateResult r = camera->CopyPlateResult();
@@ -191,8 +175,8 @@ TEST_F(CameraSet, TrafficEventsDeliverPlates)
     EXPECT_EQ(ReadFileBytes(full(r.carImage)), QByteArray("CLOS"));
 
     // "无牌车" and a gate event post nothing and change nothing.
-    ASSERT_TRUE(sdks.net.fireTrafficEvent(sub, 23, junctionRecord(QStringLiteral("无牌车")), buffer));
-    ASSERT_TRUE(sdks.net.fireTrafficEvent(sub, 24, junctionRecord(QStringLiteral("闽B9")), buffer));
+    ASSERT_TRUE(sdks.net.fireTrafficEvent(sub, 23, FakeJunctionRecord(QStringLiteral("无牌车")), buffer));
+    ASSERT_TRUE(sdks.net.fireTrafficEvent(sub, 24, FakeJunctionRecord(QStringLiteral("闽B9")), buffer));
     drainEvents();
     EXPECT_EQ(console.ids.size(), 1u);
     EXPECT_EQ(camera->carNumber(), QStringLiteral("闽B12345"));
@@ -201,7 +185,7 @@ TEST_F(CameraSet, TrafficEventsDeliverPlates)
     // picture offset past the buffer is refused, logged and posted all the same.
     ASSERT_TRUE(camera->OpenGate());
     EXPECT_EQ(DhReadText(sdks.net.controls.back().input, 8, 64), QStringLiteral("闽B12345"));
-    ASSERT_TRUE(sdks.net.fireTrafficEvent(sub, 23, junctionRecord(QStringLiteral("闽B7"), 1 << 30), buffer));
+    ASSERT_TRUE(sdks.net.fireTrafficEvent(sub, 23, FakeJunctionRecord(QStringLiteral("闽B7"), 1 << 30), buffer));
     drainEvents();
     EXPECT_EQ(console.ids, (std::vector<int>{22, 22}));
     r = camera->CopyPlateResult();
@@ -214,7 +198,7 @@ TEST_F(CameraSet, TrafficEventsDeliverPlates)
 
     // An unknown subscription and handle 0 reach no camera.
     RunOnSdkThread([&] {
-        const QByteArray rec = junctionRecord(QStringLiteral("闽B8"));
+        const QByteArray rec = FakeJunctionRecord(QStringLiteral("闽B8"));
         OnDahuaTrafficEvent(0, 23, reinterpret_cast<const unsigned char *>(rec.constData()), int(rec.size()), nullptr,
                             0, nullptr);
         OnDahuaTrafficEvent(sub + 1000, 23, reinterpret_cast<const unsigned char *>(rec.constData()), int(rec.size()),

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include "TicketOfficeTest.h"
+#include "Ticket_CementCamera.h"
 #include "Ticket_PublicWeight.h"
 #include "UnitPublicWeight.h"
 
@@ -72,3 +73,41 @@ TEST_F(TicketsOnLibreOffice, TemplateWithoutSheet1FailsQuietlyAndClosesTheOffice
 }
 
 } // namespace
+
+TEST_F(TicketsOnLibreOffice, SalesOutboundTicketKeepsTheTemplateLabels)
+{
+    ASSERT_TRUE(bench.makeTemplates({"sale_out.fods"}, {PWExcelDir + "/02销售出库单.xlsx"}));
+    TVCarWeightInfo cement;
+    cement.carNo = "闽C12345";
+    cement.carArriveNo = "in1";
+    cement.partnerCode = "K01";
+    cement.partnerName = "建材客户";
+    cement.billNo = "XS2026001";
+    cement.saleArea = "闽南";
+    cement.stockBillNo = "XSCK001";
+    cement.materialName = "水泥";
+    cement.materialSpec = "P.O42.5";
+    cement.unitName = "吨";
+    cement.carArriveWeightAmount = "15.2";
+    cement.carLeaveWeightAmount = "45.230";
+    cement.carLeaveWeightTime = "2026-12-16 10:11:12.345";
+    cement.printTitle = "水泥公司";
+    cement.printMode = "PrintOut";
+    cement.reprintMark = "补打";
+    ASSERT_TRUE(Ticket_PrintSaleOut(cement)) << cement.msg.toStdString();
+    EXPECT_EQ(bench.officesRunning(), 0);
+
+    const QString text = PdfText(pdf);
+    EXPECT_TRUE(text.contains("水泥公司"));
+    EXPECT_FALSE(text.contains("补打")) << "the document tickets carry no reprint mark";
+    EXPECT_TRUE(line(text, "客户编码").contains("客户编码:K01"));
+    EXPECT_TRUE(line(text, "客户编码").contains("单号:XS2026001"));
+    EXPECT_TRUE(line(text, "车号").contains("车号:闽C12345"));
+    EXPECT_TRUE(line(text, "车号").contains("区域:闽南"));
+    EXPECT_TRUE(line(text, "出库单号").contains("出库单号:XSCK001"));
+    EXPECT_EQ(line(text, "P.O42.5"), "1 水泥 P.O42.5 吨 30.03");
+    EXPECT_TRUE(line(text, "皮重").contains("皮重:15.2"));
+    EXPECT_TRUE(line(text, "毛重").contains("毛重:45.23"));
+    EXPECT_TRUE(text.contains("2026-12-16 10:11:12")) << text.toStdString();
+    EXPECT_FALSE(text.contains("10:11:12.345"));
+}
