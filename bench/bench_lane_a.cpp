@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "../tests/console/LaneAStation.h"
+#include "BenchApplication.h"
 #include "HttpTransport.h"
-#include "TestFolder.h"
 
 namespace {
 
@@ -57,10 +57,7 @@ struct Figures {
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ScopedProgramFolder folder;
+    BenchApplication app(argc, argv);
 
     LaneAStation s;
     TFrmMain_publicWeight &w = s.start();

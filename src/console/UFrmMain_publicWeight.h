@@ -406,24 +406,6 @@ protected:
 public:
     // End of lane A road ------------------------------------------------------------------------
 
-    // Reprint ------------------------------------------------------------------------------------
-    // Reprints the ticket of a stored weighing, chosen by its business type and step, on a copy of
-    // the record (marked "补打", print time of the step or now); the caller's record stays as it
-    // was. True when a ticket printer ran and answered true.
-    bool ReprintTicketByBusinessType(TPWBaseWeight &record, const QString &mode, const QString &printerName,
-                                     bool printTimeNow);
-    bool ReprintHL2InsideWeighTicket(TPWBaseWeight &record, const QString &mode, const QString &printerName,
-                                     bool printTimeNow);
-    bool ReprintHL2ShipTicket(TPWBaseWeight &record, const QString &mode, const QString &printerName,
-                              bool printTimeNow);
-    // Both reprint buttons (sender: the clicked one) reprint lane A's weight-info record.
-    void BtnPrintBDAClick(QPushButton *sender);
-    // The weight-info ticket of a lane (info, reprint); empty: this build prints none.
-    std::function<bool(TVCarWeightInfo &info, bool reprint)> weightInfoTicketHook;
-    // The pause that keeps a failed reprint's text readable; tests may record it instead.
-    std::function<void(int ms)> reprintPauseHook;
-    // End of reprint -----------------------------------------------------------------------------
-
     // Card screens and outside-ship weighing -----------------------------------------------------
     // Shows a card screen modally (TFrmNFC, TFrmNFCMaterialCar, TFrmNFCShip, TFrmNFCCheck,
     // TFrmBaseClassWeigh, TFrmHalden2_ShipOutside, filled with plate, state text and tare); the
@@ -508,8 +490,9 @@ public:
     void EmptyLane(int lane, bool takeUp);
     // The plate-lookup retry of a queued plate (the retry timers' work).
     void LaneRetryTick(int lane);
-    // The plate keyboard of the plate-change buttons; false when nothing new was typed.
-    bool AskNewPlate(const QString &shown, QString &newPlate);
+    // The plate keyboard of a lane's plate-change button (outside kiosk mode lane A has the
+    // site's PC keyboard, lane B the plain one); false when nothing new was typed.
+    bool AskNewPlate(int lane, const QString &shown, QString &newPlate);
     // The camera a plate change on a free lane starts with: the queued plate's, else the one
     // the lane's exchange-file slot names.
     TKTCamera *PlateChangeCamera(int lane);
@@ -598,6 +581,24 @@ public:
     std::function<bool(const QString &kind, TPWBaseWeight &w)> businessTicketHook;
     quint64 businessEpochA = 0; // laneEpochA when the running business weighing began
     // End of business weighings on lane A --------------------------------------------------------
+
+    // Reprint ------------------------------------------------------------------------------------
+    // Reprints the ticket of a stored weighing, chosen by its business type and step, on a copy of
+    // the record (marked "补打", print time of the step or now); the caller's record stays as it
+    // was. True when a ticket printer ran and answered true.
+    bool ReprintTicketByBusinessType(TPWBaseWeight &record, const QString &mode, const QString &printerName,
+                                     bool printTimeNow);
+    bool ReprintHL2InsideWeighTicket(TPWBaseWeight &record, const QString &mode, const QString &printerName,
+                                     bool printTimeNow);
+    bool ReprintHL2ShipTicket(TPWBaseWeight &record, const QString &mode, const QString &printerName,
+                              bool printTimeNow);
+    // Both reprint buttons (sender: the clicked one) reprint lane A's weight-info record.
+    void BtnPrintBDAClick(QPushButton *sender);
+    // The weight-info ticket of a lane (info, reprint); empty: PrintWeightInfoTicket.
+    std::function<bool(TVCarWeightInfo &info, bool reprint)> weightInfoTicketHook;
+    // The pause that keeps a failed reprint's text readable; tests may record it instead.
+    std::function<void(int ms)> reprintPauseHook;
+    // End of reprint -----------------------------------------------------------------------------
 
 protected:
     void showEvent(QShowEvent *event) override;

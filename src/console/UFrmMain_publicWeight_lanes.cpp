@@ -11,6 +11,7 @@
 #include "ProgramFolder.h"
 #include "ScopeGuard.h"
 #include "UFrmCarKeyboard.h"
+#include "UFrmCarKeyboardPC.h"
 #include "UFrmCarKeyboardPC_GD.h"
 #include "UFrmDialogKit.h"
 #include "UnitPublicWeight.h"
@@ -353,7 +354,7 @@ bool TFrmMain_publicWeight::AskPlateChange(int lane, QString &shown, QString &ne
     if (KtTrim(PWLoadometer.commPort) != QLatin1String("0") && !CheckOperatorPassword(PWOperatePassword))
         return false;
     shown = !KtTrim(l.plateBox->text()).isEmpty() ? KtTrim(l.plateBox->text()) : KtTrim(l.queueBox->text());
-    return AskNewPlate(shown, newPlate);
+    return AskNewPlate(l.lane, shown, newPlate);
 }
 
 void TFrmMain_publicWeight::StartTypedPlate(int lane, const QString &shown, const QString &newPlate)
@@ -416,7 +417,7 @@ void TFrmMain_publicWeight::LaneRetryTick(int lane)
     *l.likeCounter = QStringLiteral("0");
 }
 
-bool TFrmMain_publicWeight::AskNewPlate(const QString &shown, QString &newPlate)
+bool TFrmMain_publicWeight::AskNewPlate(int lane, const QString &shown, QString &newPlate)
 {
     QString typed;
     bool confirmed = false;
@@ -426,6 +427,8 @@ bool TFrmMain_publicWeight::AskNewPlate(const QString &shown, QString &newPlate)
         std::unique_ptr<TCarKeyboardBase> keyboard;
         if (kioskMode)
             keyboard = std::make_unique<TFrmCarKeyboard>(this);
+        else if (lane == 2)
+            keyboard = std::make_unique<TFrmCarKeyboardPC>(this);
         else
             keyboard = std::make_unique<TFrmCarKeyboardPC_GD>(this);
         keyboard->edt_carNumber->setText(shown);

@@ -449,7 +449,8 @@ void TFrmMain_publicWeight::BtnPrintBDAClick(QPushButton *sender)
     if (sender)
         sender->hide();
     try {
-        const bool printed = weightInfoTicketHook ? weightInfoTicketHook(weightInfoA, true) : false;
+        const bool printed = weightInfoTicketHook ? weightInfoTicketHook(weightInfoA, true)
+                                                   : PrintWeightInfoTicket(&weightInfoA, true);
         if (!printed)
             Announce(weightInfoA.carArriveNo + kReprintFailed, 1);
     } catch (...) {

@@ -2,6 +2,8 @@
 
 #include <QElapsedTimer>
 
+#include "MessagePump.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -11,6 +13,11 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace ModbusTcp {
 
@@ -86,24 +93,107 @@ int RemainingMs(const QElapsedTimer &timer, int limitMs)
     return int(qMax<qint64>(0, limitMs - timer.elapsed()));
 }
 
-// Waits for events on the socket for at most timeoutMs; retries on signals.
-int PollFor(int socket, short events, int timeoutMs, short &revents)
+// Waits for events on the socket for at most timeoutMs, in slices between which the window
+// messages run (the console keeps working while the PLC is waited for). Answers >0 when the
+// socket is ready, 0 on the time-out, -1 when the wait was given up because dropped() turned
+// true during the pumping (the client was closed or reconnected meanwhile).
+int PollPumping(int socket, short events, int timeoutMs, short &revents, const std::function<bool()> &dropped)
 {
     QElapsedTimer timer;
     timer.start();
     for (;;) {
         pollfd pfd{socket, events, 0};
-        const int rc = ::poll(&pfd, 1, RemainingMs(timer, timeoutMs));
+        const int rc = ::poll(&pfd, 1, qMin(RemainingMs(timer, timeoutMs), kPumpSliceMs));
         if (rc < 0 && errno == EINTR)
             continue;
         revents = pfd.revents;
-        return rc;
+        if (rc != 0 || RemainingMs(timer, timeoutMs) == 0)
+            return rc;
+        PumpMessages();
+        if (dropped())
+            return -1;
     }
 }
 
 QString ErrnoText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+const QString kDropped = QStringLiteral("Connection closed while waiting");
+
+struct AddrInfoFree {
+    void operator()(addrinfo *a) const
+    {
+        if (a)
+            ::freeaddrinfo(a);
+    }
+};
+using AddrInfoPtr = std::unique_ptr<addrinfo, AddrInfoFree>;
+
+// A name look-up on its own thread; the caller may stop waiting for it, and the thread then
+// frees what it found.
+struct Lookup {
+    std::mutex mutex;
+    bool done = false;
+    bool abandoned = false;
+    int rc = EAI_AGAIN;
+    addrinfo *found = nullptr;
+};
+
+// Resolves host to addresses within timeoutMs. A numeric address needs no look-up; a host name
+// is looked up on a worker thread while the window messages run, and given up after timeoutMs.
+AddrInfoPtr Resolve(const QByteArray &host, uint16_t port, int timeoutMs, QString &error)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+    const QByteArray service = QByteArray::number(port);
+    addrinfo *found = nullptr;
+    int rc = ::getaddrinfo(host.constData(), service.constData(), &hints, &found);
+    if (rc == 0 && found)
+        return AddrInfoPtr(found);
+    if (rc != EAI_NONAME) {
+        error = QStringLiteral("Host not found: %1").arg(QString::fromLocal8Bit(gai_strerror(rc)));
+        return nullptr;
+    }
+
+    hints.ai_flags = AI_NUMERICSERV;
+    auto lookup = std::make_shared<Lookup>();
+    std::thread([lookup, host, service, hints] {
+        addrinfo *result = nullptr;
+        const int code = ::getaddrinfo(host.constData(), service.constData(), &hints, &result);
+        std::lock_guard<std::mutex> lock(lookup->mutex);
+        if (lookup->abandoned) {
+            if (result)
+                ::freeaddrinfo(result);
+            return;
+        }
+        lookup->rc = code;
+        lookup->found = result;
+        lookup->done = true;
+    }).detach();
+
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(lookup->mutex);
+            if (lookup->done) {
+                if (lookup->rc == 0 && lookup->found)
+                    return AddrInfoPtr(lookup->found);
+                error = QStringLiteral("Host not found: %1").arg(QString::fromLocal8Bit(gai_strerror(lookup->rc)));
+                return nullptr;
+            }
+            if (timer.elapsed() >= timeoutMs) {
+                lookup->abandoned = true;
+                error = QStringLiteral("Host name look-up timed out: %1").arg(QString::fromUtf8(host));
+                return nullptr;
+            }
+        }
+        PumpWait(qMin(RemainingMs(timer, timeoutMs), kPumpSliceMs));
+    }
 }
 
 } // namespace
@@ -121,6 +211,7 @@ bool TModbusTcpClient::fail(const QString &error)
 
 void TModbusTcpClient::Disconnect()
 {
+    ++m_serial;
     if (m_socket >= 0) {
         ::close(m_socket);
         m_socket = -1;
@@ -135,19 +226,20 @@ bool TModbusTcpClient::Connect()
     if (host.isEmpty())
         return fail(QStringLiteral("No host given"));
 
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo *found = nullptr;
-    const QByteArray service = QByteArray::number(Port);
-    const int gai = ::getaddrinfo(host.constData(), service.constData(), &hints, &found);
-    if (gai != 0 || !found)
-        return fail(QStringLiteral("Host not found: %1").arg(QString::fromLocal8Bit(gai_strerror(gai))));
+    const quint64 serial = m_serial;
+    auto dropped = [this, serial] { return m_serial != serial; };
+    QString error;
+    AddrInfoPtr found = Resolve(host, Port, ConnectTimeoutMs, error);
+    if (!found)
+        return fail(error);
+    if (dropped())
+        return fail(kDropped);
 
     QElapsedTimer timer;
     timer.start();
-    QString error = QStringLiteral("Connect timed out");
-    for (addrinfo *a = found; a && m_socket < 0; a = a->ai_next) {
+    error = QStringLiteral("Connect timed out");
+    int connected = -1;
+    for (addrinfo *a = found.get(); a && connected < 0; a = a->ai_next) {
         const int s = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
         if (s < 0) {
             error = ErrnoText(errno);
@@ -156,11 +248,11 @@ bool TModbusTcpClient::Connect()
         int rc = ::connect(s, a->ai_addr, a->ai_addrlen);
         if (rc < 0 && errno == EINPROGRESS) {
             short revents = 0;
-            rc = PollFor(s, POLLOUT, RemainingMs(timer, ConnectTimeoutMs), revents);
-            if (rc == 0) {
-                error = QStringLiteral("Connect timed out");
+            rc = PollPumping(s, POLLOUT, RemainingMs(timer, ConnectTimeoutMs), revents, dropped);
+            if (rc == 0 || dropped()) {
+                error = rc == 0 ? QStringLiteral("Connect timed out") : kDropped;
                 ::close(s);
-                break; // the time for the connect is used up
+                break; // the time for the connect is used up, or it is no longer wanted
             }
             int soError = 0;
             socklen_t len = sizeof soError;
@@ -177,11 +269,11 @@ bool TModbusTcpClient::Connect()
         }
         const int one = 1;
         ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        m_socket = s;
+        connected = s;
     }
-    ::freeaddrinfo(found);
-    if (m_socket < 0)
+    if (connected < 0)
         return fail(error);
+    m_socket = connected;
     return true;
 }
 
@@ -189,11 +281,14 @@ bool TModbusTcpClient::Write(const QByteArray &bytes)
 {
     if (m_socket < 0)
         return fail(QStringLiteral("Not connected"));
+    const int socket = m_socket;
+    const quint64 serial = m_serial;
+    auto dropped = [this, serial] { return m_serial != serial; };
     QElapsedTimer timer;
     timer.start();
     qsizetype sent = 0;
     while (sent < bytes.size()) {
-        const ssize_t n = ::send(m_socket, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        const ssize_t n = ::send(socket, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
         if (n > 0) {
             sent += n;
             continue;
@@ -202,9 +297,10 @@ bool TModbusTcpClient::Write(const QByteArray &bytes)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             short revents = 0;
-            if (PollFor(m_socket, POLLOUT, RemainingMs(timer, ConnectTimeoutMs), revents) > 0)
+            const int rc = PollPumping(socket, POLLOUT, RemainingMs(timer, ConnectTimeoutMs), revents, dropped);
+            if (rc > 0)
                 continue;
-            return fail(QStringLiteral("Write timed out"));
+            return fail(rc == 0 ? QStringLiteral("Write timed out") : kDropped);
         }
         const QString error = ErrnoText(errno);
         Disconnect();
@@ -218,16 +314,21 @@ bool TModbusTcpClient::ReadExact(int count, int timeoutMs, QByteArray &out)
     out.clear();
     if (m_socket < 0)
         return fail(QStringLiteral("Not connected"));
+    const int socket = m_socket;
+    const quint64 serial = m_serial;
+    auto dropped = [this, serial] { return m_serial != serial; };
     QElapsedTimer timer;
     timer.start();
     char buffer[512];
     while (out.size() < count) {
         short revents = 0;
-        const int rc = PollFor(m_socket, POLLIN, RemainingMs(timer, timeoutMs), revents);
+        const int rc = PollPumping(socket, POLLIN, RemainingMs(timer, timeoutMs), revents, dropped);
         if (rc == 0)
             return fail(QStringLiteral("Read timed out"));
+        if (rc < 0 && dropped())
+            return fail(kDropped);
         const size_t want = size_t(qMin<qsizetype>(sizeof buffer, count - out.size()));
-        const ssize_t n = ::recv(m_socket, buffer, want, 0);
+        const ssize_t n = ::recv(socket, buffer, want, 0);
         if (n > 0) {
             out.append(buffer, n);
             continue;
@@ -248,12 +349,18 @@ bool TModbusTcpClient::ReadAvailable(QByteArray &out, int timeoutMs)
         return fail(QStringLiteral("Not connected"));
     if (timeoutMs < 0)
         timeoutMs = ReadTimeoutMs;
+    const int socket = m_socket;
+    const quint64 serial = m_serial;
+    auto dropped = [this, serial] { return m_serial != serial; };
     char buffer[512];
     short revents = 0;
-    if (PollFor(m_socket, POLLIN, timeoutMs, revents) == 0)
+    const int rc = PollPumping(socket, POLLIN, timeoutMs, revents, dropped);
+    if (rc == 0)
         return fail(QStringLiteral("Read timed out"));
+    if (rc < 0 && dropped())
+        return fail(kDropped);
     for (;;) {
-        const ssize_t n = ::recv(m_socket, buffer, sizeof buffer, 0);
+        const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
         if (n > 0) {
             out.append(buffer, n);
             if (size_t(n) < sizeof buffer)

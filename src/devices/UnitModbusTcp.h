@@ -38,10 +38,12 @@ QString DecodeCoils(const QByteArray &reply, int count);
 // stopping once text holds at least maxChars characters.
 void ByteToBitString(uint8_t value, int firstBit, int maxChars, QString &text);
 
-// A blocking TCP client for the PLC exchanges (the counterpart of the form's TCP client
-// component). Every wait is bounded: the connect by ConnectTimeoutMs, each write by
+// A TCP client for the PLC exchanges (the counterpart of the form's TCP client component),
+// synchronous for its caller. Every wait is bounded and lets the window messages run while it
+// lasts: a host name's look-up and the connect each by ConnectTimeoutMs, each write by
 // ConnectTimeoutMs, each read by the time-out passed to it. Numeric addresses connect without
-// a name look-up. Not copyable; one GUI-thread user at a time.
+// a name look-up. A Connect or Disconnect made by code that ran during a wait ends that wait
+// (as a failure) without touching the new connection. Not copyable; GUI thread only.
 class TModbusTcpClient {
 public:
     TModbusTcpClient() = default;
@@ -74,5 +76,6 @@ public:
 private:
     bool fail(const QString &error);
     int m_socket = -1;
+    quint64 m_serial = 0; // counts connects and disconnects, so a wait sees its socket replaced
     QString m_lastError;
 };

@@ -1,8 +1,8 @@
 #include "UnitPLC_XinJe.h"
 
-#include <QThread>
-
+#include "MessagePump.h"
 #include "NumberText.h"
+#include "ScopeGuard.h"
 
 namespace {
 
@@ -34,6 +34,7 @@ TPLC_XinJe::~TPLC_XinJe()
 bool TPLC_XinJe::Connect(TModbusTcpClient *client, const QString &host, uint8_t unitId)
 {
     Disconnect();
+    ++m_generation;
     if (!client) {
         AppCaption = kOffline + QStringLiteral("No TCP client");
         return false;
@@ -62,6 +63,7 @@ void TPLC_XinJe::Disconnect()
     // A separate flag rather than the unit id: the station connects with unit id 0.
     if (!m_connected)
         return;
+    ++m_generation;
     if (m_client && m_client->Connected())
         m_client->Disconnect();
     m_client = nullptr;
@@ -88,18 +90,31 @@ bool TPLC_XinJe::Reconnect()
 
 bool TPLC_XinJe::Exchange(const QByteArray &request, int replyLength, QByteArray &reply)
 {
+    // The waits below let the console run; a second exchange started from there would share
+    // this one's connection.
+    if (m_exchanging)
+        return false;
+    m_exchanging = true;
+    ScopeExit done([this] { m_exchanging = false; });
     if (!Status || !Reconnect())
         return false;
+    // A Connect or Disconnect run during a wait replaces the client's state; this exchange
+    // then ends and leaves the client to its new owner.
+    const quint64 generation = m_generation;
+    TModbusTcpClient *client = m_client;
+    auto current = [&] { return m_generation == generation && m_client == client && Status; };
     bool answered = false;
-    for (int attempt = 0; attempt < 3 && m_client->Connected(); ++attempt) {
+    for (int attempt = 0; attempt < 3 && current() && client->Connected(); ++attempt) {
         QByteArray received;
-        bool ok = m_client->Write(request);
+        bool ok = client->Write(request);
         if (ok) {
-            ok = replyLength > 0 ? m_client->ReadExact(replyLength, ReplyTimeoutMs, received)
-                                 : m_client->ReadAvailable(received, ReplyTimeoutMs);
+            ok = replyLength > 0 ? client->ReadExact(replyLength, ReplyTimeoutMs, received)
+                                 : client->ReadAvailable(received, ReplyTimeoutMs);
         }
+        if (!current())
+            break;
         if (!ok) {
-            QThread::msleep(ulong(qMax(RetryPauseMs, 0)));
+            PumpWait(qMax(RetryPauseMs, 0));
             continue;
         }
         if (ModbusTcp::ReplyMatchesRequest(request, received)) {
@@ -108,7 +123,9 @@ bool TPLC_XinJe::Exchange(const QByteArray &request, int replyLength, QByteArray
             break;
         }
     }
-    m_client->Disconnect();
+    if (!current())
+        return false;
+    client->Disconnect();
     return answered;
 }
 

@@ -11,8 +11,10 @@
 //
 // The object owns no socket: its owner passes the TCP client it keeps (a TModbusTcpClient),
 // and the object opens and closes that connection around every exchange. Everything is
-// synchronous on the GUI thread, and every wait is bounded: the connect by the client's
-// ConnectTimeoutMs (1 s), each reply by ReplyTimeoutMs (600 ms), three attempts at most.
+// synchronous on the GUI thread, and every wait is bounded and lets the window messages run:
+// the connect by the client's ConnectTimeoutMs (1 s), each reply by ReplyTimeoutMs (600 ms),
+// the pause after a failed attempt by RetryPauseMs (600 ms), three attempts at most. An
+// exchange asked for while one is waiting answers false at once.
 //
 // Use from the console:
 //   TModbusTcpClient client;            // lives as long as the PLC object
@@ -78,4 +80,6 @@ private:
     TModbusTcpClient *m_client = nullptr;
     QString m_host;
     bool m_connected = false;
+    bool m_exchanging = false;
+    quint64 m_generation = 0; // counts connects and disconnects, seen by a waiting exchange
 };

@@ -12,6 +12,7 @@
 
 #include "Gbk.h"
 #include "InstallSettings.h"
+#include "MessagePump.h"
 #include "NumberText.h"
 #include "PlayerSdk.h"
 #include "ProgramFolder.h"
@@ -311,7 +312,9 @@ bool TKTCamera::Login(QObject *msgWindow, int type, QWidget *videoWindow, const 
             Log(QStringLiteral("登录成功 大华设备 ") + addr + QStringLiteral(" 通道数量为")
                 + QString::number(answer.channelCount) + QStringLiteral(" 登录时间限制为")
                 + QString::number(answer.loginTimeLimit));
-            QThread::msleep(200);
+            PumpWait(200);
+            if (m_loginHandle.load() != login)
+                return false; // logged out (or in anew) while the console ran
             m_channel = 0;
             if (window)
                 StartPlay(0, window);

@@ -2,13 +2,16 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QThread>
 
 #include "Gbk.h"
 #include "IdcardLibrary.h"
 #include "NumberText.h"
+#include "MessagePump.h"
 #include "ProgramFolder.h"
+#include "ScopeGuard.h"
 #include "ketraToolUnit.h"
 
 std::array<TKTIdcard *, 2> IdcardReaders = {nullptr, nullptr};
@@ -19,6 +22,7 @@ const QString kAuthFailed = QStringLiteral("认证失败！");
 const QString kReadFailed = QStringLiteral("读卡失败！");
 const QString kNoReader = QStringLiteral("未连接读卡器");
 const QString kLibraryNotLoaded = QStringLiteral("动态库未加载");
+const QString kConnecting = QStringLiteral("刷卡器正在连接，请稍候");
 
 QString AuthenticateMessage(int code)
 {
@@ -70,6 +74,11 @@ TKTIdcard::~TKTIdcard()
 
 bool TKTIdcard::Connect(int type, const QString &portKind)
 {
+    if (m_connecting) {
+        // Asked again from a tick that ran during the port search.
+        msg = kConnecting;
+        return false;
+    }
     msg.clear();
     if (connectStatus)
         Disconnect();
@@ -82,7 +91,20 @@ bool TKTIdcard::Connect(int type, const QString &portKind)
         return false;
 
     IdcardLibrary &library = CurrentIdcardLibrary();
+    m_connecting = true;
+    m_cancelConnect = false;
+    QPointer<TKTIdcard> self(this);
+    ScopeExit searched([self] {
+        if (self)
+            self->m_connecting = false;
+    });
     for (int port = 1001; port <= 1016; ++port) {
+        // Each port is a blocking library call; the console runs between them.
+        if (port > 1001) {
+            PumpMessages();
+            if (!self || m_cancelConnect)
+                return false;
+        }
         if (library.CVR_InitComm(port) == 1) {
             msgType = 1;
             m_portNumber = QString::number(port);
@@ -98,6 +120,7 @@ bool TKTIdcard::Connect(int type, const QString &portKind)
 
 bool TKTIdcard::Disconnect()
 {
+    m_cancelConnect = m_connecting; // a port search under way ends without opening the reader
     bool closed = false;
     if (msgType == 1) {
         closed = CurrentIdcardLibrary().CVR_CloseComm() == 1;
@@ -115,6 +138,10 @@ bool TKTIdcard::Disconnect()
 
 bool TKTIdcard::Authenticate()
 {
+    if (m_connecting) {
+        msg = kConnecting;
+        return false;
+    }
     msg.clear();
     // A reader that was never opened has msgType 0, so this stays closed without a library call.
     if (!connectStatus && !Connect(msgType, m_portKind))

@@ -8,7 +8,9 @@
 
 // The resident ID-card reader beside a lane, over the reader library (IdcardLibrary.h).
 // Every call is a blocking library call on the GUI thread; nothing raises: failures answer
-// false and leave the message to show in msg.
+// false and leave the message to show in msg. The port search of Connect lets the window
+// messages run between ports; a Connect or card read asked for meanwhile answers false
+// ("刷卡器正在连接，请稍候"), and a Disconnect meanwhile ends the search with the reader closed.
 //
 // States: closed -> open (Connect) -> card authenticated (Authenticate) -> card read (ReadCard)
 // -> ID number taken (ReadIdNumber). A failed read or ID-number step drops back to open (the
@@ -69,6 +71,8 @@ public:
 private:
     void fillPsnMsg();
 
+    bool m_connecting = false;
+    bool m_cancelConnect = false;
     QString m_portKind = QStringLiteral("USB");
     QString m_portNumber = QStringLiteral("0");
     QByteArray m_idBuffer = QByteArray(kIdNumberBytes, '\0');

@@ -1,6 +1,7 @@
 #include "HttpTransport.h"
 
 #include "MessagePump.h"
+#include "ScopeGuard.h"
 
 #include <curl/curl.h>
 
@@ -101,6 +102,13 @@ HttpResponse perform(const HttpRequest &req)
     char errbuf[CURL_ERROR_SIZE] = {0};
     const QByteArray url = req.url.trimmed().toUtf8();
     curl_slist *headers = nullptr;
+    // Also when something run by the message pump throws through the wait.
+    ScopeExit cleanup([&] {
+        curl_multi_remove_handle(multi, easy);
+        curl_easy_cleanup(easy);
+        curl_multi_cleanup(multi);
+        curl_slist_free_all(headers);
+    });
     for (const QByteArray &h : req.headerLines)
         headers = curl_slist_append(headers, curlHeaderLine(h).constData());
     // No "Expect: 100-continue" round trip for large bodies.
@@ -202,10 +210,6 @@ HttpResponse perform(const HttpRequest &req)
         if (!res.transportOk)
             res.error = QStringLiteral("no HTTP answer");
     }
-    curl_multi_remove_handle(multi, easy);
-    curl_easy_cleanup(easy);
-    curl_multi_cleanup(multi);
-    curl_slist_free_all(headers);
     return res;
 }
 } // namespace

@@ -233,7 +233,7 @@ void ServicePostJson(const ServiceProfile &profile, const QString &base, const Q
     http.url = ServiceEncodeUrl(ServiceBuildUrl(base, path));
     http.body = jsonText.toUtf8();
 
-    const HttpResponse res = HttpExchange(http); // pumps before and after
+    const HttpResponse res = HttpExchange(http); // pumps window messages while it waits
     QJsonObject answer;
     const bool httpOk = res.transportOk && res.status < 400;
     const QString answerText = httpOk ? QString::fromUtf8(res.body) : QString();

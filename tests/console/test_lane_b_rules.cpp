@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "LaneBStation.h"
+#include "ScopeGuard.h"
 
 namespace {
 
@@ -19,6 +20,14 @@ void Arrive(LaneBStation &s, const QJsonObject &line)
 {
     s.due(line);
     s.w().PlateArrivedB(line.value(QStringLiteral("carNo")).toString(), QString(), true, nullptr);
+}
+
+// The same with the curtains off and no monitor pictures to upload.
+void ArriveQuietly(LaneBStation &s, const QJsonObject &line)
+{
+    s.w().raster_benabled = false;
+    s.w().bMidEnabled = s.w().bMidEnabled2 = QStringLiteral("0");
+    Arrive(s, line);
 }
 
 } // namespace
@@ -282,14 +291,12 @@ TEST(LaneBWeighing, SaversByTableCodeAndState)
         SCOPED_TRACE(c.label);
         LaneBStation s;
         TFrmMain_publicWeight &w = s.start();
-        w.raster_benabled = false;
-        w.bMidEnabled = w.bMidEnabled2 = QStringLiteral("0");
         for (const char *path : {"api/sys/sal/secondWeigh", "api/sys/stk/saveStkOutSale", "api/sys/pur/twiceWeigh",
                                  "api/sys/stk/saveStkInPurchase", "api/sys/pur/onceWeigh", "api/sys/saveBaseCarLog"})
             s.office.reply(QString::fromUtf8(path), FakeReply::ok());
         if (c.failingPath)
             s.office.reply(QString::fromUtf8(c.failingPath), LaneAStation::refused(1, QStringLiteral("拒绝")));
-        Arrive(s, LaneBStation::line(kPlate, c.table, c.carFlag, c.extra));
+        ArriveQuietly(s, LaneBStation::line(kPlate, c.table, c.carFlag, c.extra));
         ASSERT_TRUE(s.settleB(20000));
         w.BtnWeightB->click();
         EXPECT_EQ(w.weighedB, c.saved);
@@ -331,9 +338,7 @@ TEST(LaneBWeighing, LaneResetDuringTheSaveIsNotMarkedWeighedAndASecondPressIsIgn
 {
     LaneBStation s;
     TFrmMain_publicWeight &w = s.start();
-    w.raster_benabled = false;
-    w.bMidEnabled = w.bMidEnabled2 = QStringLiteral("0");
-    Arrive(s, LaneBStation::line(kPlate, kSale, QStringLiteral("1"), {}));
+    ArriveQuietly(s, LaneBStation::line(kPlate, kSale, QStringLiteral("1"), {}));
     w.triggerCameraB = FindCameraById(cidBLeft);
     ASSERT_TRUE(s.settleB(20000));
     s.office.reply(QStringLiteral("api/sys/sal/firstWeigh"), FakeReply::delayed(400));
@@ -356,10 +361,8 @@ TEST(LaneBWeighing, TimerWeighsFromTheMinimumWeight)
 {
     LaneBStation s;
     TFrmMain_publicWeight &w = s.start();
-    w.raster_benabled = false;
-    w.bMidEnabled = w.bMidEnabled2 = QStringLiteral("0");
     s.office.reply(QStringLiteral("api/sys/sal/firstWeigh"), FakeReply::ok());
-    Arrive(s, LaneBStation::line(kPlate, kSale, QStringLiteral("1")));
+    ArriveQuietly(s, LaneBStation::line(kPlate, kSale, QStringLiteral("1")));
     ASSERT_TRUE(s.settleB(790));
     w.outputTick();
     EXPECT_EQ(s.office.count(QStringLiteral("api/sys/sal/firstWeigh")), 0);
@@ -427,4 +430,32 @@ TEST(LaneBTicket, WithoutWeighingNumberNothingIsShown)
     EXPECT_FALSE(w.PrintWeightInfoTicket(nullptr, false));
     EXPECT_EQ(w.msgPanel->text(), QStringLiteral("旧"));
     EXPECT_EQ(s.officeApp.state().instancesMade, 0);
+}
+
+TEST(LaneBWeighing, PasswordButtonRetestsTheFlagsAfterItsDialog)
+{
+    LaneBStation s;
+    TFrmMain_publicWeight &w = s.start();
+    s.office.reply(QStringLiteral("api/sys/sal/firstWeigh"), FakeReply::ok());
+    ArriveQuietly(s, LaneBStation::line(kPlate, kSale, QStringLiteral("1")));
+    ASSERT_TRUE(s.settleB(20000));
+    PWBaseConfigs[TPWConfigKey::operatePWD].configName = QStringLiteral("1");
+    ScopeExit restore([] { PWBaseConfigs[TPWConfigKey::operatePWD].configName.clear(); });
+    // The automatic weighing starts while the operator types the password.
+    w.passwordDialogHook = [&](const QString &) {
+        w.outputTimerBusy = true;
+        return true;
+    };
+    w.BtnWeightPasswordB->click();
+    EXPECT_EQ(s.office.count(QStringLiteral("api/sys/sal/firstWeigh")), 0);
+    EXPECT_FALSE(w.weighBusyB);
+    w.outputTimerBusy = false;
+    w.passwordDialogHook = [](const QString &) { return false; };
+    w.BtnWeightPasswordB->click();
+    EXPECT_EQ(s.office.count(QStringLiteral("api/sys/sal/firstWeigh")), 0);
+    w.passwordDialogHook = [](const QString &) { return true; };
+    w.BtnWeightPasswordB->click();
+    EXPECT_EQ(s.office.count(QStringLiteral("api/sys/sal/firstWeigh")), 1);
+    EXPECT_TRUE(w.weighedB);
+    EXPECT_FALSE(w.weighBusyB);
 }

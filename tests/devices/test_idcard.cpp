@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeIdcardLibrary.h"
+#include "MessagePump.h"
 #include "TestFolder.h"
 #include "ktIdcard.h"
 
@@ -26,6 +27,52 @@ TEST(IdcardReader, NoReaderTriesSixteenPortsThenFails)
     EXPECT_EQ(reader.msg, QStringLiteral("刷卡器未连接 或 端口打开失败！（安装的USB口）"));
     EXPECT_FALSE(reader.connectStatus);
     EXPECT_EQ(reader.msgType, 0);
+}
+
+// The port search lets the console run between ports. A card read asked for meanwhile (the
+// ID-card tick) is refused without a library call; a disconnect meanwhile ends the search with
+// the reader closed.
+TEST(IdcardReader, PortSearchLetsTheConsoleRunAndRefusesReentry)
+{
+    struct Case {
+        const char *name;
+        int openPort;
+        bool disconnectDuringSearch;
+        bool opens;
+        int initCalls;
+    };
+    const Case cases[] = {
+        {"read during a search that finds the reader", 1005, false, true, 5},
+        {"read during a search that finds none", 0, false, false, 16},
+        {"disconnect during the search", 1005, true, false, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedFakeIdcardLibrary fake;
+        fake->openPort = c.openPort;
+        TKTIdcard reader;
+        int pumps = 0;
+        QString nestedMsg;
+        bool nestedRead = true;
+        SetMessagePumpHook([&] {
+            if (++pumps != 1)
+                return;
+            nestedRead = reader.ReadIdNumber();
+            nestedMsg = reader.msg;
+            if (c.disconnectDuringSearch)
+                reader.Disconnect();
+        });
+        const bool opened = reader.Connect(1, QStringLiteral("USB"));
+        SetMessagePumpHook({});
+        EXPECT_GE(pumps, 1);
+        EXPECT_FALSE(nestedRead);
+        EXPECT_EQ(nestedMsg, QStringLiteral("刷卡器正在连接，请稍候"));
+        EXPECT_EQ(opened, c.opens);
+        EXPECT_EQ(reader.connectStatus, c.opens);
+        EXPECT_EQ(fake->calls, InitCalls(1001, 1000 + c.initCalls)) << "no card call from the nested read";
+        if (c.opens)
+            EXPECT_TRUE(reader.ReadIdNumber());
+    }
 }
 
 TEST(IdcardReader, ProductionLibraryHasNoReader)

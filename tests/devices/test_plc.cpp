@@ -2,8 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QTimer>
 
+#include <atomic>
+#include <functional>
+
+#include "MessagePump.h"
 #include "ModbusTestServer.h"
+#include "PostedClick.h"
 #include "UnitPLC_XinJe.h"
 
 namespace {
@@ -101,6 +107,107 @@ TEST(PlcClient, RefusedRepliesGiveUpAfterThreeAttemptsInBoundedTime)
         p.plc.GetInput(QStringLiteral("X0"), x0);
         EXPECT_EQ(x0, QStringLiteral("0"));
     }
+}
+
+// While a silent PLC is waited for (three attempts with their pauses), a timer tick and a
+// click posted from outside run, in that order; the read still ends false in bounded time.
+TEST(PlcClient, SilentPlcLetsTheConsoleRunDuringItsAttempts)
+{
+    ModbusTestServer server(ModbusTestServer::Behaviour::Silent);
+    ASSERT_TRUE(server.start());
+    Plc p;
+    ASSERT_TRUE(p.connectTo(server));
+    QStringList seen;
+    std::atomic<bool> ticked{false};
+    PostedClick click(seen);
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!ticked && server.requestCount() >= 1) {
+            seen << QStringLiteral("tick");
+            ticked = true;
+        }
+    });
+    timer.start();
+    click.postWhen([&] { return ticked.load(); });
+    QElapsedTimer clock;
+    clock.start();
+    const bool read = p.plc.ReadArea(QStringLiteral("X"), 12);
+    const qint64 took = clock.elapsed();
+    click.join();
+    seen << QStringLiteral("read done");
+    EXPECT_FALSE(read);
+    EXPECT_LT(took, kGiveUpBoundMs);
+    EXPECT_EQ(server.requestCount(), 3);
+    EXPECT_EQ(seen.join(QStringLiteral(" | ")).toStdString(), "tick | click | read done");
+}
+
+// Code that runs during a waiting read: a second read is refused at once (it would share the
+// connection); a disconnect or a connect elsewhere ends the waiting read, which then leaves the
+// new state alone.
+TEST(PlcClient, ReentryDuringAWaitingRead)
+{
+    struct Case {
+        const char *name;
+        std::function<void(Plc &, const ModbusTestServer &)> duringWait;
+        bool statusAfter;
+        int requests; // reached the silent PLC in all
+        QString nested; // what the code run during the wait saw
+    };
+    QString nestedAnswer;
+    const Case cases[] = {
+        {"second read", [&](Plc &p, const ModbusTestServer &) {
+             nestedAnswer = p.plc.ReadArea(QStringLiteral("X"), 12) ? QStringLiteral("read") : QStringLiteral("refused");
+         }, true, 3, QStringLiteral("refused")},
+        {"disconnect", [](Plc &p, const ModbusTestServer &) { p.plc.Disconnect(); }, false, 1, {}},
+        {"connect anew", [](Plc &p, const ModbusTestServer &s) { p.connectTo(s); }, true, 1, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ModbusTestServer server(ModbusTestServer::Behaviour::Silent);
+        ASSERT_TRUE(server.start());
+        Plc p;
+        ASSERT_TRUE(p.connectTo(server));
+        nestedAnswer.clear();
+        bool ran = false;
+        SetMessagePumpHook([&] {
+            if (!ran && server.requestCount() >= 1) {
+                ran = true;
+                c.duringWait(p, server);
+            }
+        });
+        QElapsedTimer clock;
+        clock.start();
+        const bool read = p.plc.ReadArea(QStringLiteral("X"), 12);
+        SetMessagePumpHook({});
+        EXPECT_TRUE(ran);
+        EXPECT_FALSE(read);
+        EXPECT_EQ(p.plc.Status, c.statusAfter);
+        EXPECT_FALSE(p.client.Connected());
+        EXPECT_EQ(server.requestCount(), c.requests);
+        EXPECT_LT(clock.elapsed(), kGiveUpBoundMs);
+        EXPECT_EQ(nestedAnswer, c.nested);
+    }
+}
+
+// A host name is looked up within the connect time-out while the console runs; a numeric
+// address needs no look-up.
+TEST(PlcClient, HostNamesAreLookedUpWithinTheConnectTimeOut)
+{
+    ModbusTestServer server;
+    ASSERT_TRUE(server.start());
+    server.setInputs(QStringLiteral("1"));
+    Plc p;
+    p.plc.Port = server.port();
+    ASSERT_TRUE(p.plc.Connect(&p.client, QStringLiteral("localhost"), 0)) << p.plc.AppCaption.toStdString();
+    EXPECT_TRUE(p.plc.ReadArea(QStringLiteral("X"), 12));
+    EXPECT_EQ(p.plc.CoilValue.left(1), QStringLiteral("1"));
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(p.plc.Connect(&p.client, QStringLiteral("no-such-plc.invalid"), 0));
+    EXPECT_TRUE(p.plc.AppCaption.startsWith(QStringLiteral("脱机Host"))) << p.plc.AppCaption.toStdString();
+    EXPECT_LT(clock.elapsed(), 1000 + 2000);
 }
 
 TEST(PlcClient, LostPlcFailsEachReadInItsReconnect)

@@ -4,16 +4,14 @@
 #include "LoopbackHttpServer.h"
 #include "LoopbackSocket.h"
 #include "MessagePump.h"
+#include "PostedClick.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMouseEvent>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -310,10 +308,7 @@ TEST(HttpTransport, ConsoleRunsWhileARequestWaitsAndRequestsNest)
     bool tickStarted = false;
     std::atomic<bool> ticked{false};
 
-    QPushButton button;
-    button.resize(80, 30);
-    button.show();
-    QObject::connect(&button, &QPushButton::clicked, [&] { seen << QStringLiteral("click"); });
+    PostedClick click(seen);
 
     QTimer timer;
     timer.setInterval(20);
@@ -331,24 +326,14 @@ TEST(HttpTransport, ConsoleRunsWhileARequestWaitsAndRequestsNest)
     timer.start();
 
     // The click comes from another thread once the tick has run, as a mouse would post it.
-    std::thread poster([&] {
-        QElapsedTimer waited;
-        waited.start();
-        while (!ticked && waited.elapsed() < 10000)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        const QPointF at(10, 10);
-        QCoreApplication::postEvent(&button, new QMouseEvent(QEvent::MouseButtonPress, at, button.mapToGlobal(at),
-                                                             Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-        QCoreApplication::postEvent(&button, new QMouseEvent(QEvent::MouseButtonRelease, at, button.mapToGlobal(at),
-                                                             Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
-    });
+    click.postWhen([&] { return ticked.load(); });
 
     HttpRequest slow;
     slow.url = office.baseUrl() + QStringLiteral("slow");
     slow.connectTimeoutMs = 5000;
     slow.readTimeoutMs = 5000;
     const HttpResponse res = HttpExchange(slow);
-    poster.join();
+    click.join();
     timer.stop();
     seen << QStringLiteral("answer %1 %2").arg(res.status).arg(QString::fromUtf8(res.body));
 
@@ -357,30 +342,42 @@ TEST(HttpTransport, ConsoleRunsWhileARequestWaitsAndRequestsNest)
 }
 
 // A peer that sends one byte every 400 ms never lets the read time-out strike; the total limit
-// (connect + read time-out) ends the call.
-TEST(HttpTransport, TricklingPeerEndsAtTheTotalLimit)
+// (connect + read time-out) ends an exchange. A download keeps only its idle limit and a
+// generous total, so a slow but steady one completes.
+TEST(HttpTransport, TricklingPeerEndsAtTheTotalLimitButASteadyDownloadCompletes)
 {
-    std::atomic<bool> clientGone{false};
-    RawRequestCapture peer([&](int connection) {
-        if (!sendText(connection, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n"))
-            return;
-        for (int i = 0; i < 100 && sendText(connection, "x"); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        clientGone = true;
-    });
-    ASSERT_GT(peer.port(), 0);
-    HttpRequest req;
-    req.url = peer.url();
-    req.connectTimeoutMs = 1000;
-    req.readTimeoutMs = 1500;
-    QElapsedTimer clock;
-    clock.start();
-    const HttpResponse res = HttpExchange(req);
-    const qint64 took = clock.elapsed();
-    EXPECT_FALSE(res.transportOk);
-    EXPECT_TRUE(res.timedOut);
-    EXPECT_GE(took, 2400);
-    EXPECT_LT(took, 10000); // the whole answer would take 40 s
+    auto trickle = [](int bytes) {
+        return [bytes](int connection) {
+            if (!sendText(connection, "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(bytes) + "\r\n\r\n"))
+                return;
+            for (int i = 0; i < bytes && sendText(connection, "x"); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        };
+    };
+    {
+        RawRequestCapture peer(trickle(100)); // 40 s in all
+        ASSERT_GT(peer.port(), 0);
+        HttpRequest req;
+        req.url = peer.url();
+        req.connectTimeoutMs = 1000;
+        req.readTimeoutMs = 1500;
+        QElapsedTimer clock;
+        clock.start();
+        const HttpResponse res = HttpExchange(req);
+        const qint64 took = clock.elapsed();
+        EXPECT_FALSE(res.transportOk);
+        EXPECT_TRUE(res.timedOut);
+        EXPECT_GE(took, 2400);
+        EXPECT_LT(took, 10000);
+    }
+    {
+        RawRequestCapture peer(trickle(8)); // about 3 s, beyond 2 x the idle limit
+        ASSERT_GT(peer.port(), 0);
+        QByteArray bytes;
+        QString error;
+        EXPECT_TRUE(HttpDownload(peer.url("/slow.jpg"), bytes, &error, 1000)) << error.toStdString();
+        EXPECT_EQ(bytes, QByteArray("xxxxxxxx"));
+    }
 }
 
 // The file appears only when a 2xx answer came whole; otherwise neither it nor a temporary file

@@ -1,5 +1,9 @@
 #include "ModbusTestServer.h"
 
+#include <QElapsedTimer>
+
+#include <chrono>
+
 #include "LoopbackSocket.h"
 
 #include <modbus/modbus.h>
@@ -152,7 +156,17 @@ void ModbusTestServer::serveConnection(int socket)
             break;
         }
         m_lastReplyLength = sent;
+        ++m_handled;
     }
+}
+
+int ModbusTestServer::lastReplyLength() const
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (m_handled.load() < m_requests.load() && waited.elapsed() < 2000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return m_lastReplyLength.load();
 }
 
 StalledListener::StalledListener()

@@ -48,9 +48,11 @@ public:
     // Requests received and connections accepted so far.
     int requestCount() const { return m_requests.load(); }
     int connectionCount() const { return m_connections.load(); }
-    // The raw bytes of the last request and the size of the last reply sent.
+    // The raw bytes of the last request and the size of the last reply sent. The client may
+    // hold the reply before the serving thread has noted its size: this waits (at most 2 s)
+    // until every request received is handled.
     QByteArray lastRequest() const;
-    int lastReplyLength() const { return m_lastReplyLength.load(); }
+    int lastReplyLength() const;
 
 private:
     void serve();
@@ -66,6 +68,7 @@ private:
     std::atomic<int> m_requests{0};
     std::atomic<int> m_connections{0};
     std::atomic<int> m_lastReplyLength{0};
+    std::atomic<int> m_handled{0};
     mutable std::mutex m_mutex; // guards the coil map and m_lastRequest
     QByteArray m_lastRequest;
 };

@@ -9,6 +9,7 @@
 #include "ProgramFolder.h"
 #include "TestFolder.h"
 #include "TicketEngine.h"
+#include "TicketTestRecords.h"
 #include "Ticket_CementCamera.h"
 #include "UnitPublicWeight.h"
 
@@ -20,9 +21,6 @@ class CementTickets : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedExcelDir = PWExcelDir;
-        PWExcelDir = program.file("Excel");
-        QDir().mkpath(PWExcelDir);
         for (const char *name : {"01装货单", "02销售出库单", "03卸货单", "04采购入库单"})
             WriteFileBytes(PWExcelDir + "/" + QString::fromUtf8(name) + ".xlsx", "template");
         // The configuration says "ExcelOut": the cement tickets go by the line's own mode.
@@ -44,15 +42,11 @@ protected:
         rec.carLeaveWeightAmount = "45.23";
         rec.code = 0;
     }
-    void TearDown() override
-    {
-        ResetTicketHooks();
-        PWExcelDir = savedExcelDir;
-    }
+    void TearDown() override { ResetTicketHooks(); }
 
     ScopedProgramFolder program;
+    ScopedTicketFolders folders{program.file("Excel")};
     FakeOfficeInstaller office;
-    QString savedExcelDir;
     TVCarWeightInfo rec;
     QString qrText;
 };
@@ -138,6 +132,7 @@ TEST_F(CementTickets, LoadingTicketQrDateTitleMarkAndPicture)
 {
     rec.reprintMark = " 补打 ";
     rec.printTitle = " 水泥公司 ";
+    rec.carArriveNo = "../../in/1"; // a number from the back office never leaves the picture folder
     office.state().templates["01装货单.xlsx"] = {{"sheet1", {{{1, 1}, "模板"}, {{2, 1}, "装货单"}}}};
     office.state().range = OfficeRect{10, 20, 100, 100};
     ASSERT_TRUE(Ticket_PrintLoad(rec));

@@ -323,8 +323,7 @@ public:
                 } catch (const uno::Exception &) {
                     if (!processAlive(m_pid) || clock.elapsed() > m_options.startTimeoutMs)
                         throw;
-                    PumpMessages();
-                    QThread::msleep(100);
+                    PumpWait(100);
                 }
             }
             m_desktop = frame::Desktop::create(m_context);
@@ -609,8 +608,7 @@ public:
         QElapsedTimer clock;
         clock.start();
         while (!state->finished() && processAlive(m_pid) && clock.elapsed() < 30 * 60 * 1000) {
-            PumpMessages();
-            QThread::msleep(50);
+            PumpWait(50);
         }
         if (dispatch.is()) {
             try {
@@ -763,14 +761,13 @@ private:
             // The office takes a second or two to write its profile and go; the station's
             // timers and window messages keep running meanwhile.
             while (processAlive(m_pid) && clock.elapsed() < 10000) {
-                PumpMessages();
-                QThread::msleep(20);
+                PumpWait(20);
             }
             if (processAlive(m_pid)) {
                 killProcess();
                 clock.restart();
                 while (processAlive(m_pid) && clock.elapsed() < 5000)
-                    QThread::msleep(20);
+                    PumpWait(20);
             }
             m_pid = 0;
         }
