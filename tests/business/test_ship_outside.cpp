@@ -152,3 +152,54 @@ TEST_F(ShipOutside, OpenWeighingDecidesTheButton)
     EXPECT_TRUE(weighs[0].strict);
     EXPECT_TRUE(weighs[0].cardId.isEmpty());
 }
+
+TEST_F(ShipOutside, SecondWeighingThroughTheButtonAndTheBusinessWeighing)
+{
+    w->cardWeighHook = nullptr; // the real business weighing
+    QStringList tickets;
+    w->businessTicketHook = [&](const QString &kind, TPWBaseWeight &) {
+        tickets << kind;
+        return true;
+    };
+    ASSERT_TRUE(s.settle(9000));
+    s.office.reply(QStringLiteral("api/sys/getBaseWeightDetailPage"), Page({}));
+    s.office.reply(QStringLiteral("api/sys/updateBaseWeight"),
+                   FakeReply::ok(QJsonObject{{"id", "W9"}, {"leaveWeighTime", "2026-12-16 09:00:00"}}));
+    hl2.reply(QStringLiteral("api/sys/leave_weigh"), FakeReply::json(R"({"code":"0"})"));
+    const struct {
+        const char *name;
+        QString lineFlag;
+        int leaves;
+        QString leaveWeight; // saved on the main back office
+    } cases[] = {
+        {"site tare still open: the scale's weight is sent", "1", 1, "9"},
+        {"site tare recorded: its weight is taken, nothing sent", "5", 0, "8.8"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        hl2.clearRequests();
+        s.office.clearRequests();
+        tickets.clear();
+        w->weighedA = false;
+        w->lbl_inputPlate->setText(QStringLiteral("出场过磅"));
+        openWeighing(QJsonObject{{"id", "W9"}, {"carNo", kPlate}, {"arriveType", "40外船过磅"}, {"arriveWeighAmount", "18"},
+                                 {"externalCode", "L7"}, {"tFlag", "1"}});
+        hl2.reply(QStringLiteral("api/sys/getWhDeliverDetail"),
+                  FakeReply::ok(QJsonObject{{"id", "L7"}, {"carNo", kPlate}, {"deliverId", "D1"}, {"grossWeight", "18"},
+                                            {"tareWeight", "8.8"}, {"flag", c.lineFlag},
+                                            {"whDeliver", QJsonObject{{"mark", "2"}, {"carNumber", "外船1"}}}}));
+        w->BtnShipOutside2->click();
+        EXPECT_TRUE(shown.isEmpty());
+        ASSERT_EQ(hl2.count(QStringLiteral("api/sys/leave_weigh")), c.leaves);
+        if (c.leaves) {
+            const QJsonObject leave = hl2.requestsTo(QStringLiteral("api/sys/leave_weigh")).first().json();
+            EXPECT_EQ(leave.value("detailId").toString(), QStringLiteral("L7"));
+            EXPECT_EQ(leave.value("tareWeight").toString(), QStringLiteral("9"));
+        }
+        ASSERT_EQ(s.office.count(QStringLiteral("api/sys/updateBaseWeight")), 1);
+        EXPECT_EQ(s.office.requestsTo(QStringLiteral("api/sys/updateBaseWeight")).first().json().value("leaveweighAmount").toString(),
+                  c.leaveWeight);
+        EXPECT_EQ(tickets, QStringList{QStringLiteral("OutsideShip")});
+        EXPECT_TRUE(w->weighedA);
+    }
+}
