@@ -1,18 +1,32 @@
-// Time per ticket with the installed LibreOffice: template to printed file (PDF), office start and
-// quit included, and the office start and quit alone.
+// Time per ticket with the installed LibreOffice, printed to a PDF file, from the shipped default
+// templates, side by side in one run:
+//   - the cold ticket: the ticket starts and quits an office of its own;
+//   - the warm ticket: the station's warm office, which stays between tickets;
+//   - the bare round on that same warm office: load the template, fill one cell, export, close.
+// The warm ticket should stay within 1.3 times the bare round; the cold/warm ratio shows what the
+// warm office saves.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
 
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+
 #include "../tests/tickets/OfficeTestSupport.h"
 #include "../tests/tickets/TicketTestRecords.h"
 #include "TestFolder.h"
 #include "TicketEngine.h"
+#include "TicketOffice.h"
+#include "TicketTemplates.h"
 #include "Ticket_PublicWeight.h"
 #include "UnitPublicWeight.h"
 
 namespace {
+
+using Printer = bool (*)(const QString &, const QString &, TPWBaseWeight &);
 
 struct Bench {
     ScopedProgramFolder program;
@@ -23,12 +37,28 @@ struct Bench {
     Bench()
     {
         PWExcelDir = program.file("Excel");
-        QDir().mkpath(PWExcelDir);
         TicketHooks().serverTime = [] { return QString(); };
-        ready = office.makeTemplates({"entry.fods", "exit_unit.fods"},
-                                     {PWExcelDir + "/进场过磅单.xlsx", PWExcelDir + "/出场过磅单.xlsx"});
+        ready = InstallDefaultTemplates(PWExcelDir, QStringLiteral(STATION_BINARY_DIR "/station/bin/ExcelTemplates")) > 0;
         pdf = office.path("ticket.pdf");
-        office.installOffice(pdf);
+        office.installOffice(pdf); // the tickets' own offices
+    }
+    ~Bench()
+    {
+        StopTicketOffice();
+        InstallTicketOffice({});
+    }
+
+    void warm(bool on)
+    {
+        StopTicketOffice();
+        if (!on) {
+            InstallTicketOffice({});
+            return;
+        }
+        LibreOfficeOptions options = office.options(pdf);
+        options.profileDir = office.path("warm-profile");
+        InstallTicketOffice([options] { return StartLibreOffice(options); });
+        StartTicketOffice();
     }
 };
 
@@ -38,39 +68,75 @@ Bench &bench()
     return b;
 }
 
-void printTicket(benchmark::State &state, bool (*print)(const QString &, const QString &, TPWBaseWeight &))
+// Mean milliseconds per round, by figure name, for the summary.
+std::map<std::string, double> g_means;
+
+template <class Round>
+void timeRounds(benchmark::State &state, const char *figure, Round round)
 {
-    if (!bench().ready) {
-        state.SkipWithError("templates could not be made");
-        return;
-    }
+    double total = 0;
+    int rounds = 0;
     for (auto _ : state) {
-        TPWBaseWeight rec = SampleWeighing();
-        if (!print("PrintOut", "", rec)) {
-            state.SkipWithError("the ticket failed");
+        const auto start = std::chrono::steady_clock::now();
+        if (!round()) {
+            state.SkipWithError("the round failed");
             return;
         }
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        ++rounds;
     }
+    if (rounds > 0)
+        g_means[figure] = total / rounds;
 }
 
-void BM_EntryTicket(benchmark::State &state) { printTicket(state, Ticket_PrintArrive); }
-void BM_ExitTicket(benchmark::State &state) { printTicket(state, Ticket_PrintLeave); }
-
-void BM_OfficeStartAndQuit(benchmark::State &state)
+bool printTicket(Printer print)
 {
-    for (auto _ : state) {
-        std::unique_ptr<OfficeApplication> app = CreateOfficeApplication();
-        if (!app) {
-            state.SkipWithError("no office");
-            return;
-        }
-        app->quit();
-    }
+    TPWBaseWeight rec = SampleWeighing();
+    return print("PrintOut", "", rec);
 }
 
-BENCHMARK(BM_OfficeStartAndQuit)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_EntryTicket)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ExitTicket)->Unit(benchmark::kMillisecond)->Iterations(5);
+void BM_ColdTicket(benchmark::State &state)
+{
+    if (!bench().ready)
+        return state.SkipWithError("no default templates (build the ticket_templates target)");
+    bench().warm(false);
+    timeRounds(state, "cold", [] { return printTicket(Ticket_PrintArrive); });
+}
+
+void BM_WarmTicket(benchmark::State &state)
+{
+    if (!bench().ready)
+        return state.SkipWithError("no default templates (build the ticket_templates target)");
+    bench().warm(true);
+    printTicket(Ticket_PrintArrive); // the office's own first document is not the ticket's cost
+    timeRounds(state, "warm", [] { return printTicket(Ticket_PrintArrive); });
+}
+
+void BM_BareRoundOnTheWarmOffice(benchmark::State &state)
+{
+    if (!bench().ready)
+        return state.SkipWithError("no default templates (build the ticket_templates target)");
+    const QString templatePath = PWExcelDir + "/进场过磅单.xlsx";
+    timeRounds(state, "bare", [&] {
+        TicketOfficeLease lease;
+        if (!lease)
+            return false;
+        try {
+            OfficeApplication &app = *lease;
+            app.addWorkbook(templatePath);
+            app.setCellText(3, 2, "RK20261216001");
+            app.printOut(QString());
+            app.closeWorkbooks();
+            return true;
+        } catch (const OfficeError &) {
+            return false;
+        }
+    });
+}
+
+BENCHMARK(BM_ColdTicket)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WarmTicket)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_BareRoundOnTheWarmOffice)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 
@@ -81,6 +147,13 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    if (g_means.count("cold") && g_means.count("warm") && g_means.count("bare")) {
+        const double cold = g_means["cold"], warm = g_means["warm"], bare = g_means["bare"];
+        std::printf("\nentry ticket, mean per round: cold %.0f ms | warm %.0f ms | bare round %.0f ms\n", cold, warm, bare);
+        std::printf("cold/warm = %.1f x\n", cold / warm);
+        std::printf("warm/bare = %.2f x (target <= 1.30): %s\n", warm / bare, warm <= 1.3 * bare ? "met" : "NOT met");
+    }
+    bench().warm(false);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,17 +1,16 @@
 #!/usr/bin/env bash
 # Installs every Debian package that the build, the tests and the running station need.
 # Idempotent; run as root on Debian 12.
-#   scripts/install-deps.sh            build and test machines (no display needed)
-#   scripts/install-deps.sh --station  a station PC: the office with windows as well
+#   scripts/install-deps.sh            build and test machines
+#   scripts/install-deps.sh --station  a station PC
 set -euo pipefail
-# Tickets left open for the operator and the print preview need the office with a window plug-in.
-# Build and CI machines have no display and take the office without windows; the two conflict, so
-# an office with windows that is already installed is kept (the tests run it headless too).
-OFFICE=(libreoffice-calc-nogui)
+# The office with windows everywhere: it prints headless as well, and the tickets left open for
+# the operator and the print preview need its window plug-in (the tests show them under Xvfb).
+# It replaces the office without windows, which conflicts with it. A station PC also takes the
+# desktop look. xdotool is the tests' hand on the office's windows (closing a print preview).
+OFFICE=(libreoffice-calc xdotool)
 if [ "${1:-}" = "--station" ]; then
-  OFFICE=(libreoffice-calc libreoffice-gtk3)
-elif dpkg-query -W -f='${Status}' libreoffice-core 2>/dev/null | grep -q "install ok installed"; then
-  OFFICE=(libreoffice-calc)
+  OFFICE+=(libreoffice-gtk3)
 fi
 PACKAGES=(
   build-essential cmake ninja-build pkg-config

@@ -20,6 +20,8 @@
 #include "ketraLogUnit.h"
 #include "ProgramFolder.h"
 #include "ScopeGuard.h"
+#include "TicketOffice.h"
+#include "TicketTemplates.h"
 
 TFrmMain_publicWeight *FrmMain_publicWeight = nullptr;
 
@@ -219,6 +221,9 @@ void TFrmMain_publicWeight::BuildWidgets()
     edt_memo = new QPlainTextEdit(RzPanel_List);
     edt_memo->setObjectName(QStringLiteral("edt_memo"));
     edt_memo->setReadOnly(true);
+    // Lines are only ever added: an undo history of each would grow with every line for as
+    // long as the station runs.
+    edt_memo->setUndoRedoEnabled(false);
     {
         QFont f = edt_memo->font();
         f.setPixelSize(16);
@@ -265,12 +270,11 @@ void TFrmMain_publicWeight::BuildWidgets()
         }
     });
 
+    // The clock runs from the start; the weight poll writes the same form, so the two never
+    // alternate on the screen.
     clockTimer = new QTimer(this);
-    auto showTime = [this] {
-        edt_time->setText(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    };
-    connect(clockTimer, &QTimer::timeout, this, showTime);
-    showTime();
+    connect(clockTimer, &QTimer::timeout, this, [this] { ShowClock(); });
+    ShowClock();
     clockTimer->start(1000);
 
     // The seven timers of the station; all stay off until the configuration reload.
@@ -306,6 +310,12 @@ void TFrmMain_publicWeight::StartUp()
     PublicWeight_InitDefaults();
     InternalTransfer_InitDefaults();
     Halden2_InitDefaults();
+
+    // Ticket templates: the defaults where a site has none of its own; then the office that
+    // prints the tickets starts in the background (when the station has one).
+    for (const QString &folder : {PWExcelDir, ITExcelDir, HL2ExcelDir})
+        InstallDefaultTemplates(folder);
+    StartTicketOffice();
 
     // 1. Identity and fixed values.
     versionText = QStringLiteral("22.01.15.134");
@@ -488,6 +498,7 @@ void TFrmMain_publicWeight::ShutDown()
             t->stop();
     qApp->removeEventFilter(this);
     FreeDevices();
+    StopTicketOffice();
 }
 
 void TFrmMain_publicWeight::BtnCloseClick()
@@ -513,5 +524,6 @@ TFrmMain_publicWeight *CreateMainConsole()
     // The station's own stand-ins; tests install fakes and build the window directly.
     InstallFileRegistry();
     InstallSpeechEngine();
+    InstallTicketOffice(StationTicketOfficeFactory());
     return new TFrmMain_publicWeight();
 }

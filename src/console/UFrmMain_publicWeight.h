@@ -401,6 +401,33 @@ public:
     QString sampleTestPlate = QStringLiteral("闽A12345");
     QString sampleTestIdNumber = QStringLiteral("350100199001011234");
 
+    // Console guards and clock ---------------------------------------------------------------------
+    // Whether a weighing of a lane (1 A, 2 B) is running: a weigh button or the lane's ID-card
+    // tick holds it. The drive-off refuses meanwhile, with a memo line.
+    bool LaneWeighingInFlight(int lane);
+    bool RefuseDriveOffWhileWeighing(int lane);
+    // The busy flags of the timer ticks that are on the stack now (a tick may wait on a peer
+    // while the reload runs); the reload clears only the others.
+    QList<const bool *> runningTickFlags;
+    void ClearIdleTimerFlags();
+    // Per lane, which of the three readings (bit 0 latest, 1 previous, 2 third) no real reading
+    // stands behind: a failed poll or an answer without the lane's channel. Such a lane is
+    // never settled.
+    unsigned failedReadingsA = 0, failedReadingsB = 0;
+    // edt_time: "yy-MM-dd HH:mm".
+    void ShowClock();
+
+    // Record list, picture and live-video viewers, version window -----------------------------
+    // The reprint of a weighing's ticket from the record list (mode "PrintOut" or "ExcelOut"):
+    // ReprintTicketByBusinessType unless a test replaces it.
+    std::function<bool(TPWBaseWeight &record, const QString &mode, const QString &printerName, bool printTimeNow)>
+        reprintHook;
+    bool ReprintRecord(TPWBaseWeight &record, const QString &mode, const QString &printerName, bool printTimeNow);
+    // The windows behind the hooks above (record list, version window, live video).
+    void ShowRecordList();
+    bool ShowVersionWindow(); // true: the operator accepted closing for an update
+    void ShowLiveVideoWindow(int type, const QString &address, const QString &password);
+
 protected:
     void customEvent(QEvent *event) override;
 public:
@@ -442,6 +469,7 @@ public:
         QPushButton *downButton = nullptr;
         const QString *reading = nullptr, *reading2 = nullptr, *reading3 = nullptr;
         const bool *readingFailed = nullptr;
+        const unsigned *failedReadings = nullptr; // of the three readings, see failedReadingsA
         QFrame *lamp = nullptr;
         bool curtainsEnabled = false;
         const QString *curtain1 = nullptr, *curtain2 = nullptr;

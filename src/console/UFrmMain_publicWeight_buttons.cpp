@@ -95,13 +95,13 @@ void TFrmMain_publicWeight::BtnListClick()
     if (recordListHook)
         recordListHook();
     else
-        LogTag(QStringLiteral("过磅单列表未安装"), appKey + QStringLiteral("_memo"));
+        ShowRecordList();
     edt_carNo_input->setFocus();
 }
 
 void TFrmMain_publicWeight::edt_MachineCodeDblClick()
 {
-    if (versionWindowHook && versionWindowHook())
+    if (versionWindowHook ? versionWindowHook() : ShowVersionWindow())
         EndProgramForUpdate();
 }
 

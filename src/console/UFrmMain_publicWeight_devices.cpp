@@ -186,12 +186,9 @@ void TFrmMain_publicWeight::StartWeightService()
 
 void TFrmMain_publicWeight::cameraTimerTimer()
 {
-    if (cameraReconnectBusy)
-        return;
     if (!KtTrim(edt_carNo_input->text()).isEmpty() || !KtTrim(edt_carNo_output->text()).isEmpty())
         return;
-    BusyGuard busy(cameraReconnectBusy);
-    ConnectDevices(2);
+    RunGuardedTick(cameraReconnectBusy, [this] { ConnectDevices(2); });
 }
 
 void TFrmMain_publicWeight::ShowCameraVideo(QWidget *panel)

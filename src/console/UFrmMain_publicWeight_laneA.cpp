@@ -410,19 +410,31 @@ bool TFrmMain_publicWeight::WeighLaneA(const QString &businessType, bool strict)
 
 void TFrmMain_publicWeight::PrintLaneATicket(TPWBaseWeight &rec, bool firstWeighing)
 {
+    // The weighing is saved whatever happens here; a ticket that did not print is told, so the
+    // operator can reprint it.
+    QString failure;
     try {
         TPWBaseWeight copy = rec; // the printer writes its result into the record it gets
         const QString printer = firstWeighing ? inputPrinter : outputPrinter;
-        if (ticketHook) {
-            ticketHook(firstWeighing, printer, copy);
-            return;
-        }
-        if (firstWeighing)
-            Ticket_PrintArrive(QStringLiteral("PrintOut"), printer, copy);
+        bool printed = false;
+        if (ticketHook)
+            printed = ticketHook(firstWeighing, printer, copy);
+        else if (firstWeighing)
+            printed = Ticket_PrintArrive(QStringLiteral("PrintOut"), printer, copy);
         else
-            Ticket_PrintLeave(QStringLiteral("PrintOut"), printer, copy);
+            printed = Ticket_PrintLeave(QStringLiteral("PrintOut"), printer, copy);
+        if (!printed)
+            failure = KtTrim(copy.msg);
+        else
+            return;
+    } catch (const std::exception &e) {
+        failure = QString::fromLocal8Bit(e.what());
     } catch (...) {
     }
+    const QString text = QStringLiteral("车号:") + KtTrim(rec.carNo) + QStringLiteral(" 小票打印失败 ")
+                         + (failure.isEmpty() ? QStringLiteral("未知错误") : failure);
+    AddMemoLog(text);
+    ErrorLog(text);
 }
 
 void TFrmMain_publicWeight::BtnWeightAClick()

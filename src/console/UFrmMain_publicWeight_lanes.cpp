@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QFileInfo>
 
+#include "HiddenWhileRunning.h"
 #include "MessagePump.h"
 #include "NumberText.h"
 #include "ProgramFolder.h"
@@ -27,10 +28,16 @@ void TFrmMain_publicWeight::SetCurtainColour(QPushButton *button, QFrame *lamp, 
         colour = QStringLiteral("red");
     else if (latch == QLatin1String("1"))
         colour = QStringLiteral("blue");
+    // A style sheet set again restyles the widget even when unchanged; the supervision sets
+    // these colours at every tick.
+    auto restyle = [](QWidget *w, const QString &sheet) {
+        if (w->styleSheet() != sheet)
+            w->setStyleSheet(sheet);
+    };
     if (button)
-        button->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
+        restyle(button, QStringLiteral("color: %1;").arg(colour));
     if (lamp) {
-        lamp->setStyleSheet(QStringLiteral("background: %1; border-radius: 14px;").arg(colour));
+        restyle(lamp, QStringLiteral("background: %1; border-radius: 14px;").arg(colour));
         lamp->setVisible(colour != QLatin1String("black"));
     }
 }
@@ -47,8 +54,20 @@ void TFrmMain_publicWeight::RunGuardedTick(bool &busy, const std::function<void(
     if (busy)
         return;
     BusyGuard guard(busy);
+    runningTickFlags.append(&busy);
+    ScopeExit offStack([this, &busy] { runningTickFlags.removeOne(&busy); });
     if (tick)
         tick();
+}
+
+void TFrmMain_publicWeight::ClearIdleTimerFlags()
+{
+    // A tick that waits on a peer further down the stack keeps its flag: cleared, the same timer
+    // would start a second tick inside the first.
+    for (bool *flag : {&weightPollBusy, &rasterTickBusy, &cameraReconnectBusy, &inputTimerBusy, &inputLikeTimerBusy,
+                       &outputTimerBusy, &outputLikeTimerBusy})
+        if (!runningTickFlags.contains(flag))
+            *flag = false;
 }
 
 void TFrmMain_publicWeight::weightTimerTimer() { RunGuardedTick(weightPollBusy, weightPollTick); }
@@ -161,6 +180,8 @@ void TFrmMain_publicWeight::OpenLiveVideo(int type, const QString &address, cons
 {
     if (liveVideoHook)
         liveVideoHook(type, address, password);
+    else
+        ShowLiveVideoWindow(type, address, password);
 }
 
 // --- The machinery both lanes share ---------------------------------------------------------
@@ -192,6 +213,7 @@ TFrmMain_publicWeight::LaneRefs TFrmMain_publicWeight::Lane(int lane)
         l.reading2 = &Edt_weightValue2;
         l.reading3 = &Edt_weightValue3;
         l.readingFailed = &weightFailedA;
+        l.failedReadings = &failedReadingsA;
         l.lamp = Shape1;
         l.curtainsEnabled = raster_aenabled;
         l.curtain1 = &curtainState1;
@@ -227,6 +249,7 @@ TFrmMain_publicWeight::LaneRefs TFrmMain_publicWeight::Lane(int lane)
     l.reading2 = &Edt_weightValue12;
     l.reading3 = &Edt_weightValue13;
     l.readingFailed = &weightFailedB;
+    l.failedReadings = &failedReadingsB;
     l.lamp = Shape2;
     l.curtainsEnabled = raster_benabled;
     l.curtain1 = &curtainState3;
@@ -490,7 +513,10 @@ bool TFrmMain_publicWeight::CheckCanWeigh(int lane, const QString &arriveType)
     if (RefuseLightReading(reading, l.lane))
         return false;
     // A failed poll's stand-in is never a settled weight, whatever the lamp's visibility.
-    if ((!l.lamp->isHidden() && LampIsYellow(l.lamp)) || *l.readingFailed || !SameText(*l.reading, *l.reading2)
+    // A failed poll's stand-in, or an old value repeated for want of a reading, is never a
+    // settled weight, whatever the lamp's visibility.
+    if ((!l.lamp->isHidden() && LampIsYellow(l.lamp)) || *l.readingFailed || *l.failedReadings != 0
+        || !SameText(*l.reading, *l.reading2)
         || !SameText(*l.reading, *l.reading3)) {
         Announce(reading + QStringLiteral("地磅重量未稳定,请稍等5秒后重复操作"), l.lane);
         return false;
@@ -592,8 +618,7 @@ void TFrmMain_publicWeight::RunWeighButton(int lane, QPushButton *button, int no
 {
     const LaneRefs l = Lane(lane);
     BusyGuard busy(*l.weighBusy);
-    button->hide();
-    ScopeExit showAgain([button] { button->show(); });
+    HiddenWhileRunning hidden(button);
     if (KtTrim(PWLoadometer.loadometerNo).isEmpty()) {
         ShowMessageBox(QStringLiteral("地磅后台未能连接！点击确定后重新连接"));
         ReloadConfiguration();
@@ -613,21 +638,48 @@ void TFrmMain_publicWeight::RunWeighButton(int lane, QPushButton *button, int no
     l.plateBox->setFocus();
 }
 
+bool TFrmMain_publicWeight::LaneWeighingInFlight(int lane)
+{
+    // The same flags that keep the weigh buttons from running twice.
+    const LaneRefs l = Lane(lane);
+    return *l.weighBusy || *l.timerBusy;
+}
+
+bool TFrmMain_publicWeight::RefuseDriveOffWhileWeighing(int lane)
+{
+    if (!LaneWeighingInFlight(lane))
+        return false;
+    AddMemoLog(QStringLiteral("正在称重,请等称重完成再下磅") + (lane == 2 ? laneLetterB : laneLetterA));
+    return true;
+}
+
 bool TFrmMain_publicWeight::DriveOffLane(int lane)
 {
     const LaneRefs l = Lane(lane);
     try {
         if (KtTrim(l.plateBox->text()).isEmpty())
             return false;
-        if (*l.weighed) {
+        // A weighing that still waits on the back office must not let the truck go.
+        if (RefuseDriveOffWhileWeighing(l.lane))
+            return false;
+        auto weighedOff = [&] {
             OpenExitBarrier(l.lane);
             Announce(QStringLiteral("请拿小票下磅,没有则联系管理员补打"), l.lane);
             return true;
-        }
+        };
+        if (*l.weighed)
+            return weighedOff();
         if (!*l.driveOffConfirmed) {
+            const quint64 epoch = *l.epoch;
             if (KtTrim(PWLoadometer.commStopBits) != QLatin1String("0")
                 && !AskConfirm(QStringLiteral("未过磅,确定下地磅吗？")))
                 return false;
+            // The question pumps messages: the lane may have been emptied, or a weighing may
+            // have started or ended, while it was open.
+            if (epoch != *l.epoch || RefuseDriveOffWhileWeighing(l.lane))
+                return false;
+            if (*l.weighed)
+                return weighedOff();
             *l.rasterTicks = 0;
         }
         *l.driveOffConfirmed = true;
@@ -642,10 +694,12 @@ bool TFrmMain_publicWeight::DriveOffLane(int lane)
 void TFrmMain_publicWeight::BtnDownClick(int lane)
 {
     const LaneRefs l = Lane(lane);
-    l.downButton->hide();
-    const bool sent = DriveOffLane(l.lane);
+    bool sent = false;
+    {
+        HiddenWhileRunning hidden(l.downButton);
+        sent = DriveOffLane(l.lane);
+    }
     if (sent)
         l.downButton->setStyleSheet(QStringLiteral("color: red;"));
-    l.downButton->show();
     l.plateBox->setFocus();
 }

@@ -71,8 +71,7 @@ void TFrmMain_publicWeight::ReloadConfiguration()
     msgPanel->hide();
 
     // 6. The timer flags (never the weigh-button flags), test weights, readings.
-    weightPollBusy = rasterTickBusy = cameraReconnectBusy = false;
-    inputTimerBusy = inputLikeTimerBusy = outputTimerBusy = outputLikeTimerBusy = false;
+    ClearIdleTimerFlags();
     testWeightA = QStringLiteral("0.00");
     testWeightB = QStringLiteral("0.00");
     ClearReadingBoxes();

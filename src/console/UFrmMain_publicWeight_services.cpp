@@ -19,10 +19,13 @@
 void TFrmMain_publicWeight::AddMemoLog(const QString &text, bool noMemo)
 {
     if (!noMemo && edt_memo) {
-        QTextCursor cursor(edt_memo->document());
-        cursor.movePosition(QTextCursor::Start);
+        QTextCursor cursor(edt_memo->document()); // a new cursor stands at the start
         const QString line = QDateTime::currentDateTime().toString(QStringLiteral("yy-MM-dd HH:mm ")) + text;
+        // Inside an edit block the cursor does not lay the line out just to remember its own
+        // column; the memo lays it out when it shows it.
+        cursor.beginEditBlock();
         cursor.insertText(edt_memo->document()->isEmpty() ? line : line + QLatin1Char('\n'));
+        cursor.endEditBlock();
     }
     LogFile(text, appKey + QStringLiteral("_memo"), true);
 }

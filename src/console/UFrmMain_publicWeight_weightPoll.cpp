@@ -29,6 +29,7 @@ struct PollLane {
     bool enabled;
     QString caption;
     bool *failed;
+    unsigned *failedReadings;
 };
 
 bool ServiceIsLocal(const QString &weightIP)
@@ -59,6 +60,8 @@ void TFrmMain_publicWeight::SetLamp(QFrame *lamp, const QString &colour)
 {
     if (!lamp)
         return;
+    if (lamp->property("lampColour").toString() == colour)
+        return; // every poll sets the lamp; restyling an unchanged one only costs
     lamp->setProperty("lampColour", colour);
     lamp->setStyleSheet(QStringLiteral("background: %1; border-radius: 14px;").arg(colour));
 }
@@ -68,23 +71,32 @@ bool TFrmMain_publicWeight::LampIsYellow(const QFrame *lamp) const
     return lamp && lamp->property("lampColour").toString() == QLatin1String("yellow");
 }
 
+void TFrmMain_publicWeight::ShowClock()
+{
+    edt_time->setText(QDateTime::currentDateTime().toString(QStringLiteral("yy-MM-dd HH:mm")));
+}
+
 void TFrmMain_publicWeight::PollWeights()
 {
     try {
-        edt_time->setText(QDateTime::currentDateTime().toString(QStringLiteral("yy-MM-dd HH:mm")));
+        ShowClock();
         if (weightIP.isEmpty())
             return;
 
         PollLane lanes[2] = {
             {&Edt_weightValue, &Edt_weightValue2, &Edt_weightValue3, StaticText_AutoGetWeight, Shape1, &testWeightA,
-             aEnabled, aCaption, &weightFailedA},
+             aEnabled, aCaption, &weightFailedA, &failedReadingsA},
             {&Edt_weightValue11, &Edt_weightValue12, &Edt_weightValue13, StaticText_AutoGetWeight2, Shape2,
-             &testWeightB, bEnabled, bCaption, &weightFailedB},
+             &testWeightB, bEnabled, bCaption, &weightFailedB, &failedReadingsB},
         };
         const double divisor = StrToFloatDef(kgDivisor, 1000) == 0 ? 1000 : StrToFloatDef(kgDivisor, 1000);
-        auto show = [this](PollLane &lane, const QString &reading, const QString &lamp, bool failed) {
-            *lane.latest = reading;
+        auto markLatest = [](PollLane &lane, bool failed) {
             *lane.failed = failed;
+            *lane.failedReadings = (*lane.failedReadings & ~1u) | (failed ? 1u : 0u);
+        };
+        auto show = [&](PollLane &lane, const QString &reading, const QString &lamp, bool failed) {
+            *lane.latest = reading;
+            markLatest(lane, failed);
             lane.panel->setText(reading + QLatin1Char(' ') + unitText);
             SetLamp(lane.lamp, lamp);
         };
@@ -94,6 +106,8 @@ void TFrmMain_publicWeight::PollWeights()
         for (PollLane &lane : lanes) {
             *lane.third = *lane.previous;
             *lane.previous = *lane.latest;
+            // The latest stays until replaced, and with it whether a real reading stands behind it.
+            *lane.failedReadings = ((*lane.failedReadings << 1) | (*lane.failedReadings & 1u)) & 7u;
         }
         // 4. Test weights stand in for the service.
         for (PollLane &lane : lanes)
@@ -141,6 +155,7 @@ void TFrmMain_publicWeight::PollWeights()
             return;
         }
 
+        bool everyChannel = true;
         for (PollLane &lane : lanes) {
             if (hasTest(lane))
                 continue;
@@ -149,8 +164,14 @@ void TFrmMain_publicWeight::PollWeights()
                 continue;
             }
             const QJsonValue channel = answer.value(lane.caption);
-            if (!channel.isObject())
-                return; // the next tick tries again
+            if (!channel.isObject()) {
+                // No reading for this lane: the panel keeps the last one, but the repeated old
+                // value must not pass for a settled weight nor for an empty scale.
+                everyChannel = false;
+                markLatest(lane, true);
+                SetLamp(lane.lamp, QStringLiteral("yellow"));
+                continue;
+            }
             const QJsonObject ch = channel.toObject();
             const double kg = StrToFloatDef(JsonText(ch, QStringLiteral("value")), 0);
             const bool stable =
@@ -165,7 +186,7 @@ void TFrmMain_publicWeight::PollWeights()
                     allZero = false;
         if (!allZero)
             LogTag(QStringLiteral("读取当前重量: ") + Edt_weightValue + QLatin1Char('-') + Edt_weightValue11, kCommLogTag);
-        if (weightFailCount > 0) {
+        if (weightFailCount > 0 && everyChannel) {
             weightFailCount = 0;
             weightTimer->setProperty("tag", 0);
             const QString text = QStringLiteral("重新读取地磅数值成功！") + StaticText_AutoGetWeight->text()

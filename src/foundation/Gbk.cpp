@@ -6,13 +6,51 @@
 #include <vector>
 
 namespace {
-QByteArray convert(const char *to, const char *from, const QByteArray &in, bool toGbk)
+// One converter per direction and thread, opened at its first use: opening one costs more
+// than converting a log line. A handle is not shared between threads.
+class Converter {
+public:
+    Converter(const char *to, const char *from) : m_cd(iconv_open(to, from)) {}
+    ~Converter()
+    {
+        if (valid())
+            iconv_close(m_cd);
+    }
+    Converter(const Converter &) = delete;
+    Converter &operator=(const Converter &) = delete;
+    bool valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+    // The handle in its initial shift state.
+    iconv_t reset()
+    {
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        return m_cd;
+    }
+
+private:
+    iconv_t m_cd;
+};
+
+bool isAscii(const QByteArray &bytes)
+{
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+QByteArray convert(const QByteArray &in, bool toGbk)
 {
     if (in.isEmpty())
         return {};
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    // Both encodings keep ASCII as it is.
+    if (isAscii(in))
+        return in;
+    thread_local Converter toGbkConverter("GBK", "UTF-8");
+    thread_local Converter fromGbkConverter("UTF-8", "GBK");
+    Converter &converter = toGbk ? toGbkConverter : fromGbkConverter;
+    if (!converter.valid())
         return {};
+    iconv_t cd = converter.reset();
     std::vector<char> out(static_cast<size_t>(in.size()) * 4 + 16);
     char *inPtr = const_cast<char *>(in.constData());
     size_t inLeft = static_cast<size_t>(in.size());
@@ -48,7 +86,6 @@ QByteArray convert(const char *to, const char *from, const QByteArray &in, bool 
         }
         break; // E2BIG cannot happen with the sizes above
     }
-    iconv_close(cd);
     return QByteArray(out.data(), static_cast<qsizetype>(out.size() - outLeft));
 }
 } // namespace
@@ -56,12 +93,12 @@ QByteArray convert(const char *to, const char *from, const QByteArray &in, bool 
 namespace Gbk {
 QByteArray encode(const QString &text)
 {
-    return convert("GBK", "UTF-8", text.toUtf8(), true);
+    return convert(text.toUtf8(), true);
 }
 
 QString decode(const QByteArray &bytes)
 {
-    return QString::fromUtf8(convert("UTF-8", "GBK", bytes, false));
+    return QString::fromUtf8(convert(bytes, false));
 }
 
 int byteLength(const QString &text)

@@ -6,12 +6,16 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <vector>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -19,6 +23,64 @@ std::atomic<bool> g_switch{true};
 // One lock for all appends: a line is formed and written in one write() while it is held,
 // so lines of one file never interleave and none is dropped for a busy file.
 QMutex g_appendMutex;
+
+// Log files stay open between lines (guarded by g_appendMutex): opening, creating folders and
+// closing for every line cost more than the line itself. Each line still goes to the kernel in
+// one write() before the call returns. Before writing, the name is checked against the open
+// file, so a log that another program deleted, renamed or replaced is created anew, as if it
+// had been opened for this line alone.
+struct OpenLog {
+    QByteArray name;
+    int fd = -1;
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+constexpr int kOpenLogLimit = 16;
+std::vector<OpenLog> g_openLogs; // most recently used last
+
+void closeLog(OpenLog &log)
+{
+    if (log.fd >= 0)
+        ::close(log.fd);
+    log.fd = -1;
+}
+
+// The descriptor to append to fileName, opened (with its folders) when needed; -1 on failure.
+int openLogFor(const QString &fileName)
+{
+    const QByteArray name = QFile::encodeName(fileName);
+    struct stat st {};
+    const bool exists = ::stat(name.constData(), &st) == 0;
+    for (auto it = g_openLogs.begin(); it != g_openLogs.end(); ++it) {
+        if (it->name != name)
+            continue;
+        if (exists && st.st_dev == it->dev && st.st_ino == it->ino) {
+            std::rotate(it, it + 1, g_openLogs.end());
+            return g_openLogs.back().fd;
+        }
+        closeLog(*it);
+        g_openLogs.erase(it);
+        break;
+    }
+    if (!exists && !QDir().mkpath(QFileInfo(fileName).absolutePath()))
+        return -1;
+    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return -1;
+    OpenLog log;
+    log.name = name;
+    log.fd = fd;
+    if (::fstat(fd, &st) == 0) {
+        log.dev = st.st_dev;
+        log.ino = st.st_ino;
+    }
+    if (static_cast<int>(g_openLogs.size()) >= kOpenLogLimit) {
+        closeLog(g_openLogs.front());
+        g_openLogs.erase(g_openLogs.begin());
+    }
+    g_openLogs.push_back(log);
+    return fd;
+}
 
 bool writeAll(int fd, const QByteArray &bytes)
 {
@@ -37,16 +99,80 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
-QString monthFolder()
+// The clock is read once per line: reading the local time looks the zone file up again each
+// time, which cost more than the rest of a line. Folder, file name and stamp agree with it.
+// Appends v with width digits (leading zeros); formatting by hand is many times cheaper than a
+// format string here.
+void appendDigits(QString &out, int v, int width)
 {
-    return DebugLogFolder() + QLatin1Char('/') + QDate::currentDate().toString(QStringLiteral("yyyy-MM"));
+    char digits[4];
+    for (int i = width - 1; i >= 0; --i) {
+        digits[i] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    }
+    out.append(QLatin1String(digits, width));
+}
+
+QString monthFolder(const QDate &day)
+{
+    QString out = DebugLogFolder() + QLatin1Char('/');
+    appendDigits(out, day.year(), 4);
+    out += QLatin1Char('-');
+    appendDigits(out, day.month(), 2);
+    return out;
+}
+
+QString dayFileName(const QString &prefix, const QDateTime &now)
+{
+    const QDate day = now.date();
+    QString out = monthFolder(day) + QLatin1Char('/') + prefix;
+    appendDigits(out, day.year(), 4);
+    appendDigits(out, day.month(), 2);
+    appendDigits(out, day.day(), 2);
+    return out + QStringLiteral(".txt");
+}
+
+bool appendStamped(const QString &fileName, const QString &text, const QDateTime &now)
+{
+    try {
+        const QDate d = now.date();
+        const QTime t = now.time();
+        QString line;
+        line.reserve(20 + text.size());
+        appendDigits(line, d.year(), 4);
+        line += QLatin1Char('-');
+        appendDigits(line, d.month(), 2);
+        line += QLatin1Char('-');
+        appendDigits(line, d.day(), 2);
+        line += QLatin1Char(' ');
+        appendDigits(line, t.hour(), 2);
+        line += QLatin1Char(':');
+        appendDigits(line, t.minute(), 2);
+        line += QLatin1Char(':');
+        appendDigits(line, t.second(), 2);
+        line += QLatin1Char(' ') + text;
+        const QByteArray bytes = Gbk::encode(line) + "\r\n";
+        QMutexLocker lock(&g_appendMutex);
+        const int fd = openLogFor(fileName);
+        return fd >= 0 && writeAll(fd, bytes);
+    } catch (...) {
+        return false;
+    }
+}
+
+QString tagFileName(const QString &tag, const QDateTime &now)
+{
+    // A tag that holds nothing a file name can keep is a blank tag.
+    QString t = CleanPathComponent(KtTrim(tag));
+    if (t.isEmpty())
+        t = DefaultLogTag();
+    return dayFileName(t + QLatin1Char('_'), now);
 }
 
 bool fixedLog(const QString &prefix, const QString &text)
 {
-    const QString file = monthFolder() + QLatin1Char('/') + prefix
-        + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".txt");
-    if (!AppendLogLine(file, text))
+    const QDateTime now = QDateTime::currentDateTime();
+    if (!appendStamped(dayFileName(prefix, now), text, now))
         return false;
     LogDebug(text);
     return true;
@@ -63,39 +189,20 @@ void CreateLogFolders() { QDir().mkpath(DebugLogFolder()); }
 
 QString LogFileNameForTag(const QString &tag)
 {
-    // A tag that holds nothing a file name can keep is a blank tag.
-    QString t = CleanPathComponent(KtTrim(tag));
-    if (t.isEmpty())
-        t = DefaultLogTag();
-    return monthFolder() + QLatin1Char('/') + t + QLatin1Char('_')
-        + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".txt");
+    return tagFileName(tag, QDateTime::currentDateTime());
 }
 
 bool AppendLogLine(const QString &fileName, const QString &text)
 {
-    try {
-        QMutexLocker lock(&g_appendMutex);
-        const QString dir = QFileInfo(fileName).absolutePath();
-        if (!QDir().mkpath(dir))
-            return false;
-        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        const QByteArray line = Gbk::encode(stamp + QLatin1Char(' ') + text) + "\r\n";
-        const int fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return false;
-        const bool ok = writeAll(fd, line);
-        ::close(fd);
-        return ok;
-    } catch (...) {
-        return false;
-    }
+    return appendStamped(fileName, text, QDateTime::currentDateTime());
 }
 
 bool LogFile(const QString &text, const QString &tag, bool enabled)
 {
     if (!enabled)
         return false;
-    return AppendLogLine(LogFileNameForTag(tag), text);
+    const QDateTime now = QDateTime::currentDateTime();
+    return appendStamped(tagFileName(tag, now), text, now);
 }
 
 bool LogTag(const QString &text, const QString &tag) { return LogFile(text, tag, g_switch); }

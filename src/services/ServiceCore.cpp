@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 namespace {
 
@@ -23,6 +24,30 @@ bool isSecretKey(const QString &key)
 }
 
 QJsonValue maskValue(const QJsonValue &value);
+
+// A text that is no JSON document (cut off, a gateway's page, a form or query string): the
+// value after each secret key is masked where it stands, as "key":"value" or key=value.
+QString maskLooseText(const QString &text)
+{
+    static const QRegularExpression pair(QStringLiteral(
+        R"re("([^"\\]*)"\s*:\s*("(?:[^"\\]|\\.)*"?|[^\s,}\]\[{"]+)|\b([A-Za-z0-9_]+)=([^&\s"',;]*))re"));
+    QString out;
+    qsizetype from = 0;
+    for (auto it = pair.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const bool quoted = m.capturedStart(1) >= 0;
+        const int keyGroup = quoted ? 1 : 3;
+        const int valueGroup = quoted ? 2 : 4;
+        if (!isSecretKey(m.captured(keyGroup)) || m.capturedLength(valueGroup) == 0)
+            continue;
+        out += QStringView(text).mid(from, m.capturedStart(valueGroup) - from);
+        out += quoted && m.captured(valueGroup).startsWith(QLatin1Char('"')) ? QStringLiteral("\"***\"")
+                                                                              : QStringLiteral("***");
+        from = m.capturedEnd(valueGroup);
+    }
+    out += QStringView(text).mid(from);
+    return out;
+}
 
 QJsonObject maskObject(const QJsonObject &obj)
 {
@@ -337,9 +362,13 @@ QString MaskSecrets(const QJsonObject &obj)
 QString MaskSecrets(const QString &jsonText)
 {
     QJsonObject obj;
-    if (!ParseJsonObject(jsonText, obj))
-        return jsonText;
-    return MaskSecrets(obj);
+    if (ParseJsonObject(jsonText, obj))
+        return MaskSecrets(obj);
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(jsonText.toUtf8(), &err);
+    if (err.error == QJsonParseError::NoError && doc.isArray())
+        return QString::fromUtf8(QJsonDocument(maskValue(doc.array()).toArray()).toJson(QJsonDocument::Compact));
+    return maskLooseText(jsonText);
 }
 
 QString ServiceTimeText(const QDateTime &time)

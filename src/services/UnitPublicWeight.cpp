@@ -142,7 +142,7 @@ void PublicWeight_GetUserTissueList(const QString &base, const QString &user, QS
     bool ok = false;
     const QJsonObject answer = ParseAnswer(answerText, &ok);
     if (!ok) {
-        ErrorLog(QStringLiteral("可登录组织接口报错") + answerText);
+        ErrorLog(QStringLiteral("可登录组织接口报错") + MaskSecrets(answerText));
         return;
     }
     if (CodeIntIsZero(answer)) {
@@ -153,6 +153,18 @@ void PublicWeight_GetUserTissueList(const QString &base, const QString &user, QS
     }
 }
 
+namespace {
+// A date and time as the services write them ("yyyy-MM-dd HH:mm:ss", with or without seconds,
+// or ISO 8601); a ticket never prints any other text as its time.
+bool IsDateTimeText(const QString &text)
+{
+    for (const QString &form : {QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-dd HH:mm")})
+        if (QDateTime::fromString(text, form).isValid())
+            return true;
+    return QDateTime::fromString(text, Qt::ISODateWithMs).isValid();
+}
+} // namespace
+
 void PublicWeight_GetPrintTime(QString &timeText)
 {
     const QString local = ServiceNowText();
@@ -162,7 +174,7 @@ void PublicWeight_GetPrintTime(QString &timeText)
     bool ok = false;
     const QJsonObject answer = ParseAnswer(answerText, &ok);
     if (!ok) {
-        ErrorLog(QStringLiteral("本地时间") + local + QStringLiteral("打印时间接口报错") + answerText);
+        ErrorLog(QStringLiteral("本地时间") + local + QStringLiteral("打印时间接口报错") + MaskSecrets(answerText));
         return;
     }
     if (!CodeIntIsZero(answer)) {
@@ -173,7 +185,7 @@ void PublicWeight_GetPrintTime(QString &timeText)
     // time line.
     const QJsonValue data = answer.value(QStringLiteral("data"));
     const QString served = (data.isString() || data.isDouble()) ? KtTrim(JsonText(data)) : QString();
-    if (served.isEmpty()) {
+    if (!IsDateTimeText(served)) {
         FailLog(QStringLiteral("本地时间") + local + QStringLiteral("打印时间接口无时间") + MaskSecrets(answer));
         return;
     }
@@ -197,14 +209,14 @@ void PublicWeight_UploadImageBase64(const QString &base64Text, const QString &im
     bool ok = false;
     const QJsonObject answer = ParseAnswer(answerText, &ok);
     if (!ok) {
-        LogTag(QStringLiteral("上传图片base64接口报错") + answerText + QStringLiteral("【无法解析】"), tag);
+        LogTag(QStringLiteral("上传图片base64接口报错") + MaskSecrets(answerText) + QStringLiteral("【无法解析】"), tag);
         return;
     }
     if (CodeIntIsZero(answer)) {
         url = JsonText(answer.value(QStringLiteral("data")).toObject(), QStringLiteral("data"));
-        LogTag(QStringLiteral("上传图片base64接口成功") + answerText, tag);
+        LogTag(QStringLiteral("上传图片base64接口成功") + MaskSecrets(answer), tag);
     } else {
-        LogTag(QStringLiteral("上传图片base64接口失败") + answerText, tag);
+        LogTag(QStringLiteral("上传图片base64接口失败") + MaskSecrets(answer), tag);
     }
 }
 

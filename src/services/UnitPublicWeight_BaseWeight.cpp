@@ -293,7 +293,7 @@ bool BaseWeight_DeleteArrive(TPWBaseWeight &rec)
     QJsonObject answer;
     if (!PublicWeight_PostObject(QStringLiteral("api/sys/deleteArriveWeight"), body, true, response, answer)) {
         ErrorLog(QStringLiteral("删除首次称重接口报错") + kUnreadable);
-        LogTag(response, tag);
+        LogTag(MaskSecrets(response), tag);
         return false;
     }
     const bool ok = CodeIntIsZero(answer);

@@ -5,6 +5,7 @@
 #include "OfficeAutomation.h"
 #include "ProgramFolder.h"
 #include "ScopeGuard.h"
+#include "TicketOffice.h"
 #include "UnitPublicWeight.h"
 #include "ketraLogUnit.h"
 #include "ketraQRCode.h"
@@ -325,6 +326,102 @@ QString TicketQrFileName(const QString &folder, const QString &number)
     return folder + "/" + CleanPathComponent(number) + "-" + QString::number(seconds) + ".bmp";
 }
 
+namespace {
+
+// Steps 8 to 13.1 on an office: the workbook from the template with only its ticket sheet, the
+// title, the printer's cells and the QR picture; the workbook is left marked saved.
+void fillTicket(OfficeApplication &app, TicketJob &job, const QString &templatePath, const QString &printTime,
+                const TicketSettings &settings)
+{
+    PumpMessages();
+    app.addWorkbook(templatePath);
+    app.activateSheet(QStringLiteral("sheet1"));
+    const QString ticketSheet = app.activeSheetName();
+    app.setDisplayAlerts(false);
+    keepTicketSheetOnly(app, ticketSheet);
+    app.setDisplayAlerts(true);
+    app.activateSheet(ticketSheet);
+    app.setCaption(job.caption);
+
+    TicketSheet sheet(app);
+    writeCells(sheet, job.beforeTitle);
+    applyTitleRule(sheet, job, settings);
+    insertLogo(app, job);
+    writeCellMap(sheet, job, printTime);
+    if (job.writeCells)
+        job.writeCells(sheet, printTime, settings);
+    if (job.beforeQr)
+        job.beforeQr(sheet, job, settings);
+    if (job.qrPicture) {
+        if (job.qrSwitched && settings.qrcodeInternalTransfer != "1")
+            hideRows(app, job.qrTop, job.qrBottom);
+        else
+            insertQrPicture(app, job, job.templateFolder);
+    }
+    app.setSaved(true);
+}
+
+void logTicketFailure(const TicketJob &job, const char *what)
+{
+    ErrorLog("ticket " + job.caption + ": " + QString::fromUtf8(what));
+    qWarning("ticket %s: %s", qPrintable(job.caption), what);
+}
+
+// Runs office steps of a ticket; a failure is logged under the ticket and answered false.
+template <class Steps>
+bool ticketSteps(const TicketJob &job, Steps steps)
+{
+    try {
+        steps();
+        return true;
+    } catch (const std::exception &e) {
+        logTicketFailure(job, e.what());
+    } catch (...) {
+        logTicketFailure(job, "unknown failure");
+    }
+    return false;
+}
+
+// A printed ticket on the station's warm office: the office stays, only the document goes. An
+// office that died or hung on the way is replaced; the ticket runs once more on the new one when
+// nothing had been handed to the printer yet, so that no ticket comes out twice.
+bool printOnWarmOffice(TicketOfficeLease &lease, const QString &printerName, TicketJob &job,
+                       const QString &templatePath, const QString &printTime, const TicketSettings &settings)
+{
+    for (int attempt = 1;; ++attempt) {
+        OfficeApplication &app = *lease;
+        bool printing = false;
+        bool printed = false;
+        WaitCursor cursor;
+        if (ticketSteps(job, [&] {
+                fillTicket(app, job, templatePath, printTime, settings);
+                printing = true;
+                app.printOut(KtTrim(printerName).isEmpty() ? QString() : printerName);
+                printed = true;
+                app.setSaved(true);
+                app.closeWorkbooks();
+            }))
+            return true;
+        cursor.restore();
+        try {
+            app.setSaved(true);
+            app.closeWorkbooks();
+        } catch (...) {
+        }
+        if (app.alive())
+            return printed;
+        ErrorLog("ticket " + job.caption + ": the office went away, starting a new one");
+        if (printing || attempt > 1) {
+            lease.replaceLater();
+            return printed;
+        }
+        if (!lease.restart())
+            return false;
+    }
+}
+
+} // namespace
+
 bool RunTicket(const QString &mode, const QString &printerName, TicketJob &job, int &result, QString &message)
 {
     const TicketSettings settings = hooks().settings ? hooks().settings() : TicketSettings();
@@ -344,6 +441,16 @@ bool RunTicket(const QString &mode, const QString &printerName, TicketJob &job, 
         return false;
 
     const QString printTime = printTimeFor(job);
+    const bool leaveOpen = sameText(effectiveMode, "Excelout") || sameText(effectiveMode, "out");
+    const bool preview = sameText(effectiveMode, "Preview");
+
+    // A printed ticket takes the station's warm office when there is one to have; the modes that
+    // hand the document to the operator keep an office of their own.
+    if (!leaveOpen && !preview) {
+        TicketOfficeLease lease;
+        if (lease)
+            return printOnWarmOffice(lease, printerName, job, templatePath, printTime, settings);
+    }
 
     std::unique_ptr<OfficeApplication> app;
     auto dropOffice = [&app](const QString &why) {
@@ -370,41 +477,12 @@ bool RunTicket(const QString &mode, const QString &printerName, TicketJob &job, 
         return false;
     }
 
-    const bool leaveOpen = sameText(effectiveMode, "Excelout") || sameText(effectiveMode, "out");
-    const bool preview = sameText(effectiveMode, "Preview");
     WaitCursor cursor;
-    try {
-        PumpMessages();
-        app->addWorkbook(templatePath);
-        app->activateSheet(QStringLiteral("sheet1"));
-        const QString ticketSheet = app->activeSheetName();
-        app->setDisplayAlerts(false);
-        keepTicketSheetOnly(*app, ticketSheet);
-        app->setDisplayAlerts(true);
-        app->activateSheet(ticketSheet);
-        app->setCaption(job.caption);
-
-        TicketSheet sheet(*app);
-        writeCells(sheet, job.beforeTitle);
-        applyTitleRule(sheet, job, settings);
-        insertLogo(*app, job);
-        writeCellMap(sheet, job, printTime);
-        if (job.writeCells)
-            job.writeCells(sheet, printTime, settings);
-        if (job.beforeQr)
-            job.beforeQr(sheet, job, settings);
-        if (job.qrPicture) {
-            if (job.qrSwitched && settings.qrcodeInternalTransfer != "1")
-                hideRows(*app, job.qrTop, job.qrBottom);
-            else
-                insertQrPicture(*app, job, job.templateFolder);
-        }
-
-        app->setSaved(true);
+    const bool done = ticketSteps(job, [&] {
+        fillTicket(*app, job, templatePath, printTime, settings);
         if (leaveOpen) {
             app->setVisible(true);
-            cursor.restore();
-            return true;
+            return;
         }
         if (preview) {
             app->setVisible(true);
@@ -418,15 +496,10 @@ bool RunTicket(const QString &mode, const QString &printerName, TicketJob &job, 
         app->setSaved(true);
         app->closeWorkbooks();
         app->quit();
-        cursor.restore();
-        return true;
-    } catch (const std::exception &e) {
-        ErrorLog("ticket " + job.caption + ": " + QString::fromUtf8(e.what()));
-        qWarning("ticket %s: %s", qPrintable(job.caption), e.what());
-    } catch (...) {
-        ErrorLog("ticket " + job.caption + ": unknown failure");
-    }
+    });
     cursor.restore();
+    if (done)
+        return true;
     // A failed ticket is closed, unless it was already handed to the user to work on.
     if (!(leaveOpen && app->visible())) {
         try {

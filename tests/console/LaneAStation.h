@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QThread>
+#include <QTimer>
 
 #include <functional>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "FakeBackOffice.h"
 #include "FakeWeightService.h"
 #include "Gbk.h"
+#include "MessagePump.h"
 #include "ModbusTestServer.h"
 #include "NumberText.h"
 #include "UnitPLC_XinJe.h"
@@ -32,6 +34,44 @@ inline bool WaitUntil(const std::function<bool()> &done, int limitMs = 5000)
     }
     return true;
 }
+
+// Runs an action once, from the console's own event handling, as soon as the fake back office
+// has received a request to path: while the station waits for the answer when the transport
+// lets the window run meanwhile, at the latest in the message pump right after the answer,
+// before the station goes on. Either way the action runs inside the step that waits.
+class WhenRequested {
+public:
+    WhenRequested(FakeBackOffice &office, const QString &path, std::function<void()> action)
+        : m_office(office), m_path(path), m_action(std::move(action))
+    {
+        SetMessagePumpHook([this] {
+            if (QThread::currentThread() != QCoreApplication::instance()->thread())
+                return;
+            fire();
+            QCoreApplication::processEvents();
+        });
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { fire(); });
+        m_timer.start(2);
+    }
+    ~WhenRequested() { SetMessagePumpHook({}); }
+    WhenRequested(const WhenRequested &) = delete;
+    WhenRequested &operator=(const WhenRequested &) = delete;
+    bool done() const { return m_done; }
+
+private:
+    void fire()
+    {
+        if (m_done || m_office.count(m_path) == 0)
+            return;
+        m_done = true;
+        m_action();
+    }
+    FakeBackOffice &m_office;
+    QString m_path;
+    std::function<void()> m_action;
+    QTimer m_timer;
+    bool m_done = false;
+};
 
 struct PrintedTicket {
     bool first;
@@ -142,12 +182,13 @@ public:
             out << s.text;
         return out;
     }
-    bool memoHas(const QString &part) const
+    bool memoHas(const QString &part) const { return memoCount(part) > 0; }
+    int memoCount(const QString &part) const
     {
+        int n = 0;
         for (const QString &line : f.memoLines())
-            if (line.contains(part))
-                return true;
-        return false;
+            n += line.contains(part);
+        return n;
     }
     // Sets the scale and waits until lane A shows it as three equal, stable readings.
     bool settle(double kilograms)

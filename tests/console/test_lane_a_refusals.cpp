@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTimer>
 #include <thread>
 
@@ -18,6 +20,16 @@ bool Arrive(LaneAStation &s, const QString &plate = kPlate, int camera = cidALef
 {
     s.firstDue(plate);
     return s.firePlate(camera, plate) && WaitUntil([&] { return s.w().edt_carNo_input->text() == plate; });
+}
+
+// A finger's press and release at a point of a widget.
+void Tap(QWidget *target, const QPoint &at)
+{
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, at, target->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &e);
+    }
 }
 
 } // namespace
@@ -233,17 +245,104 @@ TEST(LaneAWeighing, LaneResetDuringTheSaveIsNotMarkedWeighed)
     ASSERT_TRUE(s.settle(20000));
     s.office.reply(QStringLiteral("api/sys/saveFirstWeight"), FakeReply::delayed(400));
     bool busyAfterReset = false;
-    QTimer::singleShot(150, &w, [&] {
+    WhenRequested duringTheSave(s.office, QStringLiteral("api/sys/saveFirstWeight"), [&] {
         w.ResetLaneA();
         busyAfterReset = w.weighBusyA;
     });
     w.BtnWeightA->click();
+    EXPECT_TRUE(duringTheSave.done());
     EXPECT_EQ(s.office.count(QStringLiteral("api/sys/saveFirstWeight")), 1);
     EXPECT_TRUE(busyAfterReset);
     EXPECT_FALSE(w.weighBusyA);
     EXPECT_FALSE(w.weighedA);
     EXPECT_TRUE(w.lbl_inputPlate->text().isEmpty());
     EXPECT_EQ(s.gatesOf(cidARight), 0);
+}
+
+TEST(LaneAWeighing, SecondTapWhileTheSaveWaitsNeitherDrivesOffNorWeighsAgain)
+{
+    LaneAStation s;
+    TFrmMain_publicWeight &w = s.start();
+    // Shown, so that the lane's button row is laid out as the driver sees it; the first showing
+    // runs its own reload.
+    w.show();
+    ASSERT_TRUE(WaitUntil([&] { return s.memoCount(QStringLiteral("重新加载配置")) == 2 && !w.msgPanel->isVisible(); }));
+    w.weightTimer->setInterval(30);
+    w.rasterTimer->setInterval(30);
+    w.aMidEnabled = w.aMidEnabled2 = QStringLiteral("0");
+    ASSERT_TRUE(Arrive(s));
+    ASSERT_TRUE(s.settle(20000));
+    s.office.reply(QStringLiteral("api/sys/saveFirstWeight"),
+                   FakeReply::delayed(300, R"({"code":0,"data":{"id":"W1"}})"));
+    QWidget *row = w.BtnWeightA->parentWidget();
+    const QPoint weighSpot = w.BtnWeightA->geometry().center();
+    const QRect driveOffPlace = w.BtnDownA->geometry();
+
+    QWidget *tapped = nullptr;
+    QRect driveOffWhileSaving;
+    bool inFlight = false;
+    WhenRequested duringTheSave(s.office, QStringLiteral("api/sys/saveFirstWeight"), [&] {
+        inFlight = w.LaneWeighingInFlight(1);
+        driveOffWhileSaving = w.BtnDownA->geometry();
+        // The driver taps the weigh button's spot again...
+        tapped = row->childAt(weighSpot);
+        if (tapped)
+            Tap(tapped, tapped->mapFrom(row, weighSpot));
+        // ...and an operator aims at the drive-off button itself.
+        w.BtnDownA->click();
+    });
+    w.BtnWeightA->click();
+
+    ASSERT_TRUE(duringTheSave.done());
+    EXPECT_TRUE(inFlight);
+    EXPECT_EQ(driveOffWhileSaving, driveOffPlace); // no reflow under the finger
+    EXPECT_NE(tapped, w.BtnDownA);
+    EXPECT_TRUE(s.memoHas(QStringLiteral("正在称重,请等称重完成再下磅")));
+    EXPECT_FALSE(w.driveOffConfirmedA);
+    EXPECT_FALSE(s.memoHas(QStringLiteral("无法称重,可先下磅,请联系管理员处理")));
+    EXPECT_EQ(s.office.count(QStringLiteral("api/sys/saveFirstWeight")), 1);
+    EXPECT_TRUE(w.weighedA);
+    EXPECT_EQ(s.memoCount(QStringLiteral("一次称重成功")), 1);
+    EXPECT_EQ(s.gatesOf(cidARight), 1); // the weighing's own exit barrier, once
+    EXPECT_EQ(s.tickets.size(), 1u);
+    EXPECT_TRUE(w.BtnWeightA->isVisible());
+}
+
+TEST(LaneAWeighing, TicketThatFailsIsToldAndTheWeighingStaysSaved)
+{
+    const struct {
+        const char *label;
+        bool realPrinter; // the station's own ticket printing; the program folder holds no template
+        const char *told;
+    } cases[] = {
+        {"no template", true, "的Excel模板！"},
+        {"printer missing", false, "打印机\"入口打印机\"不存在"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        LaneAStation s;
+        TFrmMain_publicWeight &w = s.start();
+        if (c.realPrinter)
+            w.ticketHook = nullptr;
+        else
+            w.ticketHook = [&](bool, const QString &printer, TPWBaseWeight &rec) {
+                rec.msg = QStringLiteral("打印机\"%1\"不存在").arg(printer);
+                return false;
+            };
+        w.aMidEnabled = w.aMidEnabled2 = QStringLiteral("0");
+        ASSERT_TRUE(Arrive(s));
+        ASSERT_TRUE(s.settle(20000));
+        s.office.reply(QStringLiteral("api/sys/saveFirstWeight"), LaneAStation::found(QJsonObject{{QStringLiteral("id"), QStringLiteral("W1")}}));
+        w.BtnWeightA->click();
+        EXPECT_TRUE(w.weighedA);
+        EXPECT_EQ(w.lbl_inputPlate->text(), QStringLiteral("已完成"));
+        EXPECT_TRUE(s.memoHas(QStringLiteral("一次称重成功")));
+        const QString told = QStringLiteral("车号:闽A12345 小票打印失败 ");
+        EXPECT_TRUE(s.memoHas(told)) << s.f.memoLines().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(s.memoHas(QString::fromUtf8(c.told)));
+        const QString errors = ReadLogText(QStringLiteral("ErrorLog"));
+        EXPECT_TRUE(errors.contains(told) && errors.contains(QString::fromUtf8(c.told))) << errors.toStdString();
+    }
 }
 
 TEST(LaneAArrival, FailedPollIsNeverAnEmptyScale)

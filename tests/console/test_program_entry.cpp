@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Gbk.h"
+#include "TestFolder.h"
 
 #include <QDate>
 #include <QDir>
@@ -56,6 +57,9 @@ public:
     }
 
     QString socketPath() const { return m_tmp.filePath(QStringLiteral("zadiri")); }
+
+    // The copies are killed, so their ticket offices (below their folders) are ended here.
+    ~StationCopies() { EndProcessesUsing(m_root.path().toUtf8()); }
 
 private:
     QTemporaryDir m_root;

@@ -71,6 +71,15 @@ TEST(ConsoleRun, StationStartsAndStaysUpWithoutPeers)
     EXPECT_TRUE(ini.contains("MACHINECODE="));
     EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("config/KetraERP/Registry.ini"))));
 
+    // The ticket office came up in the background, on its profile below the program folder.
+    const QByteArray profile = folder.filePath(QStringLiteral("OfficeProfile")).toUtf8();
+    waited.restart();
+    while (ProcessesUsing(profile).isEmpty() && waited.elapsed() < 60000)
+        QThread::msleep(200);
+    EXPECT_FALSE(ProcessesUsing(profile).isEmpty());
+
     station.kill();
     station.waitForFinished(5000);
+    // A killed station cannot end its office (the next start would): the test does.
+    EndProcessesUsing(profile);
 }

@@ -8,6 +8,8 @@
 
 #include "ConsoleFixture.h"
 #include "Gbk.h"
+#include "OfficeFake.h"
+#include "TicketOffice.h"
 #include "UnitPublicWeight.h"
 #include "ketraLogUnit.h"
 
@@ -20,6 +22,21 @@ void fireTimer(QTimer *timer)
 }
 
 const QRegularExpression kGuid36(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+
+// The timers whose ticks run through a hook inside their busy guard.
+struct TickTimer {
+    QTimer *TFrmMain_publicWeight::*timer;
+    std::function<void()> TFrmMain_publicWeight::*tick;
+    bool TFrmMain_publicWeight::*flag;
+};
+const TickTimer kTickTimers[] = {
+    {&TFrmMain_publicWeight::weightTimer, &TFrmMain_publicWeight::weightPollTick, &TFrmMain_publicWeight::weightPollBusy},
+    {&TFrmMain_publicWeight::rasterTimer, &TFrmMain_publicWeight::rasterTick, &TFrmMain_publicWeight::rasterTickBusy},
+    {&TFrmMain_publicWeight::inputTimer, &TFrmMain_publicWeight::inputTick, &TFrmMain_publicWeight::inputTimerBusy},
+    {&TFrmMain_publicWeight::outputTimer, &TFrmMain_publicWeight::outputTick, &TFrmMain_publicWeight::outputTimerBusy},
+    {&TFrmMain_publicWeight::inputLikeTimer, &TFrmMain_publicWeight::inputLikeTick, &TFrmMain_publicWeight::inputLikeTimerBusy},
+    {&TFrmMain_publicWeight::outputLikeTimer, &TFrmMain_publicWeight::outputLikeTick, &TFrmMain_publicWeight::outputLikeTimerBusy},
+};
 
 } // namespace
 
@@ -103,6 +120,29 @@ TEST(ConsoleStartup, WindowStateAfterStart)
     EXPECT_TRUE(memo.first().endsWith(QStringLiteral("启动失败 语音播报提醒"))); // no speech engine
     EXPECT_TRUE(ReadLogText(QStringLiteral("ketraCementCamera_memo"))
                     .contains(QStringLiteral("开始启动")));
+}
+
+TEST(ConsoleStartup, DefaultTemplatesWhereMissingAndTheTicketOfficeLivesWithTheConsole)
+{
+    ConsoleFixture f;
+    WriteFileBytes(f.folder.file(QStringLiteral("bin/ExcelTemplates/进场过磅单.xlsx")), "default entry");
+    WriteFileBytes(f.folder.file(QStringLiteral("bin/ExcelTemplates/出场过磅单.xlsx")), "default exit");
+    WriteFileBytes(f.folder.file(QStringLiteral("Excel/出场过磅单.xlsx")), "the site's exit");
+    auto office = std::make_shared<FakeOfficeState>();
+    InstallTicketOffice([office] { return MakeFakeOffice(office); });
+
+    f.open();
+    EXPECT_EQ(ReadFileBytes(f.folder.file(QStringLiteral("Excel/进场过磅单.xlsx"))), "default entry");
+    EXPECT_EQ(ReadFileBytes(f.folder.file(QStringLiteral("Excel/出场过磅单.xlsx"))), "the site's exit");
+    {
+        TicketOfficeLease lease; // waits for the start that the console began
+        EXPECT_TRUE(lease);
+    }
+    EXPECT_EQ(office->instancesMade, 1);
+    EXPECT_EQ(office->instancesAlive, 1);
+    f.window.reset();
+    EXPECT_EQ(office->instancesAlive, 0) << "the office ends with the console";
+    InstallTicketOffice({});
 }
 
 TEST(ConsoleStartup, LaneBAndFlowButtonsStayHiddenWhateverTheSettings)
@@ -269,19 +309,7 @@ TEST(ConsoleSettings, TimerBusyFlagsAreReleasedOnEveryWayOut)
 {
     ConsoleFixture f;
     TFrmMain_publicWeight &w = f.open();
-    const struct {
-        QTimer *TFrmMain_publicWeight::*timer;
-        std::function<void()> TFrmMain_publicWeight::*tick;
-        bool TFrmMain_publicWeight::*flag;
-    } timers[] = {
-        {&TFrmMain_publicWeight::weightTimer, &TFrmMain_publicWeight::weightPollTick, &TFrmMain_publicWeight::weightPollBusy},
-        {&TFrmMain_publicWeight::rasterTimer, &TFrmMain_publicWeight::rasterTick, &TFrmMain_publicWeight::rasterTickBusy},
-        {&TFrmMain_publicWeight::inputTimer, &TFrmMain_publicWeight::inputTick, &TFrmMain_publicWeight::inputTimerBusy},
-        {&TFrmMain_publicWeight::outputTimer, &TFrmMain_publicWeight::outputTick, &TFrmMain_publicWeight::outputTimerBusy},
-        {&TFrmMain_publicWeight::inputLikeTimer, &TFrmMain_publicWeight::inputLikeTick, &TFrmMain_publicWeight::inputLikeTimerBusy},
-        {&TFrmMain_publicWeight::outputLikeTimer, &TFrmMain_publicWeight::outputLikeTick, &TFrmMain_publicWeight::outputLikeTimerBusy},
-    };
-    for (const auto &t : timers) {
+    for (const TickTimer &t : kTickTimers) {
         int runs = 0;
         bool seenBusy = false;
         bool reentered = false;
@@ -301,6 +329,44 @@ TEST(ConsoleSettings, TimerBusyFlagsAreReleasedOnEveryWayOut)
         EXPECT_FALSE(w.*t.flag) << (w.*t.timer)->objectName().toStdString();
         fireTimer(w.*t.timer); // the next tick runs again
         EXPECT_EQ(runs, 2);
+        (w.*t.tick) = nullptr;
+    }
+}
+
+TEST(ConsoleReload, ReloadInsideAWaitingTickKeepsOnlyThatTicksFlag)
+{
+    ConsoleFixture f;
+    TFrmMain_publicWeight &w = f.open();
+    bool TFrmMain_publicWeight::*const all[] = {
+        &TFrmMain_publicWeight::weightPollBusy,   &TFrmMain_publicWeight::rasterTickBusy,
+        &TFrmMain_publicWeight::cameraReconnectBusy, &TFrmMain_publicWeight::inputTimerBusy,
+        &TFrmMain_publicWeight::inputLikeTimerBusy, &TFrmMain_publicWeight::outputTimerBusy,
+        &TFrmMain_publicWeight::outputLikeTimerBusy};
+    for (const TickTimer &t : kTickTimers) {
+        SCOPED_TRACE((w.*t.timer)->objectName().toStdString());
+        int runs = 0;
+        bool ownFlagKept = false;
+        QStringList othersLeftSet;
+        (w.*t.tick) = [&] {
+            if (++runs > 1)
+                return;
+            // While this tick waits on its peer, the reload runs (the wait lets the window run);
+            // a flag that no running tick holds is released.
+            for (bool TFrmMain_publicWeight::*flag : all)
+                w.*flag = true;
+            w.ReloadConfiguration();
+            ownFlagKept = w.*t.flag;
+            for (size_t i = 0; i < std::size(all); ++i)
+                if (all[i] != t.flag && w.*all[i])
+                    othersLeftSet << QString::number(i);
+            // The same timer, firing again during the wait, starts no second tick.
+            fireTimer(w.*t.timer);
+        };
+        fireTimer(w.*t.timer);
+        EXPECT_EQ(runs, 1);
+        EXPECT_TRUE(ownFlagKept);
+        EXPECT_TRUE(othersLeftSet.isEmpty()) << othersLeftSet.join(QLatin1Char(',')).toStdString();
+        EXPECT_FALSE(w.*t.flag); // released when the tick ends
         (w.*t.tick) = nullptr;
     }
 }

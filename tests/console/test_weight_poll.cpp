@@ -125,8 +125,62 @@ TEST(WeightPoll, FailuresShowStandInsAndRecoveryIsTold)
     EXPECT_TRUE(s.f.memoLines().first().endsWith(QStringLiteral("重新读取地磅数值成功！5 吨-0 吨")));
 }
 
+TEST(WeightPoll, AnswerWithoutTheLanesChannelIsNoReadingAndNeverSettles)
+{
+    PollStation s;
+    FakeBackOffice raw; // a service whose whole answer each step writes
+    s.w->weightIP = raw.baseUrlWithoutSlash();
+    s.w->edt_carNo_input->setText(QStringLiteral("闽A12345"));
+    auto channel = [](double kg) {
+        return QJsonObject{{QStringLiteral("value"), ShortestText(kg)}, {QStringLiteral("stable"), QStringLiteral("true")}};
+    };
+    const struct {
+        bool laneAChannel;
+        bool settled;
+    } steps[] = {{true, false}, {true, false}, {true, true},
+                 // The channel is missing: the old 5 t stays shown, but is no reading.
+                 {false, false}, {false, false}, {false, false},
+                 // Real readings again: settled only once three of them stand in the boxes.
+                 {true, false}, {true, false}, {true, true}};
+    int step = 0;
+    for (const auto &st : steps) {
+        SCOPED_TRACE(step);
+        ++step;
+        QJsonObject answer{{QStringLiteral("code"), 0}, {QStringLiteral("comm2"), channel(step * 1000)}};
+        if (st.laneAChannel)
+            answer.insert(QStringLiteral("comm"), channel(5000));
+        raw.reply(QStringLiteral("getdata"), FakeReply::json(answer));
+        s.w->PollWeights();
+        EXPECT_EQ(s.w->Edt_weightValue, QStringLiteral("5"));
+        EXPECT_EQ(s.w->StaticText_AutoGetWeight->text(), QStringLiteral("5 吨"));
+        EXPECT_EQ(s.w->weightFailedA, !st.laneAChannel); // an empty-scale test takes it as no reading
+        EXPECT_EQ(s.w->Edt_weightValue11, ShortestText(step)); // lane B is read in the same answer
+        EXPECT_EQ(s.w->CheckCanWeighA(QString()), st.settled);
+    }
+}
+
+TEST(WeightPoll, ClockShowsTheDateAndMinutesOnly)
+{
+    PollStation s;
+    auto shown = [&] {
+        const QDateTime now = QDateTime::currentDateTime();
+        const QString text = s.w->edt_time->text();
+        return text == now.toString(QStringLiteral("yy-MM-dd HH:mm"))
+               || text == now.addSecs(-60).toString(QStringLiteral("yy-MM-dd HH:mm"));
+    };
+    EXPECT_TRUE(shown()) << s.w->edt_time->text().toStdString();
+    // The clock's own tick and the weight poll write the same form: nothing alternates.
+    QMetaObject::invokeMethod(s.w->clockTimer, "timeout", Qt::DirectConnection);
+    EXPECT_TRUE(shown()) << s.w->edt_time->text().toStdString();
+    s.scale.set(QStringLiteral("comm"), 0, true);
+    s.w->PollWeights();
+    EXPECT_TRUE(shown()) << s.w->edt_time->text().toStdString();
+}
+
 TEST(WeightPoll, LocalServiceIsRestartedFromTheTenthFailureOn)
 {
+    if (LoopbackPortTaken(44444))
+        GTEST_SKIP() << "a weight service already listens on 127.0.0.1:44444; the station would reach it";
     PollStation s;
     s.w->bEnabled = false;
     // Nothing answers on the service's port of this address; a stand-in service that notes
@@ -137,21 +191,30 @@ TEST(WeightPoll, LocalServiceIsRestartedFromTheTenthFailureOn)
     WriteFileBytes(exe, QByteArray("#!/bin/sh\necho x >> '") + marker.toUtf8() + "'\n");
     QFile::setPermissions(exe, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     auto starts = [&] { return ReadFileBytes(marker).count('x'); };
+    const QString restartLine = QStringLiteral("ketraComm服务 意外关闭，重新启动");
+    auto restartsLogged = [&] { return ReadLogText(QStringLiteral("ketraCommLog")).count(restartLine); };
 
     for (int i = 0; i < 9; ++i)
         s.w->PollWeights();
-    EXPECT_EQ(starts(), 0);
-    EXPECT_EQ(s.w->weightIP.startsWith(QStringLiteral("http://127.0.0.1:")), true);
+    EXPECT_EQ(restartsLogged(), 0);
     // Only a service at the station's own fixed address counts as local.
     s.w->PollWeights();
     EXPECT_EQ(s.w->weightFailCount, 10);
     EXPECT_TRUE(s.f.memoLines().first().endsWith(QStringLiteral("读取地磅数值失败，请稍等5秒 或 重启地磅服务【旧电脑】")));
-    QThread::msleep(300);
-    EXPECT_EQ(starts(), 0);
+    EXPECT_EQ(restartsLogged(), 0);
 
+    // From now on every failing tick starts the service while none of that name runs. Another
+    // station's test may run one for a moment: such a tick only notes that it runs.
     s.w->weightIP = QStringLiteral("127.0.0.1");
-    s.w->PollWeights();
-    ASSERT_TRUE(WaitUntil([&] { return starts() == 1; }));
-    s.w->PollWeights();
-    ASSERT_TRUE(WaitUntil([&] { return starts() == 2; }));
+    for (int expected = 1; expected <= 2; ++expected) {
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                if (!IsProcessRunning(QStringLiteral("ketraComm.exe")))
+                    s.w->PollWeights();
+                return restartsLogged() == expected;
+            },
+            30000));
+        ASSERT_TRUE(WaitUntil([&] { return starts() == expected; }, 30000));
+    }
+    EXPECT_EQ(starts(), 2);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Gbk.h"
 #include "ProgramEntry.h"
 #include "TestFolder.h"
@@ -99,6 +101,32 @@ TEST(LogFiles, DeletedLogFolderIsCreatedAgain)
     ASSERT_TRUE(QDir(LogFolder()).removeRecursively());
     EXPECT_TRUE(LogFile(QStringLiteral("again"), QStringLiteral("machine"), true));
     EXPECT_EQ(logLines(dayFile("machine_")).size(), 1);
+}
+
+TEST(LogFiles, FileTakenAwayByAnotherProgramGetsTheNextLineInANewFile)
+{
+    ScopedProgramFolder folder;
+    const QString file = dayFile("machine_");
+    const struct {
+        const char *label;
+        std::function<void()> takeAway;
+    } cases[] = {
+        {"deleted", [&] { QFile::remove(file); }},
+        {"renamed", [&] { QFile::rename(file, file + QStringLiteral(".old")); }},
+        {"replaced", [&] { QFile::remove(file); WriteFileBytes(file, QByteArray("kept\r\n")); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(LogFile(QStringLiteral("before"), QStringLiteral("machine"), true));
+        c.takeAway();
+        QFile::remove(file + QStringLiteral(".old"));
+        ASSERT_TRUE(LogFile(QStringLiteral("after"), QStringLiteral("machine"), true));
+        const QStringList lines = logLines(file);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines.last().endsWith(QStringLiteral(" after")));
+        EXPECT_FALSE(lines.join(QLatin1Char('\n')).contains(QStringLiteral("before")));
+        QFile::remove(file);
+    }
 }
 
 TEST(LogFiles, EightThreadsOnOneTagKeepEveryLineWhole)

@@ -555,4 +555,26 @@ TEST(SecretMasking, KeysAtAnyDepth)
     EXPECT_EQ(MaskSecrets(QStringLiteral("not json")), "not json");
 }
 
+TEST(SecretMasking, AnswersThatAreNoJsonObject)
+{
+    const struct {
+        const char *label;
+        const char *text;
+        const char *kept; // a part that stays readable
+    } cases[] = {
+        {"array", R"([{"token":"S1","name":"keep"},{"list":[{"pwd":"S2"}]}])", "keep"},
+        {"cut off", R"({"code":0,"data":{"token":"S1","user":{"loginPassword":"S2)", R"("code":0)"},
+        {"cut off after the key", R"({"msg":"keep","password":)", "keep"},
+        {"bare value", R"({"clientId":S1,"accessToken": S2 ,"msg":"keep")", "keep"},
+        {"form", "username=keep&password=S1&token=S2", "username=keep"},
+        {"gateway page", "<html><body>502 keep</body></html>", "502 keep"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString masked = MaskSecrets(QString::fromUtf8(c.text));
+        EXPECT_FALSE(masked.contains("S1") || masked.contains("S2")) << masked.toStdString();
+        EXPECT_TRUE(masked.contains(QString::fromUtf8(c.kept))) << masked.toStdString();
+    }
+}
+
 } // namespace

@@ -39,6 +39,10 @@ TEST_F(UtilityCalls, PrintTimeFromServerOrStationClock)
         {"blank data", FakeReply::json(R"({"code":0,"data":"  "})"), ""},
         {"object data", FakeReply::json(R"({"code":0,"data":{"t":1}})"), ""},
         {"refusal", FakeReply::json(R"({"code":1,"msg":"x"})"), ""},
+        {"no date-time text", FakeReply::json(R"({"code":0,"data":"稍后"})"), ""},
+        {"number", FakeReply::json(R"({"code":0,"data":1767225600000})"), ""},
+        {"ISO form kept as it came", FakeReply::json(R"({"code":0,"data":"2026-01-02T03:04:05"})"),
+         "2026-01-02T03:04:05"},
         {"server down", FakeReply::httpStatus(500), ""},
     };
     for (const Case &c : cases) {
@@ -81,6 +85,18 @@ TEST_F(UtilityCalls, PictureUpload)
     EXPECT_TRUE(url.isEmpty());
     EXPECT_EQ(office.requests().value(1).json().value("imageName").toString(), "x.jpg");
     EXPECT_TRUE(LogTextOf("ketraImageUpload_").contains("上传图片base64接口失败"));
+
+    // Secrets in the answers never reach the log, whether the answer reads or not.
+    for (const QByteArray &answer : {QByteArray(R"({"code":0,"data":{"data":"http://img/2.jpg","token":"SECRET-1"}})"),
+                                     QByteArray(R"({"code":3,"msg":"x","password":"SECRET-2"})"),
+                                     QByteArray(R"({"code":0,"data":{"token":"SECRET-3","data":"http://img/3)")}) {
+        office.replyOnce("api/sys/file/upload64Img", FakeReply::json(answer));
+        PublicWeight_UploadImageBase64("QUJD", "x.jpg", url);
+    }
+    EXPECT_EQ(url, "");
+    EXPECT_TRUE(LogTextOf("ketraImageUpload_").contains("http://img/2.jpg"));
+    const QString logged = LogTextOf(""); // every log, the transport's failure lines included
+    EXPECT_FALSE(logged.contains("SECRET")) << logged.toStdString();
 }
 
 TEST_F(UtilityCalls, WeightServiceExchange)

@@ -34,3 +34,18 @@ int UnusedLoopbackPort()
         ::close(fd);
     return port;
 }
+
+bool LoopbackPortTaken(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    // A listener accepts at once on loopback; nothing there refuses at once.
+    const bool taken = ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return taken;
+}

@@ -6,3 +6,6 @@ int ListenOnLoopback(int &port, int backlog = 16);
 
 // A loopback port on which nothing listens (for refused connections).
 int UnusedLoopbackPort();
+
+// Whether something already listens on 127.0.0.1 at this port (a fixed port of a real peer).
+bool LoopbackPortTaken(int port);

@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -20,3 +21,9 @@ private:
 // Reads a whole file (empty when missing).
 QByteArray ReadFileBytes(const QString &path);
 void WriteFileBytes(const QString &path, const QByteArray &bytes);
+
+// Processes whose command line holds the text (e.g. a program folder or a profile address).
+QList<qint64> ProcessesUsing(const QByteArray &text);
+// Kills them (processes that a test started, directly or through a program it ran) and waits
+// a bounded time until they are gone.
+void EndProcessesUsing(const QByteArray &text);

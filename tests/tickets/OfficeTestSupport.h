@@ -13,6 +13,7 @@
 
 #include "LibreOfficeCalc.h"
 #include "OfficeAutomation.h"
+#include "TestFolder.h"
 
 inline QString FixtureSource(const QString &name)
 {
@@ -78,17 +79,7 @@ public:
     }
 
     // Processes of offices still running on this bench's profile.
-    QList<qint64> officePids() const
-    {
-        QList<qint64> pids;
-        const QByteArray profile = QUrl::fromLocalFile(path("profile")).toEncoded();
-        for (const QString &pid : QDir("/proc").entryList(QDir::Dirs)) {
-            QFile cmd("/proc/" + pid + "/cmdline");
-            if (pid.toLongLong() > 0 && cmd.open(QIODevice::ReadOnly) && cmd.readAll().contains(profile))
-                pids << pid.toLongLong();
-        }
-        return pids;
-    }
+    QList<qint64> officePids() const { return ProcessesUsing(QUrl::fromLocalFile(path("profile")).toEncoded()); }
     int officesRunning() const { return officePids().size(); }
 
 private:

@@ -5,7 +5,11 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <csignal>
+
+#include "TicketOffice.h"
 #include "TicketOfficeTest.h"
+#include "TicketTemplates.h"
 #include "Ticket_CementCamera.h"
 #include "Ticket_PublicWeight.h"
 #include "UnitPublicWeight.h"
@@ -70,6 +74,84 @@ TEST_F(TicketsOnLibreOffice, TemplateWithoutSheet1FailsQuietlyAndClosesTheOffice
     EXPECT_EQ(rec.status, -1);
     EXPECT_EQ(bench.officesRunning(), 0);
     EXPECT_FALSE(QFile::exists(pdf));
+}
+
+QString shippedTemplates()
+{
+    return QStringLiteral(STATION_BINARY_DIR "/station/bin/ExcelTemplates");
+}
+
+TEST_F(TicketsOnLibreOffice, DefaultTemplatesFillAFreshStationAndLeaveASitesOwn)
+{
+    const QStringList shipped = QDir(shippedTemplates()).entryList({"*.xlsx"});
+    ASSERT_TRUE(shipped.contains("进场过磅单.xlsx") && shipped.contains("出场过磅单.xlsx")) << shipped.join(",").toStdString();
+    WriteFileBytes(PWExcelDir + "/复检过磅单.xlsx", "the site's own");
+    EXPECT_EQ(InstallDefaultTemplates(PWExcelDir, shippedTemplates()), shipped.size() - 1);
+    EXPECT_EQ(ReadFileBytes(PWExcelDir + "/复检过磅单.xlsx"), "the site's own");
+    EXPECT_EQ(InstallDefaultTemplates(PWExcelDir, shippedTemplates()), 0) << "nothing is copied twice";
+
+    using Printer = bool (*)(const QString &, const QString &, TPWBaseWeight &);
+    struct Case {
+        Printer print;
+        QString mark;
+        int pictures;
+        QList<QPair<QString, QString>> lines; // the line of the label -> its whole text
+    } cases[] = {
+        {Ticket_PrintArrive, "补打", 1,
+         {{"进场过磅单", "进场过磅单（补打）"}, {"称重序号", "称重序号: RK20261216001"}, {"车牌号", "车牌号: 粤A12345"},
+          {"过磅时间", "过磅时间: 2026-12-16 08:01:02"}, {"毛重", "毛重: 35.12吨"}, {"磅号", "磅号: 1号磅"},
+          {"打印时间", "打印时间: 2026-12-16 08:40:00"}}},
+        {Ticket_PrintLeave, "", 0,
+         {{"出场过磅单", "出场过磅单"}, {"过磅时间", "过磅时间: 2026-12-16 08:31:02"}, {"毛重", "毛重: 35.12吨"},
+          {"皮重", "皮重: 12.5吨"}, {"净重", "净重: 22.62吨"}, {"磅号", "磅号: 2号磅 (1号磅) 含水"},
+          {"打印时间", "打印时间: 2026-12-16 08:40:00"}}},
+    };
+    for (const Case &c : cases) {
+        QFile::remove(pdf);
+        rec.reprintMark = c.mark;
+        ASSERT_TRUE(c.print("PrintOut", "", rec)) << rec.msg.toStdString();
+        const QString text = PdfText(pdf);
+        const std::string name = c.lines.first().first.toStdString();
+        EXPECT_EQ(PdfPageCount(pdf), 1) << name;
+        EXPECT_EQ(PdfImageCount(pdf), c.pictures) << name << ": the QR picture";
+        for (const auto &l : c.lines)
+            EXPECT_EQ(line(text, l.first), l.second) << name;
+    }
+    EXPECT_EQ(bench.officesRunning(), 0);
+}
+
+TEST_F(TicketsOnLibreOffice, WarmOfficeServesTicketsAndAHungOneIsReplaced)
+{
+    ASSERT_GT(InstallDefaultTemplates(PWExcelDir, shippedTemplates()), 0);
+    LibreOfficeOptions options = bench.options(pdf);
+    options.callTimeoutMs = 3000;
+    options.endStaleOffices = true;
+    InstallTicketOffice([options] { return StartLibreOffice(options); });
+    StartTicketOffice();
+
+    ASSERT_TRUE(Ticket_PrintArrive("PrintOut", "", rec));
+    const QList<qint64> first = bench.officePids();
+    ASSERT_FALSE(first.isEmpty()) << "the office stays after the ticket";
+    QFile::remove(pdf);
+    ASSERT_TRUE(Ticket_PrintLeave("PrintOut", "", rec));
+    EXPECT_EQ(bench.officePids(), first) << "the second ticket used the same office";
+    EXPECT_TRUE(PdfText(pdf).contains("出场过磅单"));
+
+    // A hung office: the first call outlives its limit, the office is ended and the ticket runs
+    // on a new one.
+    for (qint64 pid : first)
+        ::kill(static_cast<pid_t>(pid), SIGSTOP);
+    QFile::remove(pdf);
+    ASSERT_TRUE(Ticket_PrintArrive("PrintOut", "", rec));
+    EXPECT_TRUE(PdfText(pdf).contains("进场过磅单"));
+    const QList<qint64> second = bench.officePids();
+    ASSERT_FALSE(second.isEmpty());
+    for (qint64 pid : first)
+        EXPECT_FALSE(second.contains(pid));
+
+    StopTicketOffice();
+    InstallTicketOffice({});
+    EXPECT_EQ(bench.officesRunning(), 0);
 }
 
 } // namespace

@@ -157,6 +157,31 @@ QList<qint64> childProcesses(qint64 parent)
     return children;
 }
 
+// Ends the offices still running on a profile folder (left behind by a station that did not shut
+// down), found by the profile's address on their command line.
+void endOfficesOnProfile(const QString &profileDir)
+{
+    const QByteArray profile = "UserInstallation=" + QUrl::fromLocalFile(profileDir).toEncoded() + '\0';
+    QList<qint64> stale;
+    for (const QString &entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        QFile cmd("/proc/" + entry + "/cmdline");
+        if (numeric && pid != QCoreApplication::applicationPid() && cmd.open(QIODevice::ReadOnly)
+            && cmd.readAll().contains(profile))
+            stale << pid;
+    }
+    for (qint64 pid : stale) {
+        ErrorLog(QString("ending a stale office (pid %1) on %2").arg(pid).arg(profileDir));
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    for (qint64 pid : stale)
+        while (processAlive(pid) && clock.elapsed() < 5000)
+            QThread::msleep(20);
+}
+
 // The component context of this process, made once; it only serves to reach the office's pipe.
 Reference<uno::XComponentContext> localContext()
 {
@@ -288,6 +313,9 @@ public:
         } else {
             m_profileDir = m_options.profileDir;
             QDir().mkpath(m_profileDir);
+            // One office per profile: a second one would hand its work to the first and go.
+            if (m_options.endStaleOffices)
+                endOfficesOnProfile(m_profileDir);
         }
         static std::atomic<int> counter{0};
         m_pipe = QString("station_office_%1_%2_%3")
@@ -300,8 +328,16 @@ public:
                          "--accept=pipe,name=" + m_pipe + ";urp;StarOffice.ComponentContext"};
         if (m_options.headless)
             args.prepend("--headless");
+        // The office may outlive a station that is killed; it must not keep the station's
+        // console streams open (whoever reads them would wait for it).
+        QProcess launcher;
+        launcher.setProgram(program);
+        launcher.setArguments(args);
+        launcher.setStandardInputFile(QProcess::nullDevice());
+        launcher.setStandardOutputFile(QProcess::nullDevice());
+        launcher.setStandardErrorFile(QProcess::nullDevice());
         qint64 pid = 0;
-        const bool started = QProcess::startDetached(program, args, QString(), &pid);
+        const bool started = launcher.startDetached(&pid);
         m_pid = pid;
         if (!started) {
             why = "soffice did not start";
@@ -631,6 +667,11 @@ public:
                     closeable->close(true);
             }
         });
+    }
+
+    bool alive() override
+    {
+        return !m_quitDone && !m_watchdog.fired() && m_desktop.is() && processAlive(m_pid);
     }
 
     void quit() override

@@ -6,6 +6,9 @@
 struct LibreOfficeOptions {
     // Folder of the office's user profile; empty: a new temporary folder, removed after quit.
     QString profileDir;
+    // Ends offices still running on profileDir before this one starts (a long-lived office on a
+    // persistent profile that a crashed station left behind).
+    bool endStaleOffices = false;
     // Start without any window (no display, offscreen tests); by default when no display exists.
     bool headless = false;
     // When set, printOut writes the sheet as a PDF file of this path instead of spooling it to a

@@ -62,6 +62,9 @@ public:
     virtual void printPreview() = 0;
     virtual void closeWorkbooks() = 0;
     virtual void quit() = 0;
+    // False once the instance can serve no more calls: its process died, or it was ended after a
+    // call that outlived its time limit.
+    virtual bool alive() { return true; }
 };
 
 // Makes a new office instance; null when no office is installed or it does not start.

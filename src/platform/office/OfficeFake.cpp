@@ -14,7 +14,7 @@ public:
     ~FakeOffice() override
     {
         // Like a real office, an instance that was not quit stays running.
-        if (m_s->quitCalled)
+        if (m_quit)
             return;
         m_s->calls << "(left running)";
     }
@@ -141,11 +141,16 @@ public:
         ++m_s->previews;
     }
     void closeWorkbooks() override { call("closeWorkbooks"); }
+    bool alive() override { return !m_dead; }
     void quit() override
     {
-        call("quit");
-        if (!m_s->quitCalled)
+        if (m_dead)
+            m_s->calls << "quit"; // a dead office has nothing left to quit; it is gone all the same
+        else
+            call("quit");
+        if (!m_quit)
             --m_s->instancesAlive;
+        m_quit = true;
         m_s->quitCalled = true;
     }
 
@@ -153,6 +158,13 @@ private:
     void call(const QString &text)
     {
         m_s->calls << text;
+        if (m_dead)
+            throw OfficeError("the office is gone: " + text.toStdString());
+        if (!m_s->dieOn.isEmpty() && text.startsWith(m_s->dieOn)) {
+            m_s->dieOn.clear();
+            m_dead = true;
+            throw OfficeError("the office died during: " + text.toStdString());
+        }
         if (!m_s->failOn.isEmpty() && text.startsWith(m_s->failOn))
             throw OfficeError("scripted failure: " + text.toStdString());
     }
@@ -171,6 +183,8 @@ private:
     }
 
     std::shared_ptr<FakeOfficeState> m_s;
+    bool m_dead = false;
+    bool m_quit = false;
 };
 
 } // namespace

@@ -19,6 +19,10 @@ struct FakeOfficeState {
     QMap<QString, int> mergeColumns;
     // The call whose name starts with this text throws (e.g. "printOut", "insertPicture").
     QString failOn;
+    // The call whose name starts with this text takes the instance down with it: the call throws,
+    // the instance answers alive() false and every later call throws. Cleared once it happened,
+    // so that the next instance works.
+    QString dieOn;
     // A sheet of this name stays when it is deleted, without a word (a protected sheet).
     QString stuckSheet;
     // The factory answers null (no office installed).
