@@ -395,16 +395,6 @@ public:
     std::function<bool(const QString &label, QString &typed)> numberDialogHook;
     std::function<void()> recordListHook;                // the weighing record list
     std::function<bool()> versionWindowHook;             // true: an update was started
-    // The card screens behind the hidden flow buttons ("TFrmNFC", "TFrmNFCMaterialCar",
-    // "TFrmNFCShip", "TFrmNFCCheck", "TFrmBaseClassWeigh"); true when confirmed. Empty: the
-    // screen is not part of this build and the button does nothing more.
-    // What the console reads from a card screen after it closed.
-    struct CardScreenResult {
-        bool weighDone = false;         // a swipe led to a handled weighing
-        bool driveOffRequested = false; // "下地磅" was pressed: the console runs its drive-off
-        bool confirmed = false;         // the shift-tare screen's result
-    };
-    std::function<CardScreenResult(const QString &screen)> cardScreenHook;
     // The ticket step: a first weighing prints the entry ticket on inputPrinter, a second the
     // exit ticket on outputPrinter; tests may replace the printing.
     std::function<bool(bool firstWeighing, const QString &printer, TPWBaseWeight &rec)> ticketHook;
@@ -442,6 +432,26 @@ protected:
     void customEvent(QEvent *event) override;
 public:
     // End of lane A road ------------------------------------------------------------------------
+
+    // Card screens and outside-ship weighing -----------------------------------------------------
+    // Shows a card screen modally (TFrmNFC, TFrmNFCMaterialCar, TFrmNFCShip, TFrmNFCCheck,
+    // TFrmBaseClassWeigh, TFrmHalden2_ShipOutside, filled with plate, state text and tare); the
+    // console reads the screen's result fields afterwards. Empty: exec(). Tests drive the real
+    // screen in it.
+    std::function<void(class QDialog &screen)> cardScreenHook;
+    // Stands in for WeighLaneABusiness when a card screen or the outside-ship start hands over a
+    // weighing (tests); empty: the business weighing itself.
+    std::function<bool(const QString &arriveType, const QString &cardId, const QString &cardSerial,
+                       const QString &cardIsTare, const struct TITNFCMaterial *card, bool strict)>
+        cardWeighHook;
+    // Shows one card screen of lane A with the lane's plate and state; runs the drive-off when
+    // the screen asked for it. True when the screen made its weighing.
+    bool RunLaneACardScreen(class TFrmNfcSwipeBase &screen);
+    void BtnShipOutside2Click();
+    bool StartShipOutside();
+    // The first weighing of a truck with an outside ship's load; its text goes into reply.msg.
+    bool WeighShipOutsideIn(TPWBaseWeight &reply, struct THL2WhDeliver *deliver);
+    // End of card screens and outside-ship weighing ----------------------------------------------
 
     // Lane B road and the machinery both lanes share ------------------------------------------
     // One lane as the shared machinery sees it (lane 1 = A, 2 = B).

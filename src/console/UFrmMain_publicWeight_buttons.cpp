@@ -7,6 +7,11 @@
 
 #include "NumberText.h"
 #include "ScopeGuard.h"
+#include "UFrmBaseClassWeigh.h"
+#include "UFrmNfc.h"
+#include "UFrmNfcCheck.h"
+#include "UFrmNfcMaterialCar.h"
+#include "UFrmNfcShip.h"
 #include "UFrmTareWeighUpdate.h"
 #include "UnitPublicWeight.h"
 #include "UnitPublicWeight_jl.h"
@@ -61,6 +66,7 @@ void TFrmMain_publicWeight::InstallLaneARoad()
     wire(BtnNFCShip, [this] { BtnNFCShipClick(); });
     wire(BtnNFCCheck, [this] { BtnNFCCheckClick(); });
     wire(BtnBaseClassWeigh, [this] { BtnBaseClassWeighClick(); });
+    wire(BtnShipOutside2, [this] { BtnShipOutside2Click(); });
     wire(BtnRepeat, [this] { BtnRepeatClick(); });
     wire(BtnLeave, [this] { BtnLeaveClick(); });
     wire(BtnLeaveRight, [this] { BtnLeaveRightClick(); });
@@ -192,10 +198,13 @@ void TFrmMain_publicWeight::BtnNFCClick()
         return;
     if (!CheckCanWeighA(QString()))
         return;
-    const bool materialCar = PWBaseConfigs[TPWConfigKey::enableNFCMaterialCar].configName == QLatin1String("1");
-    if (cardScreenHook
-        && cardScreenHook(materialCar ? QStringLiteral("TFrmNFCMaterialCar") : QStringLiteral("TFrmNFC")).driveOffRequested)
-        BtnDownAClick();
+    if (PWBaseConfigs[TPWConfigKey::enableNFCMaterialCar].configName == QLatin1String("1")) {
+        TFrmNFCMaterialCar screen(*this);
+        RunLaneACardScreen(screen);
+    } else {
+        TFrmNFC screen(*this);
+        RunLaneACardScreen(screen);
+    }
     edt_carNo_input->setFocus();
 }
 
@@ -205,8 +214,10 @@ void TFrmMain_publicWeight::BtnNFCShipClick()
         return;
     if (!CheckCanWeighA(QString()))
         return;
-    if (cardScreenHook && cardScreenHook(QStringLiteral("TFrmNFCShip")).driveOffRequested)
-        BtnDownAClick();
+    {
+        TFrmNFCShip screen(*this);
+        RunLaneACardScreen(screen);
+    }
     edt_carNo_input->setFocus();
 }
 
@@ -216,8 +227,8 @@ void TFrmMain_publicWeight::BtnNFCCheckClick()
     ScopeExit showAgain([this] { BtnNFCCheck->show(); });
     QCoreApplication::processEvents();
     try {
-        if (cardScreenHook)
-            cardScreenHook(QStringLiteral("TFrmNFCCheck"));
+        TFrmNFCCheck screen(*this);
+        RunCardScreen(*this, screen);
     } catch (...) {
     }
 }
@@ -240,7 +251,16 @@ void TFrmMain_publicWeight::BtnBaseClassWeighClick()
         Announce(reading + QStringLiteral("地磅重量未稳定,请稍等"), 0);
         return;
     }
-    if (cardScreenHook && cardScreenHook(QStringLiteral("TFrmBaseClassWeigh")).confirmed) {
+    bool confirmed = false;
+    {
+        TFrmBaseClassWeigh screen(*this);
+        screen.edt_carNo->setText(plate);
+        screen.lbl_inputPlate->setText(lbl_inputPlate->text());
+        screen.edt_tareWeigh->setText(ReformatNumberText(reading));
+        RunCardScreen(*this, screen);
+        confirmed = screen.confirmed;
+    }
+    if (confirmed) {
         weighedA = true;
         lbl_inputPlate->setText(QStringLiteral("已完成"));
         BaseWeight_Clear(lastWeighingA);

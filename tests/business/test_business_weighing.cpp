@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "BusinessStation.h"
+#include "UFrmNfcShip.h"
 #include "UnitInternalTransfer_NfcMaterial.h"
 
 namespace {
@@ -286,16 +287,16 @@ TEST(BusinessWeighing, CardScreenDriveOffRunsTheDriveOffStep)
         BusinessStation s;
         TFrmMain_publicWeight &w = s.begin();
         ASSERT_TRUE(s.truckOn(kPlate, 25140));
-        QStringList screens;
-        w.cardScreenHook = [&](const QString &screen) {
-            screens << screen;
-            TFrmMain_publicWeight::CardScreenResult r;
-            r.driveOffRequested = driveOff;
-            return r;
+        int screens = 0;
+        w.cardScreenHook = [&](QDialog &screen) {
+            auto *ship = dynamic_cast<TFrmNFCShip *>(&screen);
+            ASSERT_NE(ship, nullptr);
+            ++screens;
+            ship->driveOffRequested = driveOff;
         };
         w.confirmDialogHook = [](const QString &) { return true; };
         w.BtnNFCShipClick();
-        EXPECT_EQ(screens, QStringList{QStringLiteral("TFrmNFCShip")});
+        EXPECT_EQ(screens, 1);
         EXPECT_EQ(w.driveOffConfirmedA, driveOff);
         EXPECT_EQ(s.gatesOf(cidARight), driveOff ? 1 : 0);
         EXPECT_EQ(s.memoHas(QStringLiteral("无法称重,可先下磅,请联系管理员处理")), driveOff);

@@ -1,0 +1,259 @@
+// The tile screens: the binding screen's origins, goods and binding, the outside-ship selection
+// screen's deliveries, and the tile list they share.
+#include "CardScreenStation.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+
+#include "UFrmHalden2_ShipOutside.h"
+#include "UFrmNfcMaterialCar.h"
+#include "UNfcTileList.h"
+#include "UnitPublicWeight_BaseLoadometer.h"
+
+namespace {
+const QString kPlate = QStringLiteral("闽A12345");
+
+QJsonArray Origins(int count, int goodsKinds = 1, int firstId = 1)
+{
+    QJsonArray out;
+    for (int i = 0; i < count; ++i)
+        out << QJsonObject{{"id", QString::number(firstId + i)}, {"loadId", QStringLiteral("L%1").arg(firstId + i)},
+                           {"loadName", QStringLiteral("场地%1").arg(firstId + i)}, {"loadGoodCount", goodsKinds}};
+    return out;
+}
+
+void ClickTile(TNfcTileList *list, int row)
+{
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+}
+} // namespace
+
+TEST(NfcTileList, FontAndOffsetByGbkByteLength)
+{
+    const struct {
+        const char *text;
+        int size, offset;
+    } cases[] = {
+        {"A", 45, 10},    {"一", 45, 10},     {"一号", 28, 20},   {"一号A", 28, 20},  {"一号场", 20, 25},
+        {"一号场地", 15, 30}, {"一号场地A", 15, 30}, {"一号场地五", 12, 30}, {"Ravik再生", 15, 30}, {"Ravik再生一", 12, 30},
+    };
+    for (const auto &c : cases) {
+        const auto f = TNfcTileList::FontFor(QString::fromUtf8(c.text));
+        EXPECT_EQ(f.size, c.size) << c.text;
+        EXPECT_EQ(f.offset, c.offset) << c.text;
+    }
+    for (auto [count, extra] : {std::pair{1, 140}, {8, 140}, {9, 280}, {16, 280}, {17, 420}, {24, 420}, {25, 140}})
+        EXPECT_EQ(TNfcTileList::WindowHeight(count), 500 + 20 + extra) << count;
+}
+
+class BindingScreen : public CardScreenStation {
+protected:
+    void SetUp() override
+    {
+        CardScreenStation::SetUp();
+        PWBaseConfigs[TPWConfigKey::enableNFCMaterialCar].configName = QStringLiteral("1");
+        laneReady(kPlate);
+        it.reply(QStringLiteral("api/class/weigh/select_car"),
+                 ItResultObject(QJsonObject{{"id", "T1"}, {"tareWeigh", "15.2"}, {"useCount", 0}}));
+    }
+    void TearDown() override { BaseConfig_Clear(PWBaseConfigs[TPWConfigKey::enableNFCMaterialCar]); }
+    void origins(const QJsonArray &items) { it.reply(QStringLiteral("api/inloadgood/getInLoadGoodCount"), ItResult(items)); }
+};
+
+TEST_F(BindingScreen, OriginsOfASingleGoodsKindAsTilesWithTheWindowHeightOfTheirRows)
+{
+    QJsonArray mixed = Origins(17);
+    mixed.insert(3, QJsonObject{{"loadId", "M1"}, {"loadName", "多货场"}, {"loadGoodCount", 2}});
+    mixed.insert(5, QJsonValue(QStringLiteral("not an origin")));
+    QJsonArray named{QJsonObject{{"loadId", "R1"}, {"loadName", "Ravik再生"}, {"loadGoodCount", 1}},
+                     QJsonObject{{"loadId", "R2"}, {"loadName", "ravik再生东区"}, {"loadGoodCount", 1}}};
+    const struct Case {
+        const char *name;
+        QJsonArray answer;
+        QString multiKinds;   // configValue2 of enableNFCMaterialCar
+        int tiles;
+        int height;
+        QString text;
+    } cases[] = {
+        {"17 single, one of two kinds, one no object", mixed, "", 17, 940, ""},
+        {"the same with every kind allowed", mixed, "1", 18, 940, ""},
+        {"25 keep the one-row height", Origins(25), "", 25, 660, ""},
+        {"none of a single kind", Origins(3, 2), "", 0, 660, QStringLiteral("内转卸载地 获取失败")},
+        {"an oversized answer fills the table", Origins(130), "", 128, 660, ""},
+        {"display names", named, "", 2, 660, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        origins(c.answer);
+        PWBaseConfigs[TPWConfigKey::enableNFCMaterialCar].configValue2 = c.multiKinds;
+        int tiles = -1, height = -1;
+        QString text;
+        QStringList display;
+        drive = [&](QDialog &d) {
+            auto &screen = static_cast<TFrmNFCMaterialCar &>(d);
+            tiles = screen.AdvLV1->count();
+            height = screen.height();
+            text = screen.edt_msgNfc->text();
+            for (int i = 0; i < tiles; ++i)
+                display << TNfcTileList::SubItems(screen.AdvLV1->item(i)).value(2);
+        };
+        w->BtnNFCClick();
+        EXPECT_EQ(shown.last(), QStringLiteral("TFrmNFCMaterialCar"));
+        EXPECT_EQ(tiles, c.tiles);
+        EXPECT_EQ(height, c.height);
+        EXPECT_EQ(text, c.text);
+        if (QString::fromUtf8(c.name) == QStringLiteral("display names"))
+            EXPECT_EQ(display, (QStringList{QStringLiteral("Ravik再生"), QStringLiteral("东区")}));
+    }
+}
+
+TEST_F(BindingScreen, UnboundCardIsBoundToTheTappedOriginAndWeighed)
+{
+    origins(Origins(3));
+    it.reply(QStringLiteral("api/inloadgood/getInLoadGoodByLoadId"),
+             ItResult({QJsonObject{{"loadId", "L2"}, {"goodsId", "G7"}, {"goodsName", "铁屑"}}}));
+    const FakeReply unbound = ItResult({});
+    it.replyOnce(QStringLiteral("api/nfc/getAllNFC"), unbound);
+    it.replyOnce(QStringLiteral("api/nfc/getAllNFC"), unbound);
+    QJsonObject bound = truckCard();
+    bound["goodsId"] = "G7";
+    bound["loadId1"] = "L2";
+    it.reply(QStringLiteral("api/nfc/getAllNFC"), ItResult({bound}));
+    it.reply(QStringLiteral("api/nfc/add"), FakeReply::json(R"({"code":"0","msg":"成功","result":{"id":"B1"}})"));
+    QStringList texts;
+    bool weighDone = false;
+    drive = [&](QDialog &d) {
+        auto &screen = static_cast<TFrmNFCMaterialCar &>(d);
+        swipe(screen, QStringLiteral("255"));
+        texts << screen.edt_msgNfc->text();
+        ClickTile(screen.AdvLV1, 1);
+        texts << screen.edt_tempName->text();
+        ClickTile(screen.AdvLV1, 1); // goods kept on the tile: fetched once
+        screen.BtnNFCMaterialCar->click();
+        weighDone = screen.weighDone;
+    };
+    w->BtnNFCClick();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("nfc未绑定商品 请选择启运地！"), QStringLiteral("铁屑 (场地2 )")}));
+    EXPECT_EQ(it.count(QStringLiteral("api/inloadgood/getInLoadGoodByLoadId")), 1);
+    ASSERT_EQ(it.count(QStringLiteral("api/nfc/add")), 1);
+    const QJsonObject sent = it.requestsTo(QStringLiteral("api/nfc/add")).first().json();
+    EXPECT_EQ(sent.value("nfcid").toString(), QStringLiteral("000000FF"));
+    EXPECT_EQ(sent.value("loadId1").toString(), QStringLiteral("L2"));
+    EXPECT_EQ(sent.value("goodsName").toString(), QStringLiteral("铁屑"));
+    EXPECT_TRUE(weighDone);
+    ASSERT_EQ(weighs.size(), 1u);
+    EXPECT_EQ(weighs[0].cardSerial, QStringLiteral("SN1"));
+}
+
+TEST_F(BindingScreen, BindRefusalsBindNothing)
+{
+    origins(Origins(3));
+    it.reply(QStringLiteral("api/inloadgood/getInLoadGoodByLoadId"), ItResult({}));
+    it.reply(QStringLiteral("api/nfc/getAllNFC"), ItResult({}));
+    QStringList texts;
+    drive = [&](QDialog &d) {
+        auto &screen = static_cast<TFrmNFCMaterialCar &>(d);
+        screen.BtnNFCMaterialCar->click();
+        texts << screen.edt_msgNfc->text();
+        swipe(screen, QStringLiteral("255"));
+        ClickTile(screen.AdvLV1, 0);  // its goods cannot be fetched
+        texts << screen.edt_msgNfc->text() << screen.edt_tempName->text();
+        screen.BtnNFCMaterialCar->click();
+        texts << screen.edt_msgNfc->text();
+        // The card lookup of the binding fails: its text stays, nothing is bound.
+        screen.edt_goodsName->setText(QStringLiteral("铁屑"));
+        it.replyOnce(QStringLiteral("api/nfc/getAllNFC"), FakeReply::httpStatus(500));
+        screen.BtnNFCMaterialCar->click();
+        texts << QString::number(screen.BtnNFCMaterialCar->isEnabled());
+    };
+    w->BtnNFCClick();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("必须先刷卡才能绑定物料!"), QStringLiteral("卸载地场地1获取绑定商品失败!"),
+                                  QStringLiteral(" 商品缺失 (场地1 )"), QStringLiteral("必须选择启运地，才能绑定物料!"),
+                                  QStringLiteral("1")}));
+    EXPECT_EQ(it.count(QStringLiteral("api/nfc/add")), 0);
+    EXPECT_TRUE(weighs.empty());
+
+    w->lbl_inputPlate->setText(QStringLiteral("出场过磅"));
+    s.office.reply(QStringLiteral("api/sys/getBaseWeightPage"),
+                   Page({QJsonObject{{"id", "W1"}, {"nfcId", "000000FF"}, {"nfcUuid", "SN1"}, {"arriveType", "01内转称重"}}}));
+    QString text;
+    drive = [&](QDialog &d) {
+        auto &screen = static_cast<TFrmNFCMaterialCar &>(d);
+        screen.BtnNFCMaterialCar->click();
+        text = screen.edt_msgNfc->text();
+    };
+    w->BtnNFCClick();
+    EXPECT_EQ(text, QStringLiteral("必须先过空车，才需要绑卡!"));
+}
+
+class SelectionScreen : public CardScreenStation {
+protected:
+    static QJsonObject delivery(int i, const QString &mark = QStringLiteral("2"), const QString &goods = QStringLiteral("矿石"))
+    {
+        return QJsonObject{{"id", QStringLiteral("D%1").arg(i)}, {"deliverNo", QStringLiteral("FH-%1").arg(i)},
+                           {"carNumber", QStringLiteral("外船%1").arg(i)}, {"goodsId", "G1"}, {"goodsName", goods},
+                           {"flag", "1"}, {"mark", mark}};
+    }
+    // Opens the selection screen directly and runs f on it.
+    void open(const QString &state, const std::function<void(TFrmHalden2_ShipOutside &)> &f)
+    {
+        TFrmHalden2_ShipOutside screen(*w);
+        screen.edt_carNo->setText(kPlate);
+        screen.lbl_inputPlate->setText(state);
+        screen.show();
+        f(screen);
+    }
+};
+
+TEST_F(SelectionScreen, DeliveriesAsTilesAndTheChosenOnesTexts)
+{
+    QJsonArray nine;
+    for (int i = 1; i <= 9; ++i)
+        nine << delivery(i, i == 2 ? QStringLiteral("3") : i == 3 ? QStringLiteral(" 3") : QStringLiteral("2"),
+                         i == 4 ? QString() : QStringLiteral("矿石"));
+    hl2.reply(QStringLiteral("api/sys/getWhDeliverPage"), Page(nine));
+    open(QStringLiteral("进场过磅"), [&](TFrmHalden2_ShipOutside &screen) {
+        EXPECT_EQ(screen.AdvLV1->count(), 9);
+        EXPECT_EQ(screen.height(), 500 + 20 + 280);
+        const struct {
+            int row;
+            QString tempName;
+        } cases[] = {
+            {0, QStringLiteral("矿石 (外船1) 外部装船")},
+            {1, QStringLiteral("矿石 (外船2) 外部卸船")},
+            {2, QStringLiteral("矿石 (外船3) ")},
+            {3, QStringLiteral(" 商品缺失 (外船4) 外部装船")},
+        };
+        for (const auto &c : cases) {
+            ClickTile(screen.AdvLV1, c.row);
+            EXPECT_EQ(screen.edt_tempName->text(), c.tempName) << c.row;
+        }
+        EXPECT_EQ(screen.Edt_loadNo1->text(), QStringLiteral("FH-4"));
+        screen.BtnNFCMaterialCar->click();
+        EXPECT_EQ(screen.edt_msgNfc->text(), QStringLiteral("必须选择船号，才能有商品过磅"));
+    });
+    const QJsonObject filter = hl2.requestsTo(QStringLiteral("api/sys/getWhDeliverPage")).first().json();
+    EXPECT_EQ(filter.value("markStart").toString(), QStringLiteral("2"));
+    EXPECT_EQ(filter.value("markEnd").toString(), QStringLiteral("3"));
+    EXPECT_EQ(filter.value("flagStart").toString(), QStringLiteral("1"));
+    EXPECT_EQ(filter.value("flagEnd").toString(), QStringLiteral("3"));
+}
+
+TEST_F(SelectionScreen, RefusalsWithoutDeliveriesOrWithAFirstWeighing)
+{
+    hl2.reply(QStringLiteral("api/sys/getWhDeliverPage"), Page({}));
+    open(QStringLiteral("进场过磅"), [&](TFrmHalden2_ShipOutside &screen) {
+        EXPECT_EQ(screen.edt_msgNfc->text(), QStringLiteral("外船船号 获取失败"));
+        screen.BtnNFCMaterialCar->click();
+        EXPECT_EQ(screen.edt_msgNfc->text(), QStringLiteral("必须选择船号，才能有商品过磅"));
+    });
+    hl2.reply(QStringLiteral("api/sys/getWhDeliverPage"), Page({delivery(1)}));
+    s.office.reply(QStringLiteral("api/sys/getBaseWeightPage"), Page({QJsonObject{{"id", "W1"}, {"arriveType", "40外船过磅"}}}));
+    open(QStringLiteral("出场过磅"), [&](TFrmHalden2_ShipOutside &screen) {
+        ClickTile(screen.AdvLV1, 0);
+        screen.BtnNFCMaterialCar->click();
+        EXPECT_EQ(screen.edt_msgNfc->text(), QStringLiteral("外船已首次过磅，请确认后【点击关闭，再次点击外船过磅】"));
+        EXPECT_FALSE(screen.weighDone);
+    });
+    EXPECT_EQ(s.office.count(QStringLiteral("api/sys/saveBaseWeight")), 0);
+}
