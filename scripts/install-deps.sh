@@ -18,6 +18,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev libxkbcommon-dev libqt6svg6
   libcurl4-openssl-dev libqrencode-dev libespeak-ng-dev espeak-ng-data
   libmodbus-dev libcpp-httplib-dev
+  qt6-webengine-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   "${OFFICE[@]}" libreoffice-dev poppler-utils fonts-noto-cjk
   xvfb xauth dbus-daemon

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class TFrmConfig_carCamera;
 class TKTCamera;
 class TPLC_XinJe;
 class TModbusTcpClient;
@@ -280,6 +281,13 @@ public:
 
     // Settings dialogs 1..4 (refused while a lane shows a plate, then the operator password).
     void ShowSettingsDialog(int kind);
+    // Settings windows ---------------------------------------------------------------------------
+    // Shows the window of settings kind 1, 2 or 4; true when the operator confirmed it (kind 1:
+    // the station settings then hold the window's values).
+    bool RunSettingsWindow(int kind);
+    // Station settings into the station settings window's controls (toWindow), or back.
+    void CopyStationSettings(TFrmConfig_carCamera &win, bool toWindow);
+    // End of settings windows ----------------------------------------------------------------
     // Runs one Ctrl shortcut by its virtual-key code.
     void HandleCtrlKey(int virtualKey);
 
@@ -394,6 +402,24 @@ protected:
     void customEvent(QEvent *event) override;
 public:
     // End of lane A road ------------------------------------------------------------------------
+
+    // Reprint ------------------------------------------------------------------------------------
+    // Reprints the ticket of a stored weighing, chosen by its business type and step, on a copy of
+    // the record (marked "补打", print time of the step or now); the caller's record stays as it
+    // was. True when a ticket printer ran and answered true.
+    bool ReprintTicketByBusinessType(TPWBaseWeight &record, const QString &mode, const QString &printerName,
+                                     bool printTimeNow);
+    bool ReprintHL2InsideWeighTicket(TPWBaseWeight &record, const QString &mode, const QString &printerName,
+                                     bool printTimeNow);
+    bool ReprintHL2ShipTicket(TPWBaseWeight &record, const QString &mode, const QString &printerName,
+                              bool printTimeNow);
+    // Both reprint buttons (sender: the clicked one) reprint lane A's weight-info record.
+    void BtnPrintBDAClick(QPushButton *sender);
+    // The weight-info ticket of a lane (info, reprint); empty: this build prints none.
+    std::function<bool(TVCarWeightInfo &info, bool reprint)> weightInfoTicketHook;
+    // The pause that keeps a failed reprint's text readable; tests may record it instead.
+    std::function<void(int ms)> reprintPauseHook;
+    // End of reprint -----------------------------------------------------------------------------
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -56,6 +56,8 @@ void TFrmMain_publicWeight::InstallLaneARoad()
     wire(BtnCarInput, [this] { BtnCarInputClick(); });
     wire(BtnClearA, [this] { BtnClearAClick(); });
     wire(BtnTestA, [this] { BtnTestAClick(); });
+    wire(BtnPrintBDA, [this] { BtnPrintBDAClick(BtnPrintBDA); });
+    wire(BtnPrintBDB, [this] { BtnPrintBDAClick(BtnPrintBDB); });
     wire(BtnTestB, [this] { BtnTestBClick(); });
     wire(BtnG1, [this] { BtnGnClick(1); });
     wire(BtnG2, [this] { BtnGnClick(2); });

@@ -134,26 +134,24 @@ void TFrmMain_publicWeight::ShowSettingsDialog(int kind)
         BtnTestA->show();
         return;
     }
-    if (settingsWindowHook) {
-        if (settingsWindowHook(kind)) {
-            LoadSaveSettings(1);
-            if (kind == 1) {
-                ConnectDevices(0);
-                auto retime = [](QTimer *t, int interval) {
-                    if (interval > 0 && t->interval() != interval)
-                        t->setInterval(interval);
-                };
-                retime(weightTimer, Console::TimerInterval(weightIPRate, 700));
-                retime(rasterTimer, Console::TimerInterval(rasterIPRate, 800));
-                retime(inputTimer, Console::TimerInterval(aInterval, 10000));
-                retime(outputTimer, Console::TimerInterval(bInterval, 10000));
-            } else {
-                LoadBackendConfiguration();
-            }
-        }
+    const bool confirmed = settingsWindowHook ? settingsWindowHook(kind) : RunSettingsWindow(kind);
+    if (!confirmed)
         return;
+    LoadSaveSettings(1);
+    if (kind == 1) {
+        // The lanes are not reset and the back-office configuration is not reloaded.
+        ConnectDevices(0);
+        auto retime = [](QTimer *t, int interval) {
+            if (interval > 0 && t->interval() != interval)
+                t->setInterval(interval);
+        };
+        retime(weightTimer, Console::TimerInterval(weightIPRate, 700));
+        retime(rasterTimer, Console::TimerInterval(rasterIPRate, 800));
+        retime(inputTimer, Console::TimerInterval(aInterval, 10000));
+        retime(outputTimer, Console::TimerInterval(bInterval, 10000));
+    } else {
+        LoadBackendConfiguration();
     }
-    AddMemoLog(QStringLiteral("设置窗口不可用"));
 }
 
 void TFrmMain_publicWeight::ClearLaneRecords(bool laneA)

@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <QElapsedTimer>
+#include <QSaveFile>
 #include <mutex>
 
 namespace {
@@ -12,6 +13,8 @@ std::once_flag g_curlInit;
 
 struct Transfer {
     QByteArray body;
+    const std::function<bool(const char *, qsizetype)> *sink = nullptr;
+    qint64 received = 0;
     QList<QByteArray> headers;
     qint64 lastActivityMs = 0;
     curl_off_t uploaded = 0;
@@ -45,8 +48,15 @@ QByteArray curlHeaderLine(QByteArray line)
 size_t onBody(char *ptr, size_t size, size_t n, void *user)
 {
     auto *t = static_cast<Transfer *>(user);
-    t->body.append(ptr, static_cast<qsizetype>(size * n));
+    const auto bytes = static_cast<qsizetype>(size * n);
     t->lastActivityMs = t->clock.elapsed();
+    t->received += bytes;
+    if (t->sink && *t->sink) {
+        if (!(*t->sink)(ptr, bytes))
+            return 0; // curl ends the transfer with a write error
+    } else {
+        t->body.append(ptr, bytes);
+    }
     return size * n;
 }
 
@@ -83,7 +93,11 @@ HttpResponse perform(const HttpRequest &req)
         return res;
     }
     Transfer t;
+    t.sink = &req.bodySink;
     t.clock.start();
+    const qint64 totalLimitMs = req.totalTimeoutMs > 0
+                                    ? req.totalTimeoutMs
+                                    : qint64(qMax(1, req.connectTimeoutMs)) + qMax(1, req.readTimeoutMs);
     char errbuf[CURL_ERROR_SIZE] = {0};
     const QByteArray url = req.url.trimmed().toUtf8();
     curl_slist *headers = nullptr;
@@ -123,6 +137,7 @@ HttpResponse perform(const HttpRequest &req)
     CURLcode result = CURLE_OK;
     bool done = false;
     bool readTimedOut = false;
+    bool totalTimedOut = false;
     qint64 connectedAtMs = -1;
     while (!done) {
         int running = 0;
@@ -151,18 +166,34 @@ HttpResponse perform(const HttpRequest &req)
             readTimedOut = true;
             break;
         }
-        curl_multi_poll(multi, nullptr, 0, 20, nullptr);
+        if (now >= totalLimitMs) {
+            totalTimedOut = true;
+            break;
+        }
+        curl_multi_poll(multi, nullptr, 0, kPumpSliceMs, nullptr);
+        // The console runs while the peer is waited for; what the peer sends meanwhile waits
+        // in the socket and is taken at the next turn, before the time-outs are looked at.
+        PumpMessages();
     }
 
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_off_t announced = -1;
+    curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
     if (readTimedOut) {
         res.timedOut = true;
         res.error = QStringLiteral("Read timed out");
+    } else if (totalTimedOut) {
+        res.timedOut = true;
+        res.error = QStringLiteral("Timed out after %1 ms in all").arg(totalLimitMs);
     } else if (result != CURLE_OK) {
         res.timedOut = result == CURLE_OPERATION_TIMEDOUT;
         res.refused = result == CURLE_COULDNT_CONNECT || result == CURLE_COULDNT_RESOLVE_HOST;
         res.error = QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(result));
+    } else if (announced >= 0 && t.received < announced && req.method != "HEAD") {
+        // curl reports a body cut short on most paths; this keeps a short answer from ever
+        // passing as whole.
+        res.error = QStringLiteral("answer cut short: %1 of %2 bytes").arg(t.received).arg(announced);
     } else {
         res.transportOk = status > 0;
         res.status = static_cast<int>(status);
@@ -187,18 +218,74 @@ HttpResponse HttpExchange(const HttpRequest &request)
     return res;
 }
 
-bool HttpDownload(const QString &url, QByteArray &bytes, QString *error, int timeoutMs)
+namespace {
+HttpRequest downloadRequest(const QString &url, int idleTimeoutMs, int totalTimeoutMs)
 {
     HttpRequest req;
     req.url = url;
-    req.connectTimeoutMs = timeoutMs;
-    req.readTimeoutMs = timeoutMs;
-    const HttpResponse res = HttpExchange(req);
-    if (!res.success()) {
+    req.connectTimeoutMs = idleTimeoutMs;
+    req.readTimeoutMs = idleTimeoutMs;
+    req.totalTimeoutMs = totalTimeoutMs;
+    return req;
+}
+
+bool downloadFailed(const HttpResponse &res, QString *error)
+{
+    if (res.success())
+        return false;
+    if (error)
+        *error = res.transportOk ? QStringLiteral("HTTP %1").arg(res.status) : res.error;
+    return true;
+}
+} // namespace
+
+bool HttpDownload(const QString &url, QByteArray &bytes, QString *error, int timeoutMs)
+{
+    const HttpResponse res = HttpExchange(downloadRequest(url, timeoutMs, kDownloadTotalLimitMs));
+    if (downloadFailed(res, error))
+        return false;
+    bytes = res.body;
+    return true;
+}
+
+bool HttpDownloadToFile(const QString &url, const QString &targetPath, QString *error, int idleTimeoutMs)
+{
+    if (targetPath.isEmpty()) {
         if (error)
-            *error = res.transportOk ? QStringLiteral("HTTP %1").arg(res.status) : res.error;
+            *error = QStringLiteral("no target file");
         return false;
     }
-    bytes = res.body;
+    // QSaveFile writes beside the target and renames only on commit; without a commit its
+    // temporary file is removed.
+    QSaveFile file(targetPath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    HttpRequest req = downloadRequest(url, idleTimeoutMs, kFileDownloadTotalLimitMs);
+    QString writeError;
+    req.bodySink = [&](const char *data, qsizetype size) {
+        if (file.write(data, size) == size)
+            return true;
+        writeError = file.errorString();
+        return false;
+    };
+    const HttpResponse res = HttpExchange(req);
+    if (!writeError.isEmpty()) {
+        file.cancelWriting();
+        if (error)
+            *error = writeError;
+        return false;
+    }
+    if (downloadFailed(res, error)) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
     return true;
 }

@@ -3,8 +3,13 @@
 #include <QList>
 #include <QString>
 
-// One blocking HTTP exchange over libcurl, one client per request. Pending window messages
-// are pumped before and after the exchange (never during). Header lines are sent exactly as
+#include <functional>
+
+// One HTTP exchange over libcurl, one client per request, synchronous for its caller. Window
+// messages are pumped before, after and all through the wait (every kPumpSliceMs), so the
+// console's timers and clicks run meanwhile and may start nested requests (each has its own
+// client). Besides the connect and read time-outs every call has a total time limit, so a
+// peer that trickles bytes cannot hold it. Header lines are sent exactly as
 // given, in order ("Token: a" and "token: a" stay two lines). Only http and https addresses;
 // https verifies certificates; redirects are not followed.
 struct HttpRequest {
@@ -15,12 +20,17 @@ struct HttpRequest {
     int connectTimeoutMs = 5000;     // to establish the connection
     int readTimeoutMs = 10000;       // longest wait for the answer's next bytes
     bool http10 = false;             // speak HTTP/1.0
+    // Limit on the whole call; 0: connect + read time-out.
+    int totalTimeoutMs = 0;
+    // When set, the answer's body goes here piece by piece instead of into HttpResponse::body;
+    // false stops the transfer (a failure).
+    std::function<bool(const char *data, qsizetype size)> bodySink;
 };
 
 struct HttpResponse {
     bool transportOk = false;        // an HTTP answer arrived (any status)
     int status = 0;                  // HTTP status; 0 without an answer
-    bool timedOut = false;           // connect or read time-out
+    bool timedOut = false;           // connect, read or total time-out
     bool refused = false;            // the connection could not be made
     QByteArray body;
     QList<QByteArray> headerLines;   // the answer's header lines, without the status line
@@ -29,5 +39,19 @@ struct HttpResponse {
 };
 
 HttpResponse HttpExchange(const HttpRequest &request);
+
+// Total limits of the file downloads: they keep their idle limit (timeoutMs) and may take this
+// long in all, generous for a picture or an update package on a slow line.
+constexpr int kDownloadTotalLimitMs = 5 * 60 * 1000;
+constexpr int kFileDownloadTotalLimitMs = 60 * 60 * 1000;
+
 // GET of a file's bytes; false with a reason on a transport failure or a status other than 2xx.
+// timeoutMs bounds the connect and every silence; kDownloadTotalLimitMs the whole download.
 bool HttpDownload(const QString &url, QByteArray &bytes, QString *error = nullptr, int timeoutMs = 10000);
+
+// GET of a file straight to disk: written to a temporary file beside targetPath and renamed to
+// targetPath only when a 2xx answer arrived whole (every announced byte). A failure, another
+// status or a cut transfer leaves no temporary file and targetPath as it was. Only http and
+// https. idleTimeoutMs bounds the connect and every silence; kFileDownloadTotalLimitMs the whole.
+bool HttpDownloadToFile(const QString &url, const QString &targetPath, QString *error = nullptr,
+                        int idleTimeoutMs = 10000);

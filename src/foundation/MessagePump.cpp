@@ -1,6 +1,7 @@
 #include "MessagePump.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QThread>
 
@@ -29,4 +30,17 @@ void SetMessagePumpHook(std::function<void()> hook)
 {
     QMutexLocker lock(&g_mutex);
     g_hook = std::move(hook);
+}
+
+void PumpWait(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        PumpMessages();
+        const qint64 left = ms - clock.elapsed();
+        if (left <= 0)
+            return;
+        QThread::msleep(static_cast<unsigned long>(qMin<qint64>(left, kPumpSliceMs)));
+    }
 }

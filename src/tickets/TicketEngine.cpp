@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cmath>
 
 namespace {
 
@@ -178,6 +179,12 @@ void keepTicketSheetOnly(OfficeApplication &app, const QString &ticketName)
     }
 }
 
+void hideRows(OfficeApplication &app, int top, int bottom)
+{
+    for (int row = top; row <= bottom; ++row)
+        app.setRowHeight(row, 0);
+}
+
 void insertQrPicture(OfficeApplication &app, const TicketJob &job, const QString &templateFolder)
 {
     const QString folder = job.qrFolder.isEmpty() ? templateFolder : job.qrFolder;
@@ -192,10 +199,62 @@ void insertQrPicture(OfficeApplication &app, const TicketJob &job, const QString
     }
     if (!QFileInfo::exists(fileName))
         return;
-    const OfficeRect range = app.rangeRect(job.qrTop, job.qrLeft, job.qrBottom, job.qrRight);
+    TicketRange target{job.qrTop, job.qrLeft, job.qrBottom, job.qrRight};
+    int mergedRow = 0, mergedColumn = 0;
+    if (ParseCellAddress(job.qrMergedCell, mergedRow, mergedColumn) && app.mergeAreaColumns(mergedRow, mergedColumn) > 1) {
+        // The site's layout has room for the code beside the head cells: the block goes.
+        hideRows(app, target.top, target.bottom);
+        target = job.qrMergedRange;
+    }
+    const OfficeRect range = app.rangeRect(target.top, target.left, target.bottom, target.right);
     const int picture = app.insertPicture(fileName);
     const double side = range.height > range.width ? range.width - 6 : range.height - 6;
-    app.placePicture(picture, false, OfficeRect{range.left + 5, range.top + 5, side, side});
+    OfficeRect place{range.left + 5, range.top + 5, side, side};
+    if (job.qrCentred) {
+        if (range.height > range.width)
+            place.top = range.top + std::trunc((range.height - side) / 2);
+        else
+            place.left = range.left + std::trunc((range.width - side) / 2);
+    }
+    app.placePicture(picture, false, place);
+}
+
+void insertLogo(OfficeApplication &app, const TicketJob &job)
+{
+    int row = 0, column = 0;
+    if (job.logoFile.isEmpty() || !QFileInfo::exists(job.logoFile) || !ParseCellAddress(job.logoCell, row, column))
+        return;
+    const OfficeRect anchor = app.rangeRect(row, column, row, column);
+    const int picture = app.insertPicture(job.logoFile);
+    // No size: the picture keeps its own.
+    app.placePicture(picture, false, OfficeRect{anchor.left + job.logoLeft, anchor.top + job.logoTop, 0, 0});
+}
+
+void writeCells(TicketSheet &sheet, const TicketCells &cells)
+{
+    for (const TicketCell &cell : cells)
+        sheet.set(cell.address, cell.value);
+}
+
+void writeCellMap(TicketSheet &sheet, const TicketJob &job, const QString &printTime)
+{
+    TicketCells cells;
+    if (!job.printTimeCell.isEmpty())
+        cells << TicketCell{job.printTimeCell, printTime};
+    cells << job.cells;
+    for (const TicketProbe &probe : job.probes) {
+        if (sheet.text(probe.address).compare(probe.text, Qt::CaseInsensitive) != 0)
+            continue;
+        for (TicketCell &cell : cells)
+            for (const auto &move : probe.moves)
+                if (cell.address == move.first) {
+                    cell.address = move.second;
+                    break;
+                }
+    }
+    writeCells(sheet, cells);
+    for (int row : job.hiddenRows)
+        sheet.hideRow(row);
 }
 
 } // namespace
@@ -326,13 +385,20 @@ bool RunTicket(const QString &mode, const QString &printerName, TicketJob &job, 
         app->setCaption(job.caption);
 
         TicketSheet sheet(*app);
+        writeCells(sheet, job.beforeTitle);
         applyTitleRule(sheet, job, settings);
+        insertLogo(*app, job);
+        writeCellMap(sheet, job, printTime);
         if (job.writeCells)
             job.writeCells(sheet, printTime, settings);
         if (job.beforeQr)
             job.beforeQr(sheet, job, settings);
-        if (job.qrPicture)
-            insertQrPicture(*app, job, job.templateFolder);
+        if (job.qrPicture) {
+            if (job.qrSwitched && settings.qrcodeInternalTransfer != "1")
+                hideRows(*app, job.qrTop, job.qrBottom);
+            else
+                insertQrPicture(*app, job, job.templateFolder);
+        }
 
         app->setSaved(true);
         if (leaveOpen) {

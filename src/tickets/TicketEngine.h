@@ -48,6 +48,27 @@ private:
 // "B13" -> row 13, column 2; false for anything else.
 bool ParseCellAddress(const QString &address, int &row, int &column);
 
+// One cell of a printer's cell map: the value written into the cell at the address.
+struct TicketCell {
+    QString address;
+    QString value;
+};
+using TicketCells = QList<TicketCell>;
+
+// A layout probe: the template's text at address (compared without regard to case) tells two
+// site layouts apart. When it matches, the cells of the map named in moves are written to the
+// other address instead (all moves at once, so a column of cells can move down by a row).
+struct TicketProbe {
+    QString address;
+    QString text;
+    QList<QPair<QString, QString>> moves;
+};
+
+// A cell range, rows and columns counted from 1.
+struct TicketRange {
+    int top = 0, left = 0, bottom = 0, right = 0;
+};
+
 struct TicketJob {
     QString templateFolder;
     QString templateFile;   // e.g. "进场过磅单.xlsx"
@@ -69,8 +90,32 @@ struct TicketJob {
     QString printTime;      // the record's, trimmed
     QString reprintMark;    // the record's, trimmed
 
+    // Written before the title rule (a printer that retitles its ticket).
+    TicketCells beforeTitle;
+    // The cell map, written in order after the title rule: the print time first (when the
+    // ticket shows it), then the cells, then the hidden rows. The probes are read before.
+    QString printTimeCell;
+    TicketCells cells;
+    QList<TicketProbe> probes;
+    QList<int> hiddenRows;
+
+    // A picture at its own size (a site logo): anchored at the cell, moved by the offsets in
+    // points. A missing file leaves the ticket without it.
+    QString logoFile;
+    QString logoCell;
+    double logoLeft = 0, logoTop = 0;
+
     // The QR picture, when the ticket has one.
     bool qrPicture = false;
+    // The picture only when qrcodeInternalTransfer is "1"; otherwise the rows of its range are
+    // hidden.
+    bool qrSwitched = false;
+    // When this cell is merged across columns the picture goes into qrMergedRange instead, and
+    // the rows of the usual range are hidden. Chosen only once the bitmap exists.
+    QString qrMergedCell;
+    TicketRange qrMergedRange;
+    // The square is centred along the range's longer side (5 points in on the other side).
+    bool qrCentred = false;
     QString qrText;
     QString qrNumber;       // weighing number for the bitmap's file name
     QString qrFolder;       // folder of the bitmap; empty: the template folder

@@ -8,7 +8,21 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
 #include <thread>
+
+#include "FakeBackOffice.h"
 
 namespace {
 LoopbackHttpServer::Answer answer(int status, const QByteArray &body, int delayMs = 0)
@@ -21,10 +35,12 @@ LoopbackHttpServer::Answer answer(int status, const QByteArray &body, int delayM
 }
 
 // Takes one connection on 127.0.0.1, keeps the request's bytes exactly as they arrived and
-// answers 200. The HTTP server library folds header names and drops empty values; this does not.
+// answers through respond (by default 200 "ok"). The HTTP server library folds header names and
+// drops empty values, and always answers whole; this does neither.
 class RawRequestCapture {
 public:
-    RawRequestCapture()
+    using Respond = std::function<void(int connection)>;
+    explicit RawRequestCapture(Respond respond = {}) : m_respond(std::move(respond))
     {
         m_listener = ListenOnLoopback(m_port, 1);
         if (m_listener < 0)
@@ -39,6 +55,7 @@ public:
         ::close(m_listener);
     }
     int port() const { return m_port; }
+    QString url(const char *path = "/x") const { return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path); }
     // Valid once the exchange is over.
     QByteArray bytes() const { return m_bytes; }
 
@@ -65,16 +82,31 @@ private:
                 break;
             m_bytes.append(buf, n);
         }
-        const char reply[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
-        ::send(conn, reply, sizeof(reply) - 1, MSG_NOSIGNAL);
+        if (m_respond) {
+            m_respond(conn);
+        } else {
+            const char reply[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+            ::send(conn, reply, sizeof(reply) - 1, MSG_NOSIGNAL);
+        }
         ::close(conn);
     }
 
+    Respond m_respond;
     int m_listener = -1;
     int m_port = 0;
     std::thread m_thread;
     QByteArray m_bytes;
 };
+
+bool sendText(int connection, const QByteArray &text)
+{
+    return ::send(connection, text.constData(), size_t(text.size()), MSG_NOSIGNAL) == text.size();
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
 
 } // namespace
 
@@ -246,11 +278,12 @@ TEST(HttpTransport, OnlyHttpAndHttpsAddressesAreUsed)
     EXPECT_TRUE(HttpExchange(upper).success());
 }
 
-// Pending window messages run just before and just after the exchange.
-TEST(HttpTransport, PumpsMessagesBeforeAndAfter)
+// Pending window messages run before, all through and after the exchange; with no GUI the
+// installed hook is what runs.
+TEST(HttpTransport, PumpsMessagesBeforeDuringAndAfter)
 {
     LoopbackHttpServer server;
-    server.setDefaultAnswer(answer(200, "ok"));
+    server.setDefaultAnswer(answer(200, "ok", 300));
     std::vector<size_t> requestsSeenByPump;
     SetMessagePumpHook([&] { requestsSeenByPump.push_back(server.requests().size()); });
     HttpRequest req;
@@ -258,7 +291,145 @@ TEST(HttpTransport, PumpsMessagesBeforeAndAfter)
     const HttpResponse res = HttpExchange(req);
     SetMessagePumpHook({});
     EXPECT_TRUE(res.success());
-    EXPECT_EQ(requestsSeenByPump, (std::vector<size_t>{0, 1}));
+    ASSERT_FALSE(requestsSeenByPump.empty());
+    EXPECT_EQ(requestsSeenByPump.front(), 0u);
+    EXPECT_EQ(requestsSeenByPump.back(), 1u);
+    // Pumped every few milliseconds while the answer was awaited, not just twice.
+    EXPECT_GT(std::count(requestsSeenByPump.begin(), requestsSeenByPump.end(), 1u), 5);
+}
+
+// While a request waits for a slow back office, a timer tick and a click posted from outside
+// run, in the order they came; the tick may itself make a request (nested, its own client);
+// the waiting request still gets its answer.
+TEST(HttpTransport, ConsoleRunsWhileARequestWaitsAndRequestsNest)
+{
+    FakeBackOffice office;
+    office.reply(QStringLiteral("slow"), FakeReply::delayed(2000, R"({"code":0,"who":"slow"})"));
+    office.reply(QStringLiteral("quick"), FakeReply::json(R"({"code":0,"who":"quick"})"));
+    QStringList seen;
+    bool tickStarted = false;
+    std::atomic<bool> ticked{false};
+
+    QPushButton button;
+    button.resize(80, 30);
+    button.show();
+    QObject::connect(&button, &QPushButton::clicked, [&] { seen << QStringLiteral("click"); });
+
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (tickStarted || office.count(QStringLiteral("slow")) == 0)
+            return; // not yet waiting
+        tickStarted = true;
+        seen << QStringLiteral("tick");
+        HttpRequest nested;
+        nested.url = office.baseUrl() + QStringLiteral("quick");
+        const HttpResponse res = HttpExchange(nested);
+        seen << QStringLiteral("nested %1 %2").arg(res.status).arg(QString::fromUtf8(res.body));
+        ticked = true;
+    });
+    timer.start();
+
+    // The click comes from another thread once the tick has run, as a mouse would post it.
+    std::thread poster([&] {
+        QElapsedTimer waited;
+        waited.start();
+        while (!ticked && waited.elapsed() < 10000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const QPointF at(10, 10);
+        QCoreApplication::postEvent(&button, new QMouseEvent(QEvent::MouseButtonPress, at, button.mapToGlobal(at),
+                                                             Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(&button, new QMouseEvent(QEvent::MouseButtonRelease, at, button.mapToGlobal(at),
+                                                             Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    });
+
+    HttpRequest slow;
+    slow.url = office.baseUrl() + QStringLiteral("slow");
+    slow.connectTimeoutMs = 5000;
+    slow.readTimeoutMs = 5000;
+    const HttpResponse res = HttpExchange(slow);
+    poster.join();
+    timer.stop();
+    seen << QStringLiteral("answer %1 %2").arg(res.status).arg(QString::fromUtf8(res.body));
+
+    EXPECT_EQ(seen.join(QStringLiteral(" | ")).toStdString(),
+              R"(tick | nested 200 {"code":0,"who":"quick"} | click | answer 200 {"code":0,"who":"slow"})");
+}
+
+// A peer that sends one byte every 400 ms never lets the read time-out strike; the total limit
+// (connect + read time-out) ends the call.
+TEST(HttpTransport, TricklingPeerEndsAtTheTotalLimit)
+{
+    std::atomic<bool> clientGone{false};
+    RawRequestCapture peer([&](int connection) {
+        if (!sendText(connection, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n"))
+            return;
+        for (int i = 0; i < 100 && sendText(connection, "x"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        clientGone = true;
+    });
+    ASSERT_GT(peer.port(), 0);
+    HttpRequest req;
+    req.url = peer.url();
+    req.connectTimeoutMs = 1000;
+    req.readTimeoutMs = 1500;
+    QElapsedTimer clock;
+    clock.start();
+    const HttpResponse res = HttpExchange(req);
+    const qint64 took = clock.elapsed();
+    EXPECT_FALSE(res.transportOk);
+    EXPECT_TRUE(res.timedOut);
+    EXPECT_GE(took, 2400);
+    EXPECT_LT(took, 10000); // the whole answer would take 40 s
+}
+
+// The file appears only when a 2xx answer came whole; otherwise neither it nor a temporary file
+// is left, and a file already there stays as it was.
+TEST(HttpTransport, DownloadToFileOnlyKeepsWholeAnswers)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString target = folder.filePath(QStringLiteral("package.zip"));
+    QByteArray payload(300 * 1024, '\0');
+    for (qsizetype i = 0; i < payload.size(); ++i)
+        payload[i] = char(i * 13);
+    LoopbackHttpServer server;
+    server.setAnswer("/package.zip", answer(200, payload));
+    server.setAnswer("/gone.zip", answer(404, "missing"));
+
+    QString error;
+    ASSERT_TRUE(HttpDownloadToFile(server.baseUrl() + "/package.zip", target, &error)) << error.toStdString();
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), payload);
+    file.close();
+    EXPECT_EQ(filesIn(folder.path()), QStringList{QStringLiteral("package.zip")});
+
+    // A reply announcing more bytes than it sends, then hanging up.
+    RawRequestCapture cut([](int connection) { sendText(connection, "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\npartial"); });
+    struct Case { QString url; QString error; };
+    const Case cases[] = {
+        {server.baseUrl() + "/gone.zip", QStringLiteral("HTTP 404")},
+        {cut.url("/package.zip"), QString()},
+        {QStringLiteral("http://127.0.0.1:%1/package.zip").arg(UnusedLoopbackPort()), QString()},
+        {QStringLiteral("file:///etc/hostname"), QString()},
+    };
+    for (const Case &c : cases) {
+        error.clear();
+        EXPECT_FALSE(HttpDownloadToFile(c.url, target, &error, 2000)) << c.url.toStdString();
+        if (c.error.isEmpty())
+            EXPECT_FALSE(error.isEmpty()) << c.url.toStdString();
+        else
+            EXPECT_EQ(error, c.error);
+        EXPECT_EQ(filesIn(folder.path()), QStringList{QStringLiteral("package.zip")}) << c.url.toStdString();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), payload) << c.url.toStdString();
+        file.close();
+    }
+
+    const QString fresh = folder.filePath(QStringLiteral("fresh.zip"));
+    EXPECT_FALSE(HttpDownloadToFile(server.baseUrl() + "/gone.zip", fresh, &error, 2000));
+    EXPECT_FALSE(QFile::exists(fresh));
 }
 
 TEST(HttpTransport, DownloadFailsOnErrorStatusesAndTransportFailures)

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -16,6 +17,12 @@
 inline QString FixtureSource(const QString &name)
 {
     return QStringLiteral(STATION_SOURCE_DIR) + "/tests/tickets/fixtures/" + name;
+}
+
+// A ticket template the station ships (data/Excel/<name>.fods).
+inline QString ShippedTemplate(const QString &name)
+{
+    return QStringLiteral(STATION_SOURCE_DIR) + "/data/Excel/" + name + ".fods";
 }
 
 inline QString RunTool(const QString &program, const QStringList &args, int timeoutMs = 60000)
@@ -37,16 +44,16 @@ public:
 
     QString path(const QString &name) const { return m_dir.path() + "/" + name; }
 
-    // Turns fixture sources (.fods) into .xlsx files: fixtures[i] -> targets[i].
+    // Turns fixture sources (.fods; a name, or a full path) into .xlsx files: fixtures[i] -> targets[i].
     bool makeTemplates(const QStringList &fixtures, const QStringList &targets)
     {
         QStringList args{"-env:UserInstallation=" + QString::fromLatin1(QUrl::fromLocalFile(path("convert")).toEncoded()),
                          "--headless", "--convert-to", "xlsx", "--outdir", path("converted")};
         for (const QString &f : fixtures)
-            args << FixtureSource(f);
+            args << (QDir::isAbsolutePath(f) ? f : FixtureSource(f));
         RunTool("soffice", args, 120000);
         for (int i = 0; i < fixtures.size(); ++i) {
-            const QString made = path("converted/" + QString(fixtures[i]).replace(".fods", ".xlsx"));
+            const QString made = path("converted/" + QFileInfo(fixtures[i]).completeBaseName() + ".xlsx");
             QFile::remove(targets[i]);
             if (!QFile::copy(made, targets[i]))
                 return false;

@@ -1,6 +1,34 @@
 #pragma once
 // The weighing that the ticket tests print.
+#include <QDir>
+
+#include "UnitHalden2.h"
+#include "UnitInternalTransfer.h"
+#include "UnitPublicWeight.h"
 #include "UnitPublicWeight_BaseWeight.h"
+
+// The three template folders and the logo path pointed at one folder for a test; the previous
+// ones come back when it ends.
+class ScopedTicketFolders {
+public:
+    explicit ScopedTicketFolders(const QString &folder)
+        : m_saved{PWExcelDir, ITExcelDir, HL2ExcelDir, PWLogoPath}
+    {
+        PWExcelDir = ITExcelDir = HL2ExcelDir = folder;
+        PWLogoPath = folder + "/ostrelLogo.png";
+        QDir().mkpath(folder);
+    }
+    ~ScopedTicketFolders()
+    {
+        PWExcelDir = m_saved[0];
+        ITExcelDir = m_saved[1];
+        HL2ExcelDir = m_saved[2];
+        PWLogoPath = m_saved[3];
+    }
+
+private:
+    QStringList m_saved;
+};
 
 inline TPWBaseWeight SampleWeighing()
 {

@@ -5,50 +5,13 @@
 #include <QDir>
 #include <QRegularExpression>
 
-#include "OfficeTestSupport.h"
-#include "TestFolder.h"
-#include "TicketEngine.h"
-#include "TicketTestRecords.h"
+#include "TicketOfficeTest.h"
 #include "Ticket_PublicWeight.h"
 #include "UnitPublicWeight.h"
 
 namespace {
 
-class TicketsOnLibreOffice : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(LibreOfficeInstalled());
-        savedExcelDir = PWExcelDir;
-        PWExcelDir = program.file("Excel");
-        QDir().mkpath(PWExcelDir);
-        TicketHooks().serverTime = [] { return QString(); }; // no back office here: the clock
-        rec = SampleWeighing();
-        rec.printTime = "2026-12-16 08:40:00";
-        pdf = bench.path("ticket.pdf");
-        bench.installOffice(pdf);
-    }
-    void TearDown() override
-    {
-        ResetTicketHooks();
-        PWExcelDir = savedExcelDir;
-    }
-
-    // The line of the PDF text that holds the label.
-    QString line(const QString &text, const QString &label)
-    {
-        for (const QString &l : text.split('\n'))
-            if (l.contains(label))
-                return l.simplified();
-        return QString();
-    }
-
-    ScopedProgramFolder program;
-    OfficeTestBench bench;
-    QString savedExcelDir;
-    TPWBaseWeight rec;
-    QString pdf;
-};
+using TicketsOnLibreOffice = TicketOfficeTest;
 
 TEST_F(TicketsOnLibreOffice, EntryTicketFromAThreeSheetTemplate)
 {

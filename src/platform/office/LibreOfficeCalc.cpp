@@ -517,6 +517,23 @@ public:
         });
     }
 
+    // An inserted graphic has no size of its own in Calc: the one the picture file states (its
+    // pixels at 96 dpi when it states none).
+    static awt::Size naturalSize(const Reference<drawing::XShape> &shape)
+    {
+        Reference<graphic::XGraphic> graphic;
+        Reference<beans::XPropertySet>(shape, UNO_QUERY_THROW)->getPropertyValue("Graphic") >>= graphic;
+        Reference<beans::XPropertySet> graphicProps(graphic, UNO_QUERY_THROW);
+        awt::Size size;
+        graphicProps->getPropertyValue("Size100thMM") >>= size;
+        if (size.Width <= 0 || size.Height <= 0) {
+            awt::Size pixels;
+            graphicProps->getPropertyValue("SizePixel") >>= pixels;
+            size = awt::Size(pixels.Width * 2540 / 96, pixels.Height * 2540 / 96);
+        }
+        return size;
+    }
+
     void placePicture(int picture, bool lockAspectRatio, const OfficeRect &rect) override
     {
         if (picture < 0 || picture >= static_cast<int>(m_pictures.size()))
@@ -526,7 +543,10 @@ public:
         call("ShapeRange", [&] {
             const Reference<drawing::XShape> &shape = m_pictures[picture];
             shape->setPosition(awt::Point(toHmm(rect.left), toHmm(rect.top)));
-            shape->setSize(awt::Size(toHmm(rect.width), toHmm(rect.height)));
+            if (rect.width > 0 && rect.height > 0)
+                shape->setSize(awt::Size(toHmm(rect.width), toHmm(rect.height)));
+            else
+                shape->setSize(naturalSize(shape));
         });
     }
 

@@ -52,6 +52,7 @@ public:
     // Inserts a picture file into the active sheet (the picture is embedded, so the file may be
     // deleted afterwards); returns a handle for placePicture.
     virtual int insertPicture(const QString &filePath) = 0;
+    // A rect without width or height keeps the picture at its own size, placed at left/top.
     virtual void placePicture(int picture, bool lockAspectRatio, const OfficeRect &rect) = 0;
 
     virtual void setSaved(bool saved) = 0;

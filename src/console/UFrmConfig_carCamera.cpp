@@ -1,0 +1,523 @@
+// Station settings window: its controls, the OK checks and the device tests.
+#include "UFrmConfig_carCamera.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "InstallSettings.h"
+#include "NumberText.h"
+#include "SettingsWidgets.h"
+#include "UFrmLocalPrinter.h"
+#include "UFrmMain_publicWeight.h"
+#include "UFrmUrlTest.h"
+#include "UMyUtils.h"
+#include "UnitModbusTcp.h"
+#include "UnitPLC_XinJe.h"
+#include "ketraToolUnit.h"
+
+namespace
+{
+
+QComboBox *makeList(QWidget *parent, const QString &name, const QStringList &items)
+{
+    auto *list = Named(new QComboBox(parent), name);
+    list->addItems(items);
+    return list;
+}
+
+const QStringList kScreens{QStringLiteral("不显示"), QStringLiteral("屏幕1"), QStringLiteral("屏幕2"),
+                           QStringLiteral("屏幕3"), QStringLiteral("屏幕4")};
+const QStringList kRecognition{QStringLiteral("不识别"), QStringLiteral("双向口"), QStringLiteral("入口"),
+                               QStringLiteral("出口"), QStringLiteral("出口向内")};
+const QStringList kUpload{QStringLiteral("不上传"), QStringLiteral("上传"), QStringLiteral("上传忽略")};
+const QStringList kRefresh{QStringLiteral("不刷新"), QStringLiteral("手工刷新"), QStringLiteral("自动刷新")};
+const QStringList kTypes{QStringLiteral("华夏智信"), QStringLiteral("大华ITC"), QStringLiteral("大华IPC")};
+const QStringList kChannels{QString(), QStringLiteral("comm"), QStringLiteral("comm2"), QStringLiteral("comm3"),
+                            QStringLiteral("demo")};
+const QStringList kCurtainInputs{QString(),
+                                 QStringLiteral("X0"),
+                                 QStringLiteral("X1"),
+                                 QStringLiteral("X2"),
+                                 QStringLiteral("X3"),
+                                 QStringLiteral("X4"),
+                                 QStringLiteral("X5"),
+                                 QStringLiteral("X6"),
+                                 QStringLiteral("X7"),
+                                 QStringLiteral("X10"),
+                                 QStringLiteral("X11"),
+                                 QStringLiteral("X12"),
+                                 QStringLiteral("X13")};
+
+} // namespace
+
+int TFrmConfig_carCamera::ItemNumber(const QString &value, int count)
+{
+    const int n = StrToIntDef(value, 0);
+    return n >= 0 && n < count ? n : 0;
+}
+
+int TFrmConfig_carCamera::TypeItem(int code)
+{
+    return code == 23 ? 1 : code == 21 ? 2 : 0;
+}
+
+int TFrmConfig_carCamera::TypeCode(int item)
+{
+    return item == 1 ? 23 : item == 2 ? 21 : 1;
+}
+
+TFrmConfig_carCamera::TFrmConfig_carCamera(QWidget *parent) : TFrmModalBase(parent)
+{
+    setObjectName(QStringLiteral("FrmConfig_carCamera"));
+    setWindowTitle(QStringLiteral("系统设置"));
+    IdTCPClient1 = std::make_unique<TModbusTcpClient>();
+    plc = new TPLC_XinJe(this);
+    BuildWidgets();
+}
+
+TFrmConfig_carCamera::~TFrmConfig_carCamera()
+{
+    // The PLC client is the window's; a failure while letting it go must not stop the close.
+    try {
+        delete plc;
+    } catch (...) {
+    }
+    plc = nullptr;
+}
+
+void TFrmConfig_carCamera::AddCameraRow(QGridLayout *grid, int row, Camera cam, const QString &caption, const char *key,
+                                        bool plate)
+{
+    CameraControls &c = cameras[cam];
+    QWidget *owner = grid->parentWidget();
+    const QString k = QLatin1String(key);
+    grid->addWidget(new QLabel(caption, owner), row, 0);
+    static const char *const ipNames[camCount] = {"edt_weight_aleftIp",  "edt_weight_arightIp", "edt_weight_amidIp",
+                                                  "edt_weight_amidIp2",  "edt_weight_amidIp3",  "edt_weight_bleftIp",
+                                                  "edt_weight_bRightIp", "edt_weight_bMidIp",   "edt_weight_bMidIp2"};
+    c.ip = Named(new QLineEdit(owner), QLatin1String(ipNames[cam]));
+    c.ip->setMinimumWidth(140);
+    grid->addWidget(c.ip, row, 1);
+    c.screen = makeList(owner, QStringLiteral("cmbb_%1Screen").arg(k), kScreens);
+    grid->addWidget(c.screen, row, 2);
+    c.mode = makeList(owner, QStringLiteral("cmbb_%1Enabled").arg(k), plate ? kRecognition : kUpload);
+    grid->addWidget(c.mode, row, 3);
+    c.refresh = makeList(owner, QStringLiteral("cmbb_%1Refresh").arg(k), kRefresh);
+    grid->addWidget(c.refresh, row, 4);
+    if (cam <= camAMid3) {
+        if (plate) {
+            c.type = makeList(owner, QStringLiteral("cmbb_%1Type").arg(k), kTypes);
+            grid->addWidget(c.type, row, 5);
+        }
+        grid->addWidget(new QLabel(QStringLiteral("admin密码"), owner), row, 6);
+        c.pwd = Named(new QLineEdit(owner), QStringLiteral("edt_%1Pwd").arg(k));
+        c.pwd->setEchoMode(QLineEdit::Password);
+        c.pwd->setMinimumWidth(110);
+        grid->addWidget(c.pwd, row, 7);
+    }
+}
+
+void TFrmConfig_carCamera::AddScaleRow(QGridLayout *grid, QChar lane, QCheckBox *&enabled, QComboBox *&channel,
+                                       QLineEdit *&interval, QLineEdit *&maxLike)
+{
+    QWidget *owner = grid->parentWidget();
+    const QString upper = QString(lane.toUpper());
+    enabled = Named(new QCheckBox(QStringLiteral("启用地磅") + upper, owner),
+                    QStringLiteral("ckb_weight_%1Enabled").arg(lane));
+    channel = makeList(owner, QStringLiteral("cmbb_weight_%1Caption").arg(lane), kChannels);
+    channel->setEditable(true); // a channel name of the weight service may also be typed
+    interval = Named(new QLineEdit(owner), QStringLiteral("edt_weight_%1Interval").arg(lane));
+    maxLike = Named(new QLineEdit(owner), QStringLiteral("edt_weight_%1MaxLike").arg(lane));
+    grid->addWidget(enabled, 0, 0);
+    grid->addWidget(new QLabel(upper + QStringLiteral("端口"), owner), 0, 1);
+    grid->addWidget(channel, 0, 2);
+    grid->addWidget(new QLabel(upper + QStringLiteral("磅间隔"), owner), 0, 3);
+    grid->addWidget(interval, 0, 4);
+    grid->addWidget(new QLabel(upper + QStringLiteral("磅轮询"), owner), 0, 5);
+    grid->addWidget(maxLike, 0, 6);
+}
+
+void TFrmConfig_carCamera::BuildWidgets()
+{
+    // General settings.
+    auto *general = new QGridLayout;
+    edt_printCompany = Named(new QLineEdit(this), QStringLiteral("edt_printCompany"));
+    edt_inputPrinter = Named(new QLineEdit(this), QStringLiteral("edt_inputPrinter"));
+    edt_outputPrinter = Named(new QLineEdit(this), QStringLiteral("edt_outputPrinter"));
+    BtnOutputPrinter = MakeSettingsButton(this, "BtnOutputPrinter", QStringLiteral("..."), this,
+                                          &TFrmConfig_carCamera::edt_outputPrinterDblClick);
+    for (QLineEdit *e : {edt_inputPrinter, edt_outputPrinter})
+        e->installEventFilter(this);
+    ckb_inputOpenGate = Named(new QCheckBox(QStringLiteral("入口自动抬杆"), this), QStringLiteral("ckb_inputOpenGate"));
+    ckb_outputOpenGate =
+        Named(new QCheckBox(QStringLiteral("出口打印完自动抬杆"), this), QStringLiteral("ckb_outputOpenGate"));
+    ckb_handInput = Named(new QCheckBox(QStringLiteral("启用手工输入"), this), QStringLiteral("ckb_handInput"));
+    ckb_handInput->hide();
+    ckb_idcard_aEnabled =
+        Named(new QCheckBox(QStringLiteral("启用刷卡器A"), this), QStringLiteral("ckb_idcard_aEnabled"));
+    ckb_idcard_aCarNo =
+        Named(new QCheckBox(QStringLiteral("启用身份证辅助获取车牌号"), this), QStringLiteral("ckb_idcard_aCarNo"));
+    ckb_printExcel = Named(new QCheckBox(QStringLiteral("临时导出Excel"), this), QStringLiteral("ckb_printExcel"));
+    edt_weightIp = Named(new QLineEdit(this), QStringLiteral("edt_weightIp"));
+    edt_weightIPRate = Named(new QLineEdit(this), QStringLiteral("edt_weightIPRate"));
+    edt_rasterIp = Named(new QLineEdit(this), QStringLiteral("edt_rasterIp"));
+    edt_rasterIPRate = Named(new QLineEdit(this), QStringLiteral("edt_rasterIPRate"));
+    ckb_raster_aenabled =
+        Named(new QCheckBox(QStringLiteral("启用光栅限制A过磅"), this), QStringLiteral("ckb_raster_aenabled"));
+    ckb_raster_bEnabled =
+        Named(new QCheckBox(QStringLiteral("启用光栅限制B过磅"), this), QStringLiteral("ckb_raster_bEnabled"));
+    const QStringList curtainCaptions{QStringLiteral("左光栅1"), QStringLiteral("右光栅2"), QStringLiteral("左光栅3"),
+                                      QStringLiteral("右光栅4")};
+    for (int i = 0; i < 4; ++i)
+        rasterLists[i] = makeList(this, QStringLiteral("edt_raster%1").arg(i + 1), kCurtainInputs);
+
+    for (QLineEdit *e : {edt_inputPrinter, edt_outputPrinter, edt_weightIp, edt_rasterIp})
+        e->setMinimumWidth(160);
+    int r = 0;
+    general->addWidget(new QLabel(QStringLiteral("打印抬头"), this), r, 0);
+    general->addWidget(edt_printCompany, r, 1, 1, 3);
+    general->addWidget(ckb_printExcel, r, 4);
+    general->addWidget(ckb_handInput, r, 5);
+    ++r;
+    general->addWidget(new QLabel(QStringLiteral("入口打印机"), this), r, 0);
+    general->addWidget(edt_inputPrinter, r, 1);
+    general->addWidget(new QLabel(QStringLiteral("出口打印机"), this), r, 2);
+    auto *outputPrinterRow = new QHBoxLayout;
+    outputPrinterRow->addWidget(edt_outputPrinter, 1);
+    outputPrinterRow->addWidget(BtnOutputPrinter);
+    general->addLayout(outputPrinterRow, r, 3);
+    general->addWidget(ckb_inputOpenGate, r, 4);
+    general->addWidget(ckb_outputOpenGate, r, 5);
+    ++r;
+    general->addWidget(new QLabel(QStringLiteral("地磅IP"), this), r, 0);
+    general->addWidget(edt_weightIp, r, 1);
+    general->addWidget(new QLabel(QStringLiteral("地磅速率"), this), r, 2);
+    general->addWidget(edt_weightIPRate, r, 3);
+    general->addWidget(ckb_idcard_aEnabled, r, 4);
+    general->addWidget(ckb_idcard_aCarNo, r, 5);
+    ++r;
+    general->addWidget(new QLabel(QStringLiteral("光栅IP"), this), r, 0);
+    general->addWidget(edt_rasterIp, r, 1);
+    general->addWidget(new QLabel(QStringLiteral("光栅速率"), this), r, 2);
+    general->addWidget(edt_rasterIPRate, r, 3);
+    general->addWidget(ckb_raster_aenabled, r, 4);
+    general->addWidget(ckb_raster_bEnabled, r, 5);
+    ++r;
+    auto *curtains = new QHBoxLayout;
+    for (int i = 0; i < 4; ++i) {
+        curtains->addWidget(new QLabel(curtainCaptions.at(i), this));
+        curtains->addWidget(rasterLists[i]);
+    }
+    curtains->addStretch(1);
+    general->addLayout(curtains, r, 0, 1, 6);
+
+    // Lane A.
+    GroupBoxA = Named(new QGroupBox(QStringLiteral("地磅A"), this), QStringLiteral("GroupBoxA"));
+    auto *gridA = new QGridLayout(GroupBoxA);
+    AddScaleRow(gridA, QLatin1Char('a'), ckb_weight_aEnabled, cmbb_weight_aCaption, edt_weight_aInterval,
+                edt_weight_aMaxLike);
+    AddCameraRow(gridA, 1, camALeft, QStringLiteral("A左摄像头"), "aLeft", true);
+    AddCameraRow(gridA, 2, camARight, QStringLiteral("A右摄像头"), "aRight", true);
+    AddCameraRow(gridA, 3, camAMid, QStringLiteral("A左监控头"), "aMid", false);
+    AddCameraRow(gridA, 4, camAMid2, QStringLiteral("A右监控头"), "aMid2", false);
+    AddCameraRow(gridA, 5, camAMid3, QStringLiteral("A中监控头"), "aMid3", false);
+
+    // Lane B.
+    GroupBoxB = Named(new QGroupBox(QStringLiteral("地磅B"), this), QStringLiteral("GroupBoxB"));
+    auto *gridB = new QGridLayout(GroupBoxB);
+    AddScaleRow(gridB, QLatin1Char('b'), ckb_weight_bEnabled, cmbb_weight_bCaption, edt_weight_bInterval,
+                edt_weight_bMaxLike);
+    AddCameraRow(gridB, 1, camBLeft, QStringLiteral("B左摄像头"), "bLeft", true);
+    AddCameraRow(gridB, 2, camBRight, QStringLiteral("B右摄像头"), "bRight", true);
+    AddCameraRow(gridB, 3, camBMid, QStringLiteral("B左监控头"), "bMid", false);
+    AddCameraRow(gridB, 4, camBMid2, QStringLiteral("B右监控头"), "bMid2", false);
+
+    // Whole numbers only (no sign) in the rates, intervals and retry limits.
+    for (QLineEdit *e : {edt_weightIPRate, edt_weight_aInterval, edt_weight_aMaxLike, edt_weight_bInterval,
+                         edt_weight_bMaxLike, edt_rasterIPRate}) {
+        InstallKeyPressHandler(e, [e](QChar &key) {
+            if (key == QLatin1Char('-'))
+                key = QChar(0);
+            else
+                EditKeyFilter(e, key, 2);
+        });
+    }
+
+    // Buttons and status line.
+    using W = TFrmConfig_carCamera;
+    BtnYes = MakeSettingsButton(this, "BtnYes", QStringLiteral("确认"), this, &W::BtnYesClick);
+    BtnCancle = MakeSettingsButton(this, "BtnCancle", QStringLiteral("取消"), this, &W::BtnCancleClick);
+    BtnDefault = MakeSettingsButton(this, "BtnDefault", QStringLiteral("默认"), this, &W::BtnDefaultClick);
+    BtnSpVoice = MakeSettingsButton(this, "BtnSpVoice", QStringLiteral("预听语音"), this, &W::BtnSpVoiceClick);
+    BtnRasterTest = MakeSettingsButton(this, "BtnRasterTest", QStringLiteral("光栅"), this, &W::BtnRasterTestClick);
+    BtnServerIp = MakeSettingsButton(this, "BtnServerIp", QStringLiteral("服务器连接测试"), this, &W::BtnServerIpClick);
+    BtnBaidu = MakeSettingsButton(this, "BtnBaidu", QStringLiteral("百度"), this, &W::BtnBaiduClick);
+    BtnWeightTest = MakeSettingsButton(this, "BtnWeightTest", QStringLiteral("地磅"), this, &W::BtnWeightTestClick);
+    BtnWeightTest->hide();
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {BtnDefault, BtnSpVoice, BtnRasterTest, BtnWeightTest, BtnServerIp, BtnBaidu})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    buttons->addWidget(BtnYes);
+    buttons->addWidget(BtnCancle);
+    lbl_status = Named(new QLabel(QStringLiteral("注意  本地配置  打印抬头为空，以Excel模板中的抬头为准"), this),
+                       QStringLiteral("lbl_status"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(general);
+    layout->addWidget(GroupBoxA);
+    layout->addWidget(GroupBoxB);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+    layout->addWidget(lbl_status);
+}
+
+void TFrmConfig_carCamera::HideLaneB()
+{
+    GroupBoxB->hide();
+    resize(width(), GroupBoxA->sizeHint().height() + 330);
+    ckb_weight_bEnabled->setChecked(false);
+    ckb_weight_bEnabled->setEnabled(false);
+    for (Camera cam : {camBLeft, camBRight, camBMid, camBMid2}) {
+        cameras[cam].ip->clear();
+        cameras[cam].ip->setEnabled(false);
+    }
+}
+
+void TFrmConfig_carCamera::showEvent(QShowEvent *event)
+{
+    TFrmModalBase::showEvent(event);
+    Confirmed = false;
+    rasterTestResult.clear();
+    cameras[camALeft].type->setCurrentIndex(TypeItem(aLeftTypeCode));
+    cameras[camARight].type->setCurrentIndex(TypeItem(aRightTypeCode));
+}
+
+void TFrmConfig_carCamera::Refuse(const QString &text, QWidget *field)
+{
+    ShowAppMessage(this, text);
+    if (field)
+        field->setFocus();
+}
+
+bool TFrmConfig_carCamera::CheckScreens()
+{
+    // Cameras without an address show nothing, upload nothing and are not refreshed.
+    for (CameraControls &c : cameras) {
+        if (KtTrim(c.ip->text()).isEmpty()) {
+            c.screen->setCurrentIndex(0);
+            c.mode->setCurrentIndex(0);
+            c.refresh->setCurrentIndex(0);
+        }
+    }
+    // Cameras that need a screen of their own; lane A's plate cameras and its third monitor
+    // need none.
+    const std::pair<Camera, const char *> needScreen[] = {
+        {camAMid, "必选显示屏幕"},      {camAMid2, "必选显示屏幕"}, {camBLeft, "必选显示屏幕3+1"},
+        {camBRight, "必选显示屏幕2+4"}, {camBMid, "必选显示屏幕"},  {camBMid2, "必选显示屏幕(不重复)"}};
+    for (const auto &[cam, text] : needScreen) {
+        const CameraControls &c = cameras[cam];
+        if (!KtTrim(c.ip->text()).isEmpty() && c.screen->currentIndex() <= 0) {
+            Refuse(QString::fromUtf8(text), c.screen);
+            return false;
+        }
+    }
+    // No two cameras of one kind on one screen (a plate camera and a monitor share a screen:
+    // they use its two halves).
+    struct Pair {
+        Camera first;
+        std::initializer_list<Camera> others;
+        const char *text;
+    };
+    const Pair pairs[] = {
+        {camALeft, {camARight, camBLeft, camBRight}, "地磅A 左车牌 屏幕重复！请核对"},
+        {camARight, {camBLeft, camBRight}, "地磅A 右车牌 屏幕重复！请核对"},
+        {camBLeft, {camBRight}, "地磅B 左车牌 屏幕重复！请核对"},
+        {camAMid, {camAMid2, camBMid, camBMid2}, "地磅A 左监控 屏幕重复！请核对"},
+        {camAMid2, {camBMid, camBMid2}, "地磅A 右监控 屏幕重复！请核对"},
+        {camBMid, {camBMid2}, "地磅B 左监控 屏幕重复！请核对"},
+    };
+    for (const Pair &p : pairs) {
+        const int screen = cameras[p.first].screen->currentIndex();
+        if (screen <= 0)
+            continue;
+        for (Camera other : p.others) {
+            if (cameras[other].screen->currentIndex() == screen) {
+                Refuse(QString::fromUtf8(p.text), cameras[p.first].screen);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void TFrmConfig_carCamera::BtnYesClick()
+{
+    // 1. Floors, applied silently.
+    const std::pair<QLineEdit *, int> floors[] = {{edt_weightIPRate, 300},      {edt_rasterIPRate, 800},
+                                                  {edt_weight_aInterval, 5000}, {edt_weight_bInterval, 5000},
+                                                  {edt_weight_aMaxLike, 30},    {edt_weight_bMaxLike, 30}};
+    for (const auto &[edit, floor] : floors) {
+        if (StrToIntDef(edit->text(), 0) < floor)
+            edit->setText(QString::number(floor));
+    }
+    // 2. The ID number helps find a plate only where the reader is used.
+    if (!ckb_idcard_aEnabled->isChecked())
+        ckb_idcard_aCarNo->setChecked(false);
+    // 3. The weight service runs in the site's network.
+    const QString weightHost = KtTrim(edt_weightIp->text());
+    if (weightHost.isEmpty()) {
+        ckb_weight_aEnabled->setChecked(false);
+        ckb_weight_bEnabled->setChecked(false);
+    } else if (!IsLanAddress(weightHost)) {
+        return Refuse(QStringLiteral("过磅服务 必须是局域网ip eg: 127.0.0.1"), edt_weightIp);
+    }
+    // 4, 5. Screens.
+    if (!CheckScreens())
+        return;
+    // 6. The curtain PLC too.
+    const QString rasterHost = KtTrim(edt_rasterIp->text());
+    if (rasterHost.isEmpty()) {
+        ckb_raster_aenabled->setChecked(false);
+        ckb_raster_bEnabled->setChecked(false);
+    } else if (!IsLanAddress(rasterHost)) {
+        return Refuse(QStringLiteral("光栅服务 必须是局域网ip eg: 192.168.0.1"), edt_rasterIp);
+    }
+    // 7. A supervised lane needs both its curtains' inputs.
+    const std::pair<QCheckBox *, std::array<int, 2>> lanes[] = {{ckb_raster_aenabled, {0, 1}},
+                                                                {ckb_raster_bEnabled, {2, 3}}};
+    for (const auto &[box, curtains] : lanes) {
+        if (!box->isChecked())
+            continue;
+        for (int i : curtains) {
+            if (KtTrim(rasterLists[i]->currentText()).isEmpty())
+                return Refuse(QStringLiteral("光栅%1不能为空！").arg(i + 1), rasterLists[i]);
+        }
+    }
+    // 8. Done.
+    aLeftTypeCode = TypeCode(cameras[camALeft].type->currentIndex());
+    aRightTypeCode = TypeCode(cameras[camARight].type->currentIndex());
+    Confirmed = true;
+    accept();
+}
+
+void TFrmConfig_carCamera::BtnCancleClick()
+{
+    reject();
+}
+
+void TFrmConfig_carCamera::BtnDefaultClick()
+{
+    edt_weightIp->setText(QStringLiteral("127.0.0.1"));
+    ckb_weight_aEnabled->setChecked(false);
+    ckb_weight_bEnabled->setChecked(false);
+}
+
+void TFrmConfig_carCamera::BtnSpVoiceClick()
+{
+    if (!Speak(QStringLiteral("正在测试文字转语音，请稍等")))
+        ShowAppMessage(this, QStringLiteral("文字转语音 播放失败"));
+}
+
+void TFrmConfig_carCamera::SetListColour(QComboBox *list, const QColor &colour)
+{
+    QPalette p = list->palette();
+    p.setColor(QPalette::Text, colour);
+    p.setColor(QPalette::ButtonText, colour);
+    list->setPalette(p);
+}
+
+void TFrmConfig_carCamera::BtnRasterTestClick()
+{
+    const QString host = KtTrim(edt_rasterIp->text());
+    if (!Console::PlcAddressUsable(host))
+        return;
+    rasterTestResult.clear();
+    if (!plc->Connect(IdTCPClient1.get(), host, 0)) {
+        rasterTestResult = QStringLiteral("连上不网口PLC地址: ") + host;
+        return;
+    }
+    std::array<QString, 4> signal;
+    // A failed read gives no signal: every input would read "0", which must not pass for clear
+    // curtains.
+    if (!plc->ReadArea(QStringLiteral("X"), 12)) {
+        rasterTestResult = QStringLiteral("读取光栅输入失败: ") + host;
+        if (!plc->AppCaption.isEmpty())
+            rasterTestResult += QLatin1Char(' ') + plc->AppCaption;
+    } else {
+        for (int i = 0; i < 4; ++i) {
+            const QString input = KtTrim(rasterLists[i]->currentText());
+            if (!input.isEmpty())
+                plc->GetInput(input, signal[i]);
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        SetListColour(rasterLists[i], signal[i] == QLatin1String("1")   ? QColor(Qt::red)
+                                      : signal[i] == QLatin1String("0") ? QColor(Qt::blue)
+                                                                        : QColor(Qt::black));
+    }
+}
+
+void TFrmConfig_carCamera::OpenWebPage(const QString &title, const QString &address)
+{
+    TFrmUrlTest page(this);
+    page.TitleText = title;
+    page.UrlText = address;
+    page.exec();
+}
+
+void TFrmConfig_carCamera::BtnServerIpClick()
+{
+    if (!TFrmUrlTest::IsWebAddress(LogoUrl)) {
+        ShowAppMessage(this, QStringLiteral("未配置后台信息与logo.jpg图片"));
+        return;
+    }
+    OpenWebPage(QStringLiteral("测试打开 - logo图片"), LogoUrl);
+}
+
+void TFrmConfig_carCamera::BtnBaiduClick()
+{
+    OpenWebPage(QStringLiteral("测试打开 - 百度一下"), InstallSetting(QStringLiteral("SEARCHPAGE")));
+}
+
+void TFrmConfig_carCamera::PickPrinter(QLineEdit *edit)
+{
+    TFrmLocalPrinter picker(this);
+    picker.PrinterName = KtTrim(edit->text());
+    picker.exec();
+    if (picker.Confirmed)
+        edit->setText(KtTrim(picker.PrinterName));
+}
+
+void TFrmConfig_carCamera::edt_inputPrinterDblClick()
+{
+    PickPrinter(edt_inputPrinter);
+}
+
+void TFrmConfig_carCamera::edt_outputPrinterDblClick()
+{
+    PickPrinter(edt_outputPrinter);
+}
+
+bool TFrmConfig_carCamera::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == edt_inputPrinter) {
+            edt_inputPrinterDblClick();
+            return true;
+        }
+        if (watched == edt_outputPrinter) {
+            edt_outputPrinterDblClick();
+            return true;
+        }
+    }
+    return TFrmModalBase::eventFilter(watched, event);
+}

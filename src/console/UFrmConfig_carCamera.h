@@ -1,0 +1,109 @@
+#pragma once
+#include <QColor>
+#include <QString>
+
+#include <array>
+#include <memory>
+
+#include "UFrmDialogKit.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TModbusTcpClient;
+class TPLC_XinJe;
+
+// The station settings window ("系统设置"): scales, cameras, screens, light curtains, printers
+// and the ID-card reader. The caller copies the station settings into its controls, runs
+// exec(), and after Confirmed copies them back and saves; the window writes no file itself.
+class TFrmConfig_carCamera : public TFrmModalBase
+{
+    Q_OBJECT
+public:
+    explicit TFrmConfig_carCamera(QWidget *parent = nullptr);
+    ~TFrmConfig_carCamera() override;
+
+    bool Confirmed = false;
+    // Type codes of lane A's left and right plate cameras (1 ICE, 23 Dahua ITC, 21 Dahua IPC):
+    // shown by the type lists when the window opens, set from them by a successful OK.
+    int aLeftTypeCode = 1;
+    int aRightTypeCode = 1;
+    // Address of the back office's logo picture (the server test opens it).
+    QString LogoUrl;
+    // What the last curtain test could not do (empty when it read the inputs).
+    QString rasterTestResult;
+
+    // The curtain test's own PLC client; it serves nothing else.
+    TPLC_XinJe *plc = nullptr;
+    std::unique_ptr<TModbusTcpClient> IdTCPClient1;
+
+    // The cameras, lane A then lane B.
+    enum Camera { camALeft, camARight, camAMid, camAMid2, camAMid3, camBLeft, camBRight, camBMid, camBMid2, camCount };
+    struct CameraControls {
+        QLineEdit *ip = nullptr;
+        QComboBox *screen = nullptr;  // "不显示", "屏幕1" .. "屏幕4"
+        QComboBox *mode = nullptr;    // recognition (plate cameras) or upload (monitors)
+        QComboBox *refresh = nullptr; // "不刷新", "手工刷新", "自动刷新"
+        QComboBox *type = nullptr;    // lane A's plate cameras only
+        QLineEdit *pwd = nullptr;     // lane A's cameras only
+    };
+    std::array<CameraControls, camCount> cameras;
+
+    QLineEdit *edt_printCompany = nullptr;
+    QLineEdit *edt_inputPrinter = nullptr, *edt_outputPrinter = nullptr;
+    QPushButton *BtnOutputPrinter = nullptr;
+    QCheckBox *ckb_inputOpenGate = nullptr, *ckb_outputOpenGate = nullptr, *ckb_handInput = nullptr;
+    QCheckBox *ckb_idcard_aEnabled = nullptr, *ckb_idcard_aCarNo = nullptr, *ckb_printExcel = nullptr;
+    QLineEdit *edt_weightIp = nullptr, *edt_weightIPRate = nullptr;
+    QGroupBox *GroupBoxA = nullptr, *GroupBoxB = nullptr;
+    QCheckBox *ckb_weight_aEnabled = nullptr, *ckb_weight_bEnabled = nullptr;
+    QComboBox *cmbb_weight_aCaption = nullptr, *cmbb_weight_bCaption = nullptr;
+    QLineEdit *edt_weight_aInterval = nullptr, *edt_weight_aMaxLike = nullptr;
+    QLineEdit *edt_weight_bInterval = nullptr, *edt_weight_bMaxLike = nullptr;
+    QLineEdit *edt_rasterIp = nullptr, *edt_rasterIPRate = nullptr;
+    QCheckBox *ckb_raster_aenabled = nullptr, *ckb_raster_bEnabled = nullptr;
+    std::array<QComboBox *, 4> rasterLists{}; // edt_raster1 .. edt_raster4
+    QLabel *lbl_status = nullptr;
+    QPushButton *BtnYes = nullptr, *BtnCancle = nullptr, *BtnDefault = nullptr, *BtnSpVoice = nullptr;
+    QPushButton *BtnRasterTest = nullptr, *BtnServerIp = nullptr, *BtnBaidu = nullptr, *BtnWeightTest = nullptr;
+
+    // List position of a stored number; a text that is no number, or names no item, is 0.
+    static int ItemNumber(const QString &value, int count);
+    // List position of a camera type code, and back.
+    static int TypeItem(int code);
+    static int TypeCode(int item);
+    // Lane B is not used: its group hidden, the window shortened, its scale channel off and
+    // its camera addresses empty and locked.
+    void HideLaneB();
+
+    void BtnYesClick();
+    void BtnCancleClick();
+    void BtnDefaultClick();
+    void BtnSpVoiceClick();
+    void BtnRasterTestClick();
+    void BtnServerIpClick();
+    void BtnBaiduClick();
+    void BtnWeightTestClick() {}
+    void edt_inputPrinterDblClick();
+    void edt_outputPrinterDblClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildWidgets();
+    void AddScaleRow(class QGridLayout *grid, QChar lane, QCheckBox *&enabled, QComboBox *&channel,
+                     QLineEdit *&interval, QLineEdit *&maxLike);
+    void AddCameraRow(class QGridLayout *grid, int row, Camera cam, const QString &caption, const char *key,
+                      bool plate);
+    // A refusal: the text in a message box, the focus on the field, the window stays.
+    void Refuse(const QString &text, QWidget *field);
+    bool CheckScreens();
+    void PickPrinter(QLineEdit *edit);
+    void OpenWebPage(const QString &title, const QString &address);
+    static void SetListColour(QComboBox *list, const QColor &colour);
+};

@@ -1,0 +1,146 @@
+// The settings windows behind the dispatcher: the station settings window (its fields copied
+// in and out), the back-office wizard and the address switch.
+#include "UFrmMain_publicWeight.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "NumberText.h"
+#include "UFrmConfig_carCamera.h"
+#include "UFrmConfig_publicWeight.h"
+#include "UFrmWeightUrl.h"
+#include "UnitPublicWeight.h"
+
+namespace
+{
+
+// One station field and its control: how the value goes in before the window shows, and how
+// it comes back after OK.
+struct FieldBinding {
+    std::function<void()> in, out;
+};
+
+QString flagText(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+} // namespace
+
+void TFrmMain_publicWeight::CopyStationSettings(TFrmConfig_carCamera &win, bool toWindow)
+{
+    std::vector<FieldBinding> b;
+    auto text = [&b](QLineEdit *e, QString &field, bool trimmedOut = false) {
+        b.push_back({[e, &field] { e->setText(field); },
+                     [e, &field, trimmedOut] { field = trimmedOut ? KtTrim(e->text()) : e->text(); }});
+    };
+    auto flag = [&b](QCheckBox *c, bool &field) {
+        b.push_back({[c, &field] { c->setChecked(field); }, [c, &field] { field = c->isChecked(); }});
+    };
+    // A stored number picks the list item; the item's position goes back.
+    auto item = [&b](QComboBox *list, QString &field) {
+        b.push_back({[list, &field] { list->setCurrentIndex(TFrmConfig_carCamera::ItemNumber(field, list->count())); },
+                     [list, &field] { field = QString::number(std::max(0, list->currentIndex())); }});
+    };
+    // Channel names: one of the list or typed.
+    auto channel = [&b](QComboBox *list, QString &field) {
+        b.push_back({[list, &field] { list->setCurrentText(field); }, [list, &field] { field = list->currentText(); }});
+    };
+
+    text(win.edt_printCompany, printCompany, true);
+    text(win.edt_inputPrinter, inputPrinter);
+    text(win.edt_outputPrinter, outputPrinter);
+    b.push_back({[&] { win.ckb_inputOpenGate->setChecked(inputOpenGate != QLatin1String("0")); },
+                 [&] { inputOpenGate = flagText(win.ckb_inputOpenGate->isChecked()); }});
+    b.push_back({[&] { win.ckb_outputOpenGate->setChecked(outputOpenGate == QLatin1String("1")); },
+                 [&] { outputOpenGate = flagText(win.ckb_outputOpenGate->isChecked()); }});
+    flag(win.ckb_handInput, HandInput);
+    flag(win.ckb_idcard_aEnabled, Idcard_aEnabled);
+    flag(win.ckb_idcard_aCarNo, Idcard_aCarNo);
+    flag(win.ckb_printExcel, printToExcel);
+    text(win.edt_weightIp, weightIP);
+    text(win.edt_weightIPRate, weightIPRate);
+    flag(win.ckb_weight_aEnabled, aEnabled);
+    channel(win.cmbb_weight_aCaption, aCaption);
+    text(win.edt_weight_aInterval, aInterval);
+    text(win.edt_weight_aMaxLike, aMaxLike);
+    flag(win.ckb_weight_bEnabled, bEnabled);
+    channel(win.cmbb_weight_bCaption, bCaption);
+    text(win.edt_weight_bInterval, bInterval);
+    text(win.edt_weight_bMaxLike, bMaxLike);
+
+    struct CameraFields {
+        QString *ip, *screen, *mode, *refresh, *pwd;
+    };
+    const CameraFields cams[TFrmConfig_carCamera::camCount] = {
+        {&aLeftIP, &aLeftScreen, &aLeftEnabled, &aLeftRefresh, &aLeftPwd},
+        {&aRightIP, &aRightScreen, &aRightEnabled, &aRightRefresh, &aRightPwd},
+        {&aMidIP, &aMidScreen, &aMidEnabled, &aMidRefresh, &aMidPwd},
+        {&aMidIP2, &aMidScreen2, &aMidEnabled2, &aMidRefresh2, &aMidPwd2},
+        {&aMidIP3, &aMidScreen3, &aMidEnabled3, &aMidRefresh3, &aMidPwd3},
+        {&bLeftIP, &bLeftScreen, &bLeftEnabled, &bLeftRefresh, nullptr},
+        {&bRightIP, &bRightScreen, &bRightEnabled, &bRightRefresh, nullptr},
+        {&bMidIP, &bMidScreen, &bMidEnabled, &bMidRefresh, nullptr},
+        {&bMidIP2, &bMidScreen2, &bMidEnabled2, &bMidRefresh2, nullptr},
+    };
+    for (int i = 0; i < TFrmConfig_carCamera::camCount; ++i) {
+        const TFrmConfig_carCamera::CameraControls &c = win.cameras[i];
+        text(c.ip, *cams[i].ip);
+        item(c.screen, *cams[i].screen);
+        item(c.mode, *cams[i].mode);
+        item(c.refresh, *cams[i].refresh);
+        if (c.pwd && cams[i].pwd)
+            text(c.pwd, *cams[i].pwd);
+    }
+    // The window shows the type lists from these codes and sets them on OK.
+    b.push_back({[&] { win.aLeftTypeCode = StrToIntDef(aLeftType, 1); },
+                 [&] { aLeftType = QString::number(win.aLeftTypeCode); }});
+    b.push_back({[&] { win.aRightTypeCode = StrToIntDef(aRightType, 1); },
+                 [&] { aRightType = QString::number(win.aRightTypeCode); }});
+
+    text(win.edt_rasterIp, rasterIP, true);
+    b.push_back({[&] { win.edt_rasterIPRate->setText(rasterIPRate); },
+                 [&] { rasterIPRate = QString::number(StrToIntDef(win.edt_rasterIPRate->text(), 0)); }});
+    flag(win.ckb_raster_aenabled, raster_aenabled);
+    flag(win.ckb_raster_bEnabled, raster_benabled);
+    QString *const curtains[4] = {&raster1_caption, &raster2_caption, &raster3_caption, &raster4_caption};
+    for (int i = 0; i < 4; ++i) {
+        QComboBox *list = win.rasterLists[i];
+        QString &field = *curtains[i];
+        // A stored input that is none of the list's selects nothing.
+        b.push_back({[list, &field] { list->setCurrentIndex(list->findText(field)); },
+                     [list, &field] { field = KtTrim(list->currentText()); }});
+    }
+
+    for (const FieldBinding &f : b)
+        (toWindow ? f.in : f.out)();
+}
+
+bool TFrmMain_publicWeight::RunSettingsWindow(int kind)
+{
+    if (kind == 1) {
+        TFrmConfig_carCamera win(this);
+        CopyStationSettings(win, true);
+        if (RzPanel_MidRight->isHidden())
+            win.HideLaneB();
+        win.LogoUrl = PublicWeight_BuildUrl(QStringLiteral("logo.jpg"));
+        win.exec();
+        if (win.Confirmed)
+            CopyStationSettings(win, false);
+        return win.Confirmed;
+    }
+    if (kind == 2) {
+        TFrmConfig_publicWeight wizard(this);
+        wizard.exec();
+        return wizard.Confirmed;
+    }
+    if (kind == 4) {
+        TFrmWeightUrl switcher(this);
+        switcher.CurrentUrl = PWBaseUrl;
+        switcher.LoginMode = true;
+        switcher.exec();
+        return switcher.Confirmed;
+    }
+    return false;
+}

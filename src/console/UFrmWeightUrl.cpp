@@ -1,0 +1,139 @@
+// Back-office address switch.
+#include "UFrmWeightUrl.h"
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "InstallSettings.h"
+#include "NumberText.h"
+#include "SettingsWidgets.h"
+#include "UnitPublicWeight.h"
+#include "ketraToolUnit.h"
+
+QStringList TFrmWeightUrl::SiteCandidates()
+{
+    QStringList out;
+    for (int i = 1; i <= 5; ++i)
+        out << InstallSetting(QStringLiteral("BACKOFFICEURL%1").arg(i));
+    return out;
+}
+
+QString TFrmWeightUrl::NetLabel(const QString &address)
+{
+    return IsLanAddress(address) ? QStringLiteral("内网地址") : QStringLiteral("外网地址");
+}
+
+TFrmWeightUrl::TFrmWeightUrl(QWidget *parent) : TFrmModalBase(parent)
+{
+    setObjectName(QStringLiteral("FrmWeightUrl"));
+    setWindowTitle(QStringLiteral("称重服务器网址"));
+    resize(620, 420);
+
+    auto *current = new QLabel(QStringLiteral("当前后台地址:"), this);
+    Lbl_serverIp = new QLabel(this);
+    Lbl_serverIp->setObjectName(QStringLiteral("Lbl_serverIp"));
+    edt_serverIp = new QLineEdit(this);
+    edt_serverIp->setObjectName(QStringLiteral("edt_serverIp"));
+    edt_serverIp->setReadOnly(true);
+
+    RadioGroup1 = new QGroupBox(QStringLiteral("选择 网址切换 "), this);
+    RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
+    m_itemsLayout = new QVBoxLayout(RadioGroup1);
+    radioItems = new QButtonGroup(this);
+    radioItems->setExclusive(true);
+    connect(radioItems, &QButtonGroup::idClicked, this, [this](int) { RadioGroup1Click(); });
+
+    auto *fresh = new QLabel(QStringLiteral("新的后台地址:"), this);
+    Lbl_newIp = new QLabel(this);
+    Lbl_newIp->setObjectName(QStringLiteral("Lbl_newIp"));
+    edt_newIp = new QLineEdit(this);
+    edt_newIp->setObjectName(QStringLiteral("edt_newIp"));
+    edt_newIp->setReadOnly(true);
+
+    BtnThree = MakeSettingsButton(this, "BtnThree", QStringLiteral("保存更新"), this, &TFrmWeightUrl::BtnThreeClick);
+    Btn7 = MakeSettingsButton(this, "Btn7", QStringLiteral("取消"), this, &TFrmWeightUrl::Btn7Click);
+
+    auto *currentRow = new QHBoxLayout;
+    currentRow->addWidget(current);
+    currentRow->addWidget(edt_serverIp, 1);
+    currentRow->addWidget(Lbl_serverIp);
+    auto *newRow = new QHBoxLayout;
+    newRow->addWidget(fresh);
+    newRow->addWidget(edt_newIp, 1);
+    newRow->addWidget(Lbl_newIp);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(BtnThree);
+    buttons->addWidget(Btn7);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(currentRow);
+    layout->addWidget(RadioGroup1, 1);
+    layout->addLayout(newRow);
+    layout->addLayout(buttons);
+}
+
+void TFrmWeightUrl::showEvent(QShowEvent *event)
+{
+    TFrmModalBase::showEvent(event);
+    Confirmed = false;
+    Candidates = SiteCandidates();
+    edt_serverIp->setText(CurrentUrl);
+    Lbl_serverIp->setText(NetLabel(CurrentUrl));
+    for (QAbstractButton *b : radioItems->buttons()) {
+        radioItems->removeButton(b);
+        delete b;
+    }
+    // One item per site address that is set; each item carries its own address, so a gap in
+    // the list never shifts a choice onto the next address.
+    int id = 0;
+    for (const QString &address : Candidates) {
+        if (KtTrim(address).isEmpty())
+            continue;
+        auto *item = new QRadioButton(NetLabel(address) + QLatin1Char(' ') + address, RadioGroup1);
+        item->setObjectName(QStringLiteral("RadioGroup1_item%1").arg(id));
+        item->setProperty("address", address);
+        radioItems->addButton(item, id++);
+        m_itemsLayout->addWidget(item);
+    }
+}
+
+void TFrmWeightUrl::RadioGroup1Click()
+{
+    QAbstractButton *chosen = radioItems->checkedButton();
+    const QString address = chosen ? chosen->property("address").toString() : CurrentUrl;
+    edt_newIp->setText(address);
+    Lbl_newIp->setText(NetLabel(address));
+}
+
+void TFrmWeightUrl::BtnThreeClick()
+{
+    const QString address = KtTrim(edt_newIp->text());
+    if (address.isEmpty()) {
+        ShowAppMessage(this, QStringLiteral("选择 新的网址？"));
+        RadioGroup1->setFocus();
+        return;
+    }
+    if (LoginMode) {
+        if (!PublicWeight_Login(address, PWLoginUser, PWLoginTissueId, false, PWLoginPassword)) {
+            ShowAppMessage(this, QStringLiteral("登录错误，账号或密码错误【或网络不通】"));
+            return;
+        }
+        ShowAppMessage(this, QStringLiteral("登录成功"));
+        // Copies: the configure call replaces the login state these come from.
+        const QString user = PWLoginUser, tissueId = PWLoginTissueId, password = PWLoginPassword;
+        PublicWeight_Configure(address, user, tissueId, false, password);
+    }
+    Confirmed = true;
+    accept();
+}
+
+void TFrmWeightUrl::Btn7Click()
+{
+    reject();
+}

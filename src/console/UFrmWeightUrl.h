@@ -1,0 +1,53 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+#include "UFrmDialogKit.h"
+
+class QButtonGroup;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+// Switches the main back office's address between the site's candidate addresses
+// ("称重服务器网址"). The caller sets CurrentUrl and LoginMode, runs exec(), reads Confirmed (and
+// the new address in edt_newIp) and deletes the window. In login mode a save first logs in at
+// the new address with the current login and then makes it the login state's address.
+class TFrmWeightUrl : public TFrmModalBase
+{
+    Q_OBJECT
+public:
+    explicit TFrmWeightUrl(QWidget *parent = nullptr);
+
+    QString CurrentUrl;
+    bool LoginMode = false;
+    bool Confirmed = false;
+    // The site's candidate addresses (keys BACKOFFICEURL1..5 of the installation settings),
+    // read when the window is shown.
+    QStringList Candidates;
+    static QStringList SiteCandidates();
+
+    QLabel *Lbl_serverIp = nullptr;
+    QLineEdit *edt_serverIp = nullptr;
+    QGroupBox *RadioGroup1 = nullptr;
+    QButtonGroup *radioItems = nullptr;
+    QLabel *Lbl_newIp = nullptr;
+    QLineEdit *edt_newIp = nullptr;
+    QPushButton *BtnThree = nullptr; // "保存更新"
+    QPushButton *Btn7 = nullptr;     // "取消"
+
+    // "内网地址" for a LAN address, else "外网地址".
+    static QString NetLabel(const QString &address);
+
+    void RadioGroup1Click();
+    void BtnThreeClick();
+    void Btn7Click();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QVBoxLayout *m_itemsLayout = nullptr;
+};

@@ -1,0 +1,346 @@
+// The back-office wizard and the address switch against fake back offices on loopback, alone
+// and through the settings dispatcher.
+#include <gtest/gtest.h>
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDirIterator>
+#include <QGroupBox>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+
+#include "ConsoleFixture.h"
+#include "FakeBackOffice.h"
+#include "Gbk.h"
+#include "SettingsWindowsSupport.h"
+#include "UFrmConfig_publicWeight.h"
+#include "UFrmWeightUrl.h"
+#include "UnitPublicWeight.h"
+#include "ketraLogUnit.h"
+
+namespace
+{
+
+using Wizard = TFrmConfig_publicWeight;
+const char *kStoredDigest = "e10adc3949ba59abbe56e057f20f883e";
+
+FakeReply loginAnswer()
+{
+    return FakeReply::ok(QJsonObject{
+        {QStringLiteral("token"), QStringLiteral("T9")},
+        {QStringLiteral("user"), QJsonObject{{QStringLiteral("nickName"), QStringLiteral("新用户")},
+                                             {QStringLiteral("loginTissueId"), QStringLiteral("8")},
+                                             {QStringLiteral("loginTissueName"), QStringLiteral("二厂")}}}});
+}
+
+FakeReply refusal(const char *msg)
+{
+    return FakeReply::json(QJsonObject{{QStringLiteral("code"), 1}, {QStringLiteral("msg"), QString::fromUtf8(msg)}});
+}
+
+// A station logged in to the old back office, with a second one to move to.
+struct TwoOffices {
+    TwoOffices()
+    {
+        for (FakeBackOffice *o : {&oldOffice, &newOffice}) {
+            o->reply(QStringLiteral("api/sys/login"), loginAnswer());
+            o->reply(QStringLiteral("api/sys/base/getBaseLoadometerDeliver"),
+                     FakeReply::ok(QJsonObject{{QStringLiteral("loadometerNo"), QStringLiteral("DB01")}}));
+            o->reply(QStringLiteral("api/sys/base/getBaseConfigPage"),
+                     FakeReply::ok(QJsonObject{{QStringLiteral("list"), QJsonArray{}}}));
+            o->reply(QStringLiteral("api/sys/base/saveBaseLoadometerDevice"), FakeReply::ok());
+        }
+        newOffice.reply(QStringLiteral("api/sys/getUserTissueList"),
+                        FakeReply::json(QJsonObject{
+                            {QStringLiteral("code"), 0},
+                            {QStringLiteral("msg"), QStringLiteral("张三")},
+                            {QStringLiteral("data"),
+                             QJsonArray{QJsonObject{{QStringLiteral("id"), qint64(1234567890123456789LL)},
+                                                    {QStringLiteral("tissueName"), QStringLiteral("一厂")}},
+                                        QJsonObject{{QStringLiteral("id"), QStringLiteral("8")},
+                                                    {QStringLiteral("tissueName"), QStringLiteral("二-厂")}}}}}));
+        f.writeIni(
+            QStringLiteral("[FRMMAIN_PUBLICWEIGHT]\r\nMACHINECODE=DEV-1\r\nPW_PLATFORMURL=%1\r\n"
+                           "PW_LOGINUSER=op\r\nPW_LOGINTISSUEID=7\r\nPW_LOGINTISSUENAME=旧厂\r\nPW_LOGINPWD=%2\r\n")
+                .arg(oldOffice.baseUrl(), QLatin1String(kStoredDigest))
+                .toUtf8()
+                .replace("旧厂", Gbk::encode(QStringLiteral("旧厂"))));
+        f.open();
+    }
+    // Fills the login page for the new back office and moves on to the device page.
+    static void next(Wizard &wiz, const QString &address, const QString &password = QStringLiteral("123"))
+    {
+        wiz.edt_serverIp->setText(address);
+        wiz.edt_loginUser->setText(QStringLiteral("op"));
+        wiz.BtnLoginTissue->click();
+        wiz.edt_loginTissue->setCurrentIndex(1);
+        wiz.edt_loginPwd->setText(password);
+        wiz.Btn5->click();
+    }
+    ConsoleFixture f;
+    FakeBackOffice oldOffice, newOffice;
+    MessageBoxAnswerer boxes;
+};
+
+QString logText()
+{
+    QString all;
+    QDirIterator it(LogFolder(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        all += QString::fromLatin1(ReadFileBytes(it.next()));
+    return all;
+}
+
+} // namespace
+
+TEST(BackOfficeWizard, ShowsTheLoginStateAndTheDeviceRecord)
+{
+    TwoOffices s;
+    struct {
+        const char *tMark, *commParity, *commPort;
+        int mode;
+        const char *parityShown;
+        bool commPortTicked;
+    } cases[] = {{"3", "0.10", "1", 3, "0.1", true},
+                 {"7", "0.3", "0", 0, "0", false},
+                 {"", "abc", "", 0, "0", true},
+                 {"4", "1", "x", 4, "1", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.commParity);
+        PWLoadometer.tMark = QLatin1String(c.tMark);
+        PWLoadometer.commParity = QLatin1String(c.commParity);
+        PWLoadometer.commPort = QLatin1String(c.commPort);
+        Wizard wiz;
+        wiz.show();
+        EXPECT_EQ(wiz.edt_serverIp->text(), s.oldOffice.baseUrl());
+        EXPECT_EQ(wiz.edt_loginTissue->currentText(), QStringLiteral("7-旧厂"));
+        EXPECT_TRUE(wiz.edt_loginPwd->text().isEmpty());
+        EXPECT_EQ(wiz.edt_loginPwd->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(wiz.edt_reprintPassword->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(wiz.edt_deviceId->text(), QStringLiteral("DEV-1"));
+        EXPECT_EQ(wiz.edt_tmark->currentIndex(), c.mode);
+        EXPECT_EQ(wiz.edt_commParity->currentText(), QLatin1String(c.parityShown));
+        EXPECT_EQ(wiz.edt_commPort->isChecked(), c.commPortTicked);
+        EXPECT_EQ(wiz.PageControl1->currentWidget(), wiz.TabSheetLogin);
+        EXPECT_EQ(wiz.focusWidget(), wiz.edt_loginPwd);
+    }
+}
+
+TEST(BackOfficeWizard, OrganisationsAndLoginRequests)
+{
+    TwoOffices s;
+    Wizard wiz;
+    wiz.show();
+    // Refusals name the field and focus it.
+    wiz.edt_serverIp->setText(QStringLiteral("  "));
+    wiz.BtnLoginTissue->click();
+    wiz.edt_serverIp->setText(s.newOffice.baseUrl());
+    wiz.edt_loginUser->clear();
+    wiz.BtnLoginTest->click();
+    EXPECT_EQ(s.boxes.texts,
+              (QStringList{QStringLiteral("后台地址 不能为空？"), QStringLiteral("登录账号 不能为空？")}));
+    EXPECT_EQ(wiz.focusWidget(), wiz.edt_loginUser);
+
+    // The organisation list: ids exact to the last digit.
+    s.boxes.texts.clear();
+    wiz.edt_loginUser->setText(QStringLiteral(" op "));
+    wiz.BtnLoginTissue->click();
+    ASSERT_EQ(s.newOffice.count(QStringLiteral("api/sys/getUserTissueList")), 1);
+    EXPECT_EQ(s.newOffice.requestsTo(QStringLiteral("api/sys/getUserTissueList")).first().json(),
+              (QJsonObject{{QStringLiteral("username"), QStringLiteral("op")}}));
+    EXPECT_EQ(wiz.edt_realName->text(), QStringLiteral("张三"));
+    ASSERT_EQ(wiz.edt_loginTissue->count(), 2);
+    EXPECT_EQ(wiz.edt_loginTissue->itemText(0), QStringLiteral("1234567890123456789-一厂"));
+    EXPECT_EQ(wiz.edt_loginTissue->currentIndex(), 0);
+    s.newOffice.replyOnce(QStringLiteral("api/sys/getUserTissueList"), refusal("无权限"));
+    wiz.BtnLoginTissue->click();
+    EXPECT_EQ(s.boxes.texts, QStringList{QStringLiteral("获取登录组织失败？ 或 未设置组织权限")});
+
+    // Login test: the typed password's digest and the organisation id; nothing is kept.
+    s.boxes.texts.clear();
+    wiz.edt_loginPwd->setText(QStringLiteral(" 123 "));
+    wiz.BtnLoginTest->click();
+    EXPECT_EQ(s.boxes.texts, QStringList{QStringLiteral("登录成功")});
+    ASSERT_EQ(s.newOffice.count(QStringLiteral("api/sys/login")), 1);
+    const QJsonObject body = s.newOffice.requestsTo(QStringLiteral("api/sys/login")).first().json();
+    EXPECT_EQ(body.value(QStringLiteral("username")).toString(), QStringLiteral("op"));
+    EXPECT_EQ(body.value(QStringLiteral("password")).toString(), Md5HexLower(QStringLiteral("123")));
+    EXPECT_EQ(body.value(QStringLiteral("loginTissueId")).toString(), QStringLiteral("1234567890123456789"));
+    EXPECT_EQ(PWBaseUrl, s.oldOffice.baseUrl());
+    EXPECT_EQ(PWLoginTissueId, QStringLiteral("7"));
+    EXPECT_EQ(wiz.PageControl1->currentWidget(), wiz.TabSheetLogin);
+
+    // An item without "-" sends no organisation; an empty password is sent as its digest; a
+    // refused login says so and stays on the page. Enter in the password edit goes on too.
+    s.boxes.texts.clear();
+    s.newOffice.clearRequests();
+    wiz.edt_loginTissue->clear();
+    wiz.edt_loginTissue->addItem(QStringLiteral("总部"));
+    wiz.edt_loginPwd->clear();
+    s.newOffice.replyOnce(QStringLiteral("api/sys/login"), refusal("密码错误"));
+    wiz.Btn5->click();
+    EXPECT_EQ(s.boxes.texts, QStringList{QStringLiteral("登录错误，账号或密码错误")});
+    const QJsonObject emptyBody = s.newOffice.requestsTo(QStringLiteral("api/sys/login")).first().json();
+    EXPECT_FALSE(emptyBody.contains(QStringLiteral("loginTissueId")));
+    EXPECT_EQ(emptyBody.value(QStringLiteral("password")).toString(), Md5HexLower(QString()));
+    EXPECT_EQ(wiz.PageControl1->currentWidget(), wiz.TabSheetLogin);
+    wiz.edt_loginPwd->setText(QStringLiteral("1"));
+    PressKey(wiz.edt_loginPwd, Qt::Key_Return);
+    EXPECT_EQ(wiz.PageControl1->currentWidget(), wiz.TabSheetDevice);
+}
+
+TEST(BackOfficeWizard, NextThenCancelOrFinishThroughTheDispatcher)
+{
+    for (bool finish : {false, true}) {
+        SCOPED_TRACE(finish ? "完成" : "取消退出");
+        TwoOffices s;
+        TFrmMain_publicWeight &w = *s.f.window;
+        const QByteArray before = ReadFileBytes(s.f.iniPath());
+        const QString address = s.newOffice.baseUrl();
+        PWLoadometer.loadometerNo = QStringLiteral("DB01");
+        OnNextModal<Wizard>([&](Wizard &wiz) {
+            TwoOffices::next(wiz, address);
+            EXPECT_EQ(wiz.PageControl1->currentWidget(), wiz.TabSheetDevice);
+            EXPECT_EQ(wiz.focusWidget(), wiz.edt_reprintPassword);
+            (finish ? wiz.Btn7 : wiz.Btn6)->click();
+        });
+        w.ShowSettingsDialog(2);
+
+        // The running station uses the new login at once, with the chosen organisation's name,
+        // and logs in again at its next request.
+        EXPECT_EQ(PWBaseUrl, address);
+        EXPECT_EQ(PWLoginTissueId, QStringLiteral("8"));
+        EXPECT_EQ(PWLoginPassword, Md5HexLower(QStringLiteral("123")));
+        if (!finish) {
+            EXPECT_EQ(PWLoginTissueName, QStringLiteral("二-厂"));
+            EXPECT_TRUE(PWToken.isEmpty());
+            EXPECT_EQ(ReadFileBytes(s.f.iniPath()), before);
+            EXPECT_EQ(s.newOffice.count(QStringLiteral("api/sys/base/getBaseLoadometerDeliver")), 0);
+            continue;
+        }
+        EXPECT_EQ(s.f.iniValue(QStringLiteral("PW_PLATFORMURL")), address);
+        EXPECT_EQ(s.f.iniValue(QStringLiteral("PW_LOGINTISSUEID")), QStringLiteral("8"));
+        EXPECT_EQ(s.f.iniValue(QStringLiteral("PW_LOGINTISSUENAME")), QStringLiteral("二-厂"));
+        EXPECT_EQ(s.newOffice.count(QStringLiteral("api/sys/base/getBaseLoadometerDeliver")), 1);
+        EXPECT_EQ(s.oldOffice.count(QStringLiteral("api/sys/base/getBaseLoadometerDeliver")), 0);
+    }
+}
+
+TEST(BackOfficeWizard, SavesTheDeviceRecord)
+{
+    TwoOffices s;
+    TFrmMain_publicWeight &w = *s.f.window;
+    const QString address = s.newOffice.baseUrl();
+    const QString path = QStringLiteral("api/sys/base/saveBaseLoadometerDevice");
+    bool stayedOpen = false;
+    OnNextModal<Wizard>([&](Wizard &wiz) {
+        TwoOffices::next(wiz, address);
+        s.boxes.texts.clear();
+        wiz.edt_loadometerNo->clear();
+        wiz.BtnThree->click();
+        wiz.edt_loadometerNo->setText(QStringLiteral(" DB02 "));
+        wiz.edt_loadometerName->setText(QStringLiteral("二号地磅"));
+        wiz.edt_loadometerPhone->setText(QStringLiteral(" 139 "));
+        wiz.BtnThree->click();
+        wiz.edt_tmark->setCurrentIndex(2);
+        wiz.edt_commParity->setCurrentText(QStringLiteral("0.2"));
+        wiz.edt_commPort->setChecked(false);
+        wiz.edt_commStopBits->setChecked(true);
+        wiz.edt_reprintPassword->setText(QStringLiteral("2468"));
+        s.newOffice.replyOnce(path, refusal("地磅编号重复"));
+        wiz.BtnThree->click();
+        stayedOpen = wiz.isVisible() && !wiz.Confirmed;
+        PressKey(wiz.edt_reprintPassword, Qt::Key_Return);
+    });
+    w.ShowSettingsDialog(2);
+
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(s.boxes.texts, (QStringList{QStringLiteral("地磅编号 不能为空？"), QStringLiteral("操作密码 不能为空？"),
+                                          QStringLiteral("地磅编号重复")}));
+    const QList<RecordedRequest> saves = s.newOffice.requestsTo(path);
+    ASSERT_EQ(saves.size(), 2);
+    const QJsonObject expected{{QStringLiteral("deviceId"), QStringLiteral("DEV-1")},
+                               {QStringLiteral("loadometerNo"), QStringLiteral("DB02")},
+                               {QStringLiteral("loadometerName"), QStringLiteral("二号地磅")},
+                               {QStringLiteral("loadometerPhone"), QStringLiteral("139")},
+                               {QStringLiteral("reprintPassword"), Md5HexLower(QStringLiteral("2468"))},
+                               {QStringLiteral("tMark"), QStringLiteral("2")},
+                               {QStringLiteral("commPort"), QStringLiteral("0")},
+                               {QStringLiteral("commParity"), QStringLiteral("0.2")},
+                               {QStringLiteral("commStopBits"), QStringLiteral("1")}};
+    EXPECT_EQ(saves.last().json(), expected);
+    EXPECT_EQ(saves.last().header("token"), QByteArray("T9"));
+    // Saved: the settings hold the new login and the configuration was reloaded from there.
+    EXPECT_EQ(s.f.iniValue(QStringLiteral("PW_PLATFORMURL")), address);
+    EXPECT_GE(s.newOffice.count(QStringLiteral("api/sys/base/getBaseLoadometerDeliver")), 1);
+    // No password or digest on the screen or in a log line.
+    const QString logs = logText();
+    for (const QString &secret : {Md5HexLower(QStringLiteral("2468")), Md5HexLower(QStringLiteral("123")),
+                                  QString::fromLatin1(kStoredDigest)}) {
+        EXPECT_FALSE(logs.contains(secret)) << secret.toStdString();
+        for (const QString &text : s.boxes.texts)
+            EXPECT_FALSE(text.contains(secret));
+    }
+}
+
+TEST(AddressSwitch, ItemsCarryTheirOwnAddressAndTheLoginDecides)
+{
+    TwoOffices s;
+    TFrmMain_publicWeight &w = *s.f.window;
+    const QString byName = QStringLiteral("http://localhost:%1/").arg(s.newOffice.port());
+    const QString dead = QStringLiteral("http://127.0.0.1:%1/").arg(UnusedLoopbackPort());
+    WriteFileBytes(s.f.folder.file(QStringLiteral("bin/Installation.ini")),
+                   QStringLiteral("[INSTALLATION]\r\nBACKOFFICEURL1=%1\r\nBACKOFFICEURL2=\r\nBACKOFFICEURL3=%2\r\n"
+                                  "BACKOFFICEURL5=%3\r\n")
+                       .arg(s.oldOffice.baseUrl(), byName, dead)
+                       .toUtf8());
+    QStringList items;
+    OnNextModal<TFrmWeightUrl>([&](TFrmWeightUrl &sw) {
+        EXPECT_EQ(sw.edt_serverIp->text(), s.oldOffice.baseUrl());
+        EXPECT_EQ(sw.Lbl_serverIp->text(), QStringLiteral("内网地址"));
+        for (QAbstractButton *b : sw.radioItems->buttons())
+            items << b->text();
+        sw.BtnThree->click(); // nothing chosen yet
+        sw.radioItems->button(1)->click();
+        EXPECT_EQ(sw.edt_newIp->text(), byName);
+        EXPECT_EQ(sw.Lbl_newIp->text(), QStringLiteral("外网地址"));
+        s.newOffice.replyOnce(QStringLiteral("api/sys/login"), refusal("用户不存在"));
+        sw.BtnThree->click();
+        EXPECT_TRUE(sw.isVisible());
+        EXPECT_EQ(PWBaseUrl, s.oldOffice.baseUrl());
+        sw.BtnThree->click();
+    });
+    w.ShowSettingsDialog(4);
+
+    EXPECT_EQ(items, (QStringList{QStringLiteral("内网地址 ") + s.oldOffice.baseUrl(),
+                                  QStringLiteral("外网地址 ") + byName, QStringLiteral("内网地址 ") + dead}));
+    EXPECT_EQ(s.boxes.texts,
+              (QStringList{QStringLiteral("选择 新的网址？"), QStringLiteral("登录错误，账号或密码错误【或网络不通】"),
+                           QStringLiteral("登录成功")}));
+    // Logged in there with the station's login, then made the address of the login state.
+    const QJsonObject body = s.newOffice.requestsTo(QStringLiteral("api/sys/login")).first().json();
+    EXPECT_EQ(body.value(QStringLiteral("username")).toString(), QStringLiteral("op"));
+    EXPECT_EQ(body.value(QStringLiteral("password")).toString(), QLatin1String(kStoredDigest));
+    EXPECT_EQ(body.value(QStringLiteral("loginTissueId")).toString(), QStringLiteral("7"));
+    EXPECT_EQ(PWBaseUrl, byName);
+    EXPECT_EQ(s.f.iniValue(QStringLiteral("PW_PLATFORMURL")), byName);
+    EXPECT_EQ(s.f.iniValue(QStringLiteral("PW_LOGINTISSUENAME")), QStringLiteral("旧厂"));
+
+    // From the wizard: no login, the wizard's address edit takes the choice.
+    s.newOffice.clearRequests();
+    Wizard wiz;
+    wiz.show();
+    OnNextModal<TFrmWeightUrl>([](TFrmWeightUrl &sw) {
+        sw.radioItems->button(0)->click();
+        sw.BtnThree->click();
+    });
+    wiz.BtnNet->click();
+    EXPECT_EQ(wiz.edt_serverIp->text(), s.oldOffice.baseUrl());
+    EXPECT_EQ(s.newOffice.count(QStringLiteral("api/sys/login")), 0);
+    EXPECT_EQ(s.oldOffice.count(QStringLiteral("api/sys/login")), 0);
+}

@@ -1,0 +1,535 @@
+// The settings dispatcher and the station settings window: copying the settings in and out,
+// the OK checks, the curtain test against a libmodbus PLC on loopback, and the windows it opens.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "ConsoleFixture.h"
+#include "LoopbackSocket.h"
+#include "ModbusTestServer.h"
+#include "PrintersFake.h"
+#include "SettingsWindowsSupport.h"
+#include "UFrmConfig_carCamera.h"
+#include "UFrmLocalPrinter.h"
+#include "UFrmUrlTest.h"
+#include "UnitPLC_XinJe.h"
+#include "UnitPublicWeight.h"
+#include "ktCamera.h"
+
+namespace
+{
+
+using Win = TFrmConfig_carCamera;
+
+QByteArray stationIni()
+{
+    return QByteArray(
+        "[FRMMAIN_PUBLICWEIGHT]\r\nMACHINECODE=DEV\r\nWEIGHTIP=127.0.0.1\r\nWEIGHTIPRATE=900\r\n"
+        "AENABLED=1\r\nACAPTION=comm\r\nAINTERVAL=10000\r\n"
+        "BENABLED=1\r\nBLEFTIP=192.168.1.22\r\nBLEFTSCREEN=3\r\nBMIDIP=192.168.1.23\r\nBMIDSCREEN=4\r\n"
+        "ALEFTIP=192.168.1.21\r\nALEFTTYPE=1\r\nALEFTSCREEN=1\r\nALEFTENABLED=1\r\nALEFTPWD=cam-secret\r\n");
+}
+
+int iceOpensTo(FakeIceSdk &ice, const QString &address)
+{
+    std::lock_guard<std::mutex> lock(ice.lock());
+    int n = 0;
+    for (const auto &o : ice.opens)
+        n += o.address == address;
+    return n;
+}
+
+// A window filled from the console's settings and shown (not modally), as the dispatcher does.
+struct OpenWindow {
+    explicit OpenWindow(TFrmMain_publicWeight &console) : console(console)
+    {
+        console.CopyStationSettings(win, true);
+        win.show();
+    }
+    // OK; true when it passed and the values went back to the console.
+    bool ok()
+    {
+        win.BtnYes->click();
+        if (win.Confirmed)
+            console.CopyStationSettings(win, false);
+        return win.Confirmed;
+    }
+    TFrmMain_publicWeight &console;
+    Win win;
+};
+
+} // namespace
+
+TEST(SettingsDispatcher, StationWindowOkSavesReconnectsAndRetimes)
+{
+    ConsoleFixture f;
+    f.writeIni(stationIni());
+    TFrmMain_publicWeight &w = f.open();
+    ASSERT_TRUE(w.RzPanel_MidRight->isHidden());
+    w.weightTimer->setInterval(900);
+
+    bool seen = false;
+    OnNextModal<Win>([&](Win &win) {
+        seen = true;
+        // Copied in, lane B locked out because its panel is hidden.
+        EXPECT_EQ(win.cameras[Win::camALeft].ip->text(), QStringLiteral("192.168.1.21"));
+        EXPECT_EQ(win.cameras[Win::camALeft].type->currentText(), QStringLiteral("华夏智信"));
+        EXPECT_EQ(win.cameras[Win::camALeft].pwd->echoMode(), QLineEdit::Password);
+        EXPECT_TRUE(win.GroupBoxB->isHidden());
+        EXPECT_FALSE(win.ckb_weight_bEnabled->isChecked());
+        EXPECT_FALSE(win.ckb_weight_bEnabled->isEnabled());
+        for (Win::Camera cam : {Win::camBLeft, Win::camBRight, Win::camBMid, Win::camBMid2}) {
+            EXPECT_TRUE(win.cameras[cam].ip->text().isEmpty());
+            EXPECT_FALSE(win.cameras[cam].ip->isEnabled());
+        }
+        EXPECT_EQ(win.LogoUrl, PublicWeight_BuildUrl(QStringLiteral("logo.jpg")));
+        win.edt_weightIPRate->setText(QStringLiteral("250"));
+        win.edt_weight_aInterval->setText(QStringLiteral("12000"));
+        win.cameras[Win::camALeft].ip->setText(QStringLiteral("192.168.1.121"));
+        win.cameras[Win::camALeft].type->setCurrentIndex(1);
+        win.BtnYes->click();
+    });
+    w.ShowSettingsDialog(1);
+    ASSERT_TRUE(seen);
+
+    EXPECT_EQ(f.iniValue(QStringLiteral("WEIGHTIPRATE")), QStringLiteral("300"));
+    EXPECT_EQ(f.iniValue(QStringLiteral("AINTERVAL")), QStringLiteral("12000"));
+    EXPECT_EQ(f.iniValue(QStringLiteral("ALEFTIP")), QStringLiteral("192.168.1.121"));
+    EXPECT_EQ(f.iniValue(QStringLiteral("ALEFTTYPE")), QStringLiteral("23"));
+    EXPECT_EQ(f.iniValue(QStringLiteral("ALEFTPWD")), QStringLiteral("cam-secret"));
+    EXPECT_EQ(f.iniValue(QStringLiteral("BENABLED")), QStringLiteral("0"));
+    EXPECT_EQ(f.iniValue(QStringLiteral("BLEFTIP")), QString());
+    EXPECT_EQ(f.iniValue(QStringLiteral("BMIDIP")), QString());
+    EXPECT_EQ(f.iniValue(QStringLiteral("BMIDSCREEN")), QStringLiteral("0"));
+    // Reconnected with the new settings (the left camera is now a Dahua ITC), retimed.
+    {
+        std::lock_guard<std::mutex> lock(f.sdks.net.lock());
+        ASSERT_FALSE(f.sdks.net.logins.empty());
+    }
+    EXPECT_EQ(w.weightTimer->interval(), 300);
+    EXPECT_EQ(w.inputTimer->interval(), 12000);
+    EXPECT_EQ(w.rasterTimer->interval(), 800);
+}
+
+TEST(SettingsDispatcher, CancelOrEscChangesNothing)
+{
+    for (bool byEsc : {false, true}) {
+        SCOPED_TRACE(byEsc ? "Esc" : "取消");
+        ConsoleFixture f;
+        f.writeIni(stationIni());
+        TFrmMain_publicWeight &w = f.open();
+        const QByteArray before = ReadFileBytes(f.iniPath());
+        const int opensBefore = iceOpensTo(f.sdks.ice, QStringLiteral("192.168.1.21"));
+        OnNextModal<Win>([byEsc](Win &win) {
+            win.edt_weightIPRate->setText(QStringLiteral("5000"));
+            win.cameras[Win::camALeft].ip->clear();
+            if (byEsc)
+                PressKey(&win, Qt::Key_Escape);
+            else
+                win.BtnCancle->click();
+        });
+        w.ShowSettingsDialog(1);
+        EXPECT_EQ(ReadFileBytes(f.iniPath()), before);
+        EXPECT_EQ(w.weightIPRate, QStringLiteral("900"));
+        EXPECT_EQ(w.aLeftIP, QStringLiteral("192.168.1.21"));
+        EXPECT_EQ(iceOpensTo(f.sdks.ice, QStringLiteral("192.168.1.21")), opensBefore);
+    }
+}
+
+TEST(SettingsDispatcher, PlateWrongPasswordAndOtherKindsOpenNoWindow)
+{
+    ConsoleFixture f;
+    TFrmMain_publicWeight &w = f.open();
+    int asked = 0;
+    bool answer = false;
+    w.passwordDialogHook = [&](const QString &) {
+        ++asked;
+        return answer;
+    };
+    // Any window that opens is noted and closed.
+    bool windowOpened = false;
+    OnNextModal<QDialog>(
+        [&](QDialog &d) {
+            windowOpened = true;
+            d.reject();
+        },
+        300);
+
+    // A plate on a lane: refused before the password.
+    w.edt_carNo_output->setText(QStringLiteral("苏B12345"));
+    w.ShowSettingsDialog(1);
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(f.memoLines().first().endsWith(QStringLiteral("地磅上有车牌号,不能改配置")));
+    w.edt_carNo_output->clear();
+
+    // Wrong password: nothing opens.
+    for (int kind : {1, 2, 4})
+        w.ShowSettingsDialog(kind);
+    EXPECT_EQ(asked, 3);
+
+    // Kind 3 only shows the test-weight button; kinds out of range ask nothing.
+    answer = true;
+    w.BtnTestA->hide();
+    w.ShowSettingsDialog(3);
+    EXPECT_FALSE(w.BtnTestA->isHidden());
+    for (int kind : {0, 5})
+        w.ShowSettingsDialog(kind);
+    EXPECT_EQ(asked, 4);
+    PumpEventsFor(400);
+    EXPECT_FALSE(windowOpened);
+}
+
+TEST(StationWindow, CopyInAndOutCases)
+{
+    ConsoleFixture f;
+    TFrmMain_publicWeight &w = f.open();
+    struct Case {
+        const char *name;
+        std::function<void()> set;        // station fields before the window
+        std::function<void(Win &)> shown; // what the window shows
+        std::function<void()> stored;     // station fields after OK
+    };
+    const std::vector<Case> cases = {
+        {"gates: any word but 0 ticks the entry gate, only 1 the exit gate",
+         [&] {
+             w.inputOpenGate = QStringLiteral("yes");
+             w.outputOpenGate = QStringLiteral("yes");
+         },
+         [](Win &win) {
+             EXPECT_TRUE(win.ckb_inputOpenGate->isChecked());
+             EXPECT_FALSE(win.ckb_outputOpenGate->isChecked());
+         },
+         [&] {
+             EXPECT_EQ(w.inputOpenGate, QStringLiteral("1"));
+             EXPECT_EQ(w.outputOpenGate, QStringLiteral("0"));
+         }},
+        {"a screen number that names no item selects the first",
+         [&] {
+             w.aLeftScreen = QStringLiteral("7");
+             w.aMidScreen3 = QStringLiteral("x");
+             w.aRightIP = QStringLiteral("192.168.1.31");
+             w.aRightScreen = QStringLiteral("3");
+         },
+         [](Win &win) {
+             EXPECT_EQ(win.cameras[Win::camALeft].screen->currentIndex(), 0);
+             EXPECT_EQ(win.cameras[Win::camAMid3].screen->currentIndex(), 0);
+             EXPECT_EQ(win.cameras[Win::camARight].screen->currentText(), QStringLiteral("屏幕3"));
+         },
+         [&] {
+             EXPECT_EQ(w.aLeftScreen, QStringLiteral("0"));
+             EXPECT_EQ(w.aRightScreen, QStringLiteral("3"));
+         }},
+        {"type codes: 22 shows the ICE type and stores 1; 21 the Dahua IPC",
+         [&] {
+             w.aLeftType = QStringLiteral("22");
+             w.aRightType = QStringLiteral("21");
+         },
+         [](Win &win) {
+             EXPECT_EQ(win.cameras[Win::camALeft].type->currentText(), QStringLiteral("华夏智信"));
+             EXPECT_EQ(win.cameras[Win::camARight].type->currentText(), QStringLiteral("大华IPC"));
+         },
+         [&] {
+             EXPECT_EQ(w.aLeftType, QStringLiteral("1"));
+             EXPECT_EQ(w.aRightType, QStringLiteral("21"));
+         }},
+        {"curtain inputs: a known one selected, an unknown one none; channels typed",
+         [&] {
+             w.rasterIP = QStringLiteral("192.168.1.5");
+             w.raster1_caption = QStringLiteral("X12");
+             w.raster2_caption = QStringLiteral("X9");
+             w.aCaption = QStringLiteral("scale-7");
+         },
+         [](Win &win) {
+             EXPECT_EQ(win.rasterLists[0]->currentText(), QStringLiteral("X12"));
+             EXPECT_EQ(win.rasterLists[1]->currentIndex(), -1);
+             EXPECT_EQ(win.cmbb_weight_aCaption->currentText(), QStringLiteral("scale-7"));
+         },
+         [&] {
+             EXPECT_EQ(w.raster1_caption, QStringLiteral("X12"));
+             EXPECT_EQ(w.raster2_caption, QString());
+             EXPECT_EQ(w.aCaption, QStringLiteral("scale-7"));
+         }},
+        {"texts: header and curtain address trimmed, the curtain rate as its number",
+         [&] {
+             w.printCompany = QStringLiteral(" 过磅单 ");
+             w.rasterIP = QStringLiteral(" 192.168.1.5 ");
+             w.rasterIPRate = QStringLiteral("0900");
+             w.printToExcel = true;
+         },
+         [](Win &win) { EXPECT_TRUE(win.ckb_printExcel->isChecked()); },
+         [&] {
+             EXPECT_EQ(w.printCompany, QStringLiteral("过磅单"));
+             EXPECT_EQ(w.rasterIP, QStringLiteral("192.168.1.5"));
+             EXPECT_EQ(w.rasterIPRate, QStringLiteral("900"));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        w.SetSettingDefaults();
+        c.set();
+        OpenWindow o(w);
+        c.shown(o.win);
+        ASSERT_TRUE(o.ok());
+        c.stored();
+    }
+}
+
+TEST(StationWindow, FloorsAndRefusals)
+{
+    ConsoleFixture f;
+    TFrmMain_publicWeight &w = f.open();
+    MessageBoxAnswerer boxes;
+    auto cam = [](Win &win, Win::Camera c, const char *ip, int screen) {
+        win.cameras[c].ip->setText(QLatin1String(ip));
+        win.cameras[c].screen->setCurrentIndex(screen);
+    };
+    struct Case {
+        const char *name;
+        std::function<void(Win &)> edit;
+        QString message; // empty: accepted
+        QString focus;   // object name of the refused field
+    };
+    const std::vector<Case> cases = {
+        {"weight service outside the LAN", [](Win &win) { win.edt_weightIp->setText(QStringLiteral("8.8.8.8")); },
+         QStringLiteral("过磅服务 必须是局域网ip eg: 127.0.0.1"), QStringLiteral("edt_weightIp")},
+        {"curtain PLC outside the LAN", [](Win &win) { win.edt_rasterIp->setText(QStringLiteral("plc.example.com")); },
+         QStringLiteral("光栅服务 必须是局域网ip eg: 192.168.0.1"), QStringLiteral("edt_rasterIp")},
+        {"lane A monitor without a screen", [&](Win &win) { cam(win, Win::camAMid2, "10.0.0.2", 0); },
+         QStringLiteral("必选显示屏幕"), QStringLiteral("cmbb_aMid2Screen")},
+        {"lane B monitor 2 without a screen", [&](Win &win) { cam(win, Win::camBMid2, "10.0.0.9", 0); },
+         QStringLiteral("必选显示屏幕(不重复)"), QStringLiteral("cmbb_bMid2Screen")},
+        {"lane B monitor 2 with its own screen, monitor 1 unset",
+         [&](Win &win) { cam(win, Win::camBMid2, "10.0.0.9", 2); }, QString(), QString()},
+        {"lane B left plate camera without a screen", [&](Win &win) { cam(win, Win::camBLeft, "10.0.0.5", 0); },
+         QStringLiteral("必选显示屏幕3+1"), QStringLiteral("cmbb_bLeftScreen")},
+        {"two plate cameras on one screen",
+         [&](Win &win) {
+             cam(win, Win::camALeft, "10.0.0.1", 2);
+             cam(win, Win::camBRight, "10.0.0.6", 2);
+         },
+         QStringLiteral("地磅A 左车牌 屏幕重复！请核对"), QStringLiteral("cmbb_aLeftScreen")},
+        {"two monitors on one screen",
+         [&](Win &win) {
+             cam(win, Win::camAMid2, "10.0.0.3", 4);
+             cam(win, Win::camBMid, "10.0.0.7", 4);
+         },
+         QStringLiteral("地磅A 右监控 屏幕重复！请核对"), QStringLiteral("cmbb_aMid2Screen")},
+        {"a plate camera and a monitor share a screen; monitor 3 compares with none",
+         [&](Win &win) {
+             cam(win, Win::camALeft, "10.0.0.1", 1);
+             cam(win, Win::camAMid, "10.0.0.2", 1);
+             cam(win, Win::camAMid3, "10.0.0.4", 1);
+         },
+         QString(), QString()},
+        {"supervised lane A without curtain 2",
+         [](Win &win) {
+             win.edt_rasterIp->setText(QStringLiteral("192.168.1.5"));
+             win.ckb_raster_aenabled->setChecked(true);
+             win.rasterLists[0]->setCurrentIndex(1);
+         },
+         QStringLiteral("光栅2不能为空！"), QStringLiteral("edt_raster2")},
+        {"supervised lane B without curtain 3",
+         [](Win &win) {
+             win.edt_rasterIp->setText(QStringLiteral("192.168.1.5"));
+             win.ckb_raster_bEnabled->setChecked(true);
+         },
+         QStringLiteral("光栅3不能为空！"), QStringLiteral("edt_raster3")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        w.SetSettingDefaults();
+        OpenWindow o(w);
+        c.edit(o.win);
+        boxes.texts.clear();
+        auto edits = [&o] {
+            QStringList texts;
+            for (QLineEdit *e : o.win.findChildren<QLineEdit *>())
+                texts << e->objectName() + QLatin1Char('=') + e->text();
+            return texts;
+        };
+        const QStringList typed = edits();
+        const bool passed = o.ok();
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(passed);
+            EXPECT_TRUE(boxes.texts.isEmpty());
+            continue;
+        }
+        EXPECT_FALSE(passed);
+        EXPECT_FALSE(o.win.isHidden());
+        EXPECT_EQ(edits(), typed); // the window stays with the values as edited
+        EXPECT_EQ(boxes.texts, QStringList{c.message});
+        ASSERT_NE(o.win.focusWidget(), nullptr);
+        EXPECT_EQ(o.win.focusWidget()->objectName(), c.focus);
+    }
+
+    // Floors applied silently; an empty host and an empty PLC untick what depends on them; a
+    // camera without an address loses its lists; no reader, no ID-assisted plate.
+    w.SetSettingDefaults();
+    OpenWindow o(w);
+    o.win.edt_weightIPRate->setText(QStringLiteral("250"));
+    o.win.edt_rasterIPRate->setText(QStringLiteral("500"));
+    o.win.edt_weight_aInterval->setText(QStringLiteral("100"));
+    o.win.edt_weight_bMaxLike->setText(QString());
+    o.win.edt_weightIp->clear();
+    o.win.ckb_weight_aEnabled->setChecked(true);
+    o.win.ckb_raster_aenabled->setChecked(true);
+    o.win.ckb_idcard_aCarNo->setChecked(true);
+    o.win.cameras[Win::camAMid3].screen->setCurrentIndex(2);
+    o.win.cameras[Win::camAMid3].mode->setCurrentIndex(1);
+    ASSERT_TRUE(o.ok());
+    EXPECT_EQ(w.weightIPRate, QStringLiteral("300"));
+    EXPECT_EQ(w.rasterIPRate, QStringLiteral("800"));
+    EXPECT_EQ(w.aInterval, QStringLiteral("5000"));
+    EXPECT_EQ(w.bMaxLike, QStringLiteral("30"));
+    EXPECT_FALSE(w.aEnabled);
+    EXPECT_FALSE(w.raster_aenabled);
+    EXPECT_FALSE(w.Idcard_aCarNo);
+    EXPECT_EQ(w.aMidScreen3, QStringLiteral("0"));
+    EXPECT_EQ(w.aMidEnabled3, QStringLiteral("0"));
+
+    // The rate edits take digits only.
+    OpenWindow typed(w);
+    typed.win.edt_weightIPRate->clear();
+    typed.win.edt_weightIPRate->setFocus();
+    TypeText(typed.win.edt_weightIPRate, QStringLiteral("-7a0."));
+    EXPECT_EQ(typed.win.edt_weightIPRate->text(), QStringLiteral("70"));
+
+    // 默认: the local weight service, both channels off, nothing else.
+    typed.win.ckb_weight_aEnabled->setChecked(true);
+    typed.win.edt_rasterIp->setText(QStringLiteral("192.168.1.5"));
+    typed.win.BtnDefault->click();
+    EXPECT_EQ(typed.win.edt_weightIp->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_FALSE(typed.win.ckb_weight_aEnabled->isChecked());
+    EXPECT_EQ(typed.win.edt_rasterIp->text(), QStringLiteral("192.168.1.5"));
+}
+
+TEST(StationWindow, CurtainTestPaintsTheInputs)
+{
+    ModbusTestServer plc;
+    ASSERT_TRUE(plc.start());
+    plc.setInputs(QStringLiteral("10000000 1000")); // X0 and X10 on
+    Win win;
+    win.plc->Port = plc.port();
+    win.plc->RetryPauseMs = 10;
+    win.edt_rasterIp->setText(QStringLiteral("127.0.0.1"));
+    const QStringList inputs{QStringLiteral("X0"), QStringLiteral("X1"), QString(), QStringLiteral("X10")};
+    for (int i = 0; i < 4; ++i)
+        win.rasterLists[i]->setCurrentIndex(win.rasterLists[i]->findText(inputs[i]));
+    win.show();
+    auto colours = [&] {
+        QList<QColor> out;
+        for (QComboBox *list : win.rasterLists)
+            out << list->palette().color(QPalette::Text);
+        return out;
+    };
+    const QList<QColor> read{Qt::red, Qt::blue, Qt::black, Qt::red};
+
+    win.BtnRasterTest->click();
+    EXPECT_EQ(win.rasterTestResult, QString());
+    EXPECT_EQ(colours(), read);
+
+    // A PLC that answers with exceptions: the read failed, no curtain is shown clear.
+    plc.setBehaviour(ModbusTestServer::Behaviour::Exception);
+    win.BtnRasterTest->click();
+    EXPECT_TRUE(win.rasterTestResult.startsWith(QStringLiteral("读取光栅输入失败: 127.0.0.1")));
+    EXPECT_EQ(colours(), (QList<QColor>{Qt::black, Qt::black, Qt::black, Qt::black}));
+
+    // Refused connection: the colours stay as they were.
+    plc.setBehaviour(ModbusTestServer::Behaviour::Answer);
+    win.BtnRasterTest->click();
+    ASSERT_EQ(colours(), read);
+    win.plc->Port = uint16_t(UnusedLoopbackPort());
+    win.BtnRasterTest->click();
+    EXPECT_EQ(win.rasterTestResult, QStringLiteral("连上不网口PLC地址: 127.0.0.1"));
+    EXPECT_EQ(colours(), read);
+
+    // An address the PLC cannot have: nothing is tried.
+    const int connections = plc.connectionCount();
+    win.edt_rasterIp->setText(QStringLiteral("http://127.0.0.1"));
+    win.BtnRasterTest->click();
+    EXPECT_EQ(plc.connectionCount(), connections);
+}
+
+TEST(StationWindow, WebTestsAndPrinterPicks)
+{
+    ScopedProgramFolder folder;
+    SetPrinterList(
+        std::make_shared<FixedPrinterList>(QStringList{QStringLiteral("Office-A"), QStringLiteral("Kitchen")}));
+    MessageBoxAnswerer boxes;
+    Win win;
+    win.show();
+
+    // No logo address: said so, no page.
+    win.LogoUrl = QStringLiteral("logo.jpg");
+    win.BtnServerIp->click();
+    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("未配置后台信息与logo.jpg图片")});
+
+    QStringList pages;
+    auto recordPage = [&] {
+        OnNextModal<TFrmUrlTest>([&](TFrmUrlTest &page) {
+            pages << page.windowTitle() + QLatin1Char('|') + page.UrlText;
+            page.RzPanel1->click();
+        });
+    };
+    win.LogoUrl = QStringLiteral("http://127.0.0.1:9/logo.jpg");
+    recordPage();
+    win.BtnServerIp->click();
+    WriteFileBytes(folder.file(QStringLiteral("bin/Installation.ini")),
+                   "[INSTALLATION]\r\nSEARCHPAGE=http://127.0.0.1:9/\r\n");
+    recordPage();
+    win.BtnBaidu->click();
+    EXPECT_EQ(pages, (QStringList{QStringLiteral("测试打开 - logo图片|http://127.0.0.1:9/logo.jpg"),
+                                  QStringLiteral("测试打开 - 百度一下|http://127.0.0.1:9/")}));
+
+    // Printers: the picker starts on the trimmed setting; its choice replaces the edit.
+    win.edt_inputPrinter->setText(QStringLiteral(" office-a "));
+    QString ticked;
+    OnNextModal<TFrmLocalPrinter>([&](TFrmLocalPrinter &picker) {
+        ticked = picker.AdvGrid1->item(0, TFrmLocalPrinter::colChosen)->text();
+        picker.AdvGrid1DblClickCell(1, TFrmLocalPrinter::colChosen);
+        picker.btn1->click();
+    });
+    DoubleClickWidget(win.edt_inputPrinter);
+    EXPECT_EQ(ticked, TFrmLocalPrinter::TickText());
+    EXPECT_EQ(win.edt_inputPrinter->text(), QStringLiteral("Kitchen"));
+
+    win.edt_outputPrinter->setText(QStringLiteral("Kitchen"));
+    RejectNextModal<TFrmLocalPrinter>();
+    win.BtnOutputPrinter->click();
+    EXPECT_EQ(win.edt_outputPrinter->text(), QStringLiteral("Kitchen"));
+    OnNextModal<TFrmLocalPrinter>([](TFrmLocalPrinter &picker) { picker.btnDefault->click(); });
+    win.BtnOutputPrinter->click();
+    EXPECT_EQ(win.edt_outputPrinter->text(), QString());
+    SetPrinterList(nullptr);
+}
+
+TEST(StationWindow, SpeechTestSaysWhenItFails)
+{
+    MessageBoxAnswerer boxes;
+    Win win;
+    win.show();
+    auto voice = std::make_shared<RecordingVoice>();
+    SetVoiceFactory([voice](QString *) -> std::unique_ptr<KtVoice> {
+        auto v = std::make_unique<RecordingVoice>();
+        v->log = voice->log;
+        return v;
+    });
+    win.BtnSpVoice->click();
+    ASSERT_EQ(voice->log->size(), 1u);
+    EXPECT_EQ(voice->log->front().text, QStringLiteral("正在测试文字转语音，请稍等"));
+    EXPECT_TRUE(boxes.texts.isEmpty());
+
+    SetVoiceFactory([](QString *error) -> std::unique_ptr<KtVoice> {
+        if (error)
+            *error = QStringLiteral("no engine");
+        return nullptr;
+    });
+    win.BtnSpVoice->click();
+    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("文字转语音 播放失败")});
+    SetVoiceFactory(nullptr);
+}
