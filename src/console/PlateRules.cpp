@@ -21,7 +21,7 @@ QString NormalizePlate(const QString &plate, const QString &colour)
     if (colour.compare(QStringLiteral("黄色"), Qt::CaseInsensitive) == 0) {
         const QByteArray bytes = Gbk::encode(result);
         if (bytes.size() == 9 && bytes.at(8) == '1')
-            result = Gbk::decode(bytes.left(8));
+            result = KtTrim(Gbk::decode(bytes.left(8))); // "闽HL123 1" must not keep a blank
     }
     return result;
 }

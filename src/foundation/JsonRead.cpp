@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QVariant>
+#include <climits>
 #include <cmath>
 
 QString JsonText(const QJsonValue &value)
@@ -18,8 +19,9 @@ QString JsonText(const QJsonValue &value)
             || v.typeId() == QMetaType::Int)
             return v.toString();
         const double d = value.toDouble();
-        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.2e18)
-            return QString::number(static_cast<qint64>(d));
+        int64_t whole = 0;
+        if (d == std::floor(d) && DoubleToInt64(d, whole))
+            return QString::number(whole);
         return ShortestText(d);
     }
     case QJsonValue::Bool:
@@ -45,19 +47,19 @@ int64_t JsonInt64(const QJsonValue &value, int64_t def)
         const QVariant v = value.toVariant();
         if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
             return v.toLongLong();
-        const double d = value.toDouble();
-        if (!std::isfinite(d) || std::fabs(d) >= 9.2e18)
-            return def;
-        return static_cast<int64_t>(d);
+        int64_t whole = 0;
+        return DoubleToInt64(value.toDouble(), whole) ? whole : def;
     }
     case QJsonValue::String: {
+        // Whole numbers exactly; other number texts ("12.5", "1e3") by their whole part. Texts
+        // beyond the 64-bit range ("9223372036854775808", "1e30") have none and give def.
         const QString t = KtTrim(value.toString());
-        int64_t i = StrToInt64Def(t, INT64_MIN);
-        if (i != INT64_MIN)
+        const int64_t i = StrToInt64Def(t, 0);
+        if (i != 0 || StrToInt64Def(t, 1) == 0) // read as a whole number (0 under both defaults)
             return i;
-        if (IsNumberText(t))
-            return static_cast<int64_t>(StrToFloatDef(t, 0));
-        return def;
+        const double d = StrToFloatDef(t, std::nan(""));
+        int64_t whole = 0;
+        return DoubleToInt64(d, whole) ? whole : def;
     }
     case QJsonValue::Bool:
         return value.toBool() ? 1 : 0;
@@ -73,7 +75,10 @@ int64_t JsonInt64(const QJsonObject &obj, const QString &key, int64_t def)
 
 int JsonInt(const QJsonObject &obj, const QString &key, int def)
 {
-    return static_cast<int>(JsonInt64(obj.value(key), def));
+    // Outside the int range there is no such number: cutting 4294967296 to 0 would read as a
+    // success code.
+    const int64_t v = JsonInt64(obj.value(key), def);
+    return v < INT_MIN || v > INT_MAX ? def : static_cast<int>(v);
 }
 
 bool CodeTextIsZero(const QJsonObject &answer)

@@ -1,6 +1,8 @@
 #include "NumberText.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <string>
 
@@ -72,14 +74,26 @@ bool parseInt64(const QString &text, int64_t &out)
     return true;
 }
 
-// Shortest round-trip digits of |value| as a plain decimal string (no exponent).
+// Shortest round-trip digits of |value| as a plain decimal string (no exponent), at any
+// magnitude: 1e64 gives "1" and 64 zeros, 1e-64 gives "0." and 63 zeros before the "1".
 std::string plainDigits(double value)
 {
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed);
+    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
     if (res.ec != std::errc())
         return "0";
-    return std::string(buf, res.ptr);
+    const std::string sci(buf, res.ptr); // "d.ddde+XX"
+    const size_t e = sci.find('e');
+    if (e == std::string::npos)
+        return "0";
+    std::string digits = sci.substr(0, e);
+    digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
+    const int intLen = std::atoi(sci.c_str() + e + 1) + 1; // digits before the point
+    if (intLen <= 0)
+        return "0." + std::string(static_cast<size_t>(-intLen), '0') + digits;
+    if (static_cast<size_t>(intLen) >= digits.size())
+        return digits + std::string(static_cast<size_t>(intLen) - digits.size(), '0');
+    return digits.substr(0, static_cast<size_t>(intLen)) + "." + digits.substr(static_cast<size_t>(intLen));
 }
 
 // Rounds a plain decimal string half away from zero to `decimals` places.
@@ -129,6 +143,16 @@ int64_t StrToInt64Def(const QString &text, int64_t def)
 {
     int64_t v;
     return parseInt64(text, v) ? v : def;
+}
+
+bool DoubleToInt64(double value, int64_t &out)
+{
+    // Strictly inside +-2^63: a double of -2^63 may stand for a text just beyond the range
+    // ("-9223372036854775809"); -2^63 itself is read as a whole number before it gets here.
+    if (!(value > -9223372036854775808.0 && value < 9223372036854775808.0))
+        return false;
+    out = static_cast<int64_t>(value);
+    return true;
 }
 
 int StrToIntDef(const QString &text, int def)

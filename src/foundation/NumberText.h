@@ -12,6 +12,9 @@ double StrToFloatDef(const QString &text, double def);
 // Trimmed text as a whole number (decimal, or hexadecimal after "$" or "0x"); else def.
 int StrToIntDef(const QString &text, int def);
 int64_t StrToInt64Def(const QString &text, int64_t def);
+// The whole part of value (cut toward zero); false for NaN, infinities and values that reach
+// +-2^63, which have no such number.
+bool DoubleToInt64(double value, int64_t &out);
 // True when the trimmed text is a decimal number.
 bool IsNumberText(const QString &text);
 // Formats by a "0.####"-style pattern: "0" integer part, then after '.' first the '0's (kept

@@ -99,7 +99,8 @@ bool IniSetting(const QString &section, const QString &key, QString &value, int 
             value = KtTrim(ini.value(sec, k));
             return true;
         case 1:
-            ini.setValue(sec, k, value);
+            if (!ini.setValue(sec, k, value))
+                return false;
             return saveOrReport(ini);
         case 2:
             if (!ini.removeKey(sec, k))
@@ -426,7 +427,7 @@ namespace {
 // a highlight of every match on demand; case is ignored.
 class GridSearchFooter : public QWidget {
 public:
-    explicit GridSearchFooter(QTableWidget *grid) : QWidget(grid), m_grid(grid)
+    explicit GridSearchFooter(QTableWidget *grid) : QWidget(grid), m_grid(grid), m_gridObject(grid)
     {
         setObjectName(QStringLiteral("GridSearchFooter"));
         setAutoFillBackground(true);
@@ -469,7 +470,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_grid && event->type() == QEvent::Resize && isVisible())
+        // The type first: a grid being destroyed still sends events and must not be called into.
+        if (event->type() == QEvent::Resize && watched == m_gridObject && isVisible())
             place();
         return QWidget::eventFilter(watched, event);
     }
@@ -527,6 +529,7 @@ private:
     }
 
     QTableWidget *m_grid;
+    const QObject *m_gridObject;
     QLineEdit *m_edit;
 };
 
@@ -727,13 +730,20 @@ int VirtualKeyFromQt(int qtKey)
 namespace {
 class GridHotKeyFilter : public QObject {
 public:
-    GridHotKeyFilter(QTableWidget *grid, QString name) : QObject(grid), m_grid(grid), m_name(std::move(name)) {}
+    GridHotKeyFilter(QTableWidget *grid, QString name)
+        : QObject(grid), m_grid(grid), m_gridObject(grid), m_viewport(grid->viewport()), m_name(std::move(name))
+    {
+    }
 
 protected:
+    // Looks only at key presses on the grid and mouse releases on its viewport, and tells them
+    // apart by the plain object addresses: while the grid is being destroyed it still sends
+    // events (its children go), and the grid must then not be called into.
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         try {
-            if (watched == m_grid && event->type() == QEvent::KeyPress) {
+            const QEvent::Type type = event->type();
+            if (type == QEvent::KeyPress && watched == m_gridObject) {
                 const auto *ke = static_cast<QKeyEvent *>(event);
                 int key = VirtualKeyFromQt(ke->key());
                 if (key == 0)
@@ -746,7 +756,7 @@ protected:
                 // A layout key is done once its message was shown; the view must not search for it.
                 return key == 0 || copy || layout;
             }
-            if (watched == m_grid->viewport() && event->type() == QEvent::MouseButtonRelease)
+            if (type == QEvent::MouseButtonRelease && watched == m_viewport)
                 GridFixCurrentCell(m_grid);
         } catch (...) {
         }
@@ -755,6 +765,8 @@ protected:
 
 private:
     QTableWidget *m_grid;
+    const QObject *m_gridObject;
+    const QObject *m_viewport;
     QString m_name;
 };
 } // namespace

@@ -1,6 +1,7 @@
 #include "WinIni.h"
 
 #include "Gbk.h"
+#include "ketraLogUnit.h"
 
 #include <QDir>
 #include <QFile>
@@ -103,7 +104,20 @@ bool WinIniFile::save(QString *error) const
             *error = f.errorString();
         return false;
     }
-    f.write(Gbk::encode(text));
+    // A write that stops short (disk full, file size limit) reports no error of its own: the
+    // count tells, and the old file must then stay as it is.
+    const QByteArray bytes = Gbk::encode(text);
+    const qint64 written = f.write(bytes);
+    if (written != bytes.size()) {
+        const int err = errno;
+        if (error)
+            *error = QStringLiteral("wrote %1 of %2 bytes: %3")
+                         .arg(qMax<qint64>(written, 0))
+                         .arg(bytes.size())
+                         .arg(QString::fromLocal8Bit(strerror(err)));
+        f.cancelWriting();
+        return false;
+    }
     if (m_ownerOnly)
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!f.commit()) {
@@ -185,12 +199,28 @@ QString WinIniFile::value(const QString &section, const QString &key, const QStr
     return def;
 }
 
-void WinIniFile::setValue(const QString &section, const QString &key, const QString &value)
+QString WinIniFile::refusedName(const QString &name, bool isSection)
+{
+    if (name.isEmpty())
+        return QStringLiteral("empty name");
+    if (!isSection && name.startsWith(QLatin1Char(';')))
+        return QStringLiteral("a key starting with \";\" reads back as a comment");
+    if (Gbk::decode(Gbk::encode(name)) != name)
+        return QStringLiteral("GBK cannot hold the name");
+    return QString();
+}
+
+bool WinIniFile::setValue(const QString &section, const QString &key, const QString &value)
 {
     const QString sname = cleanName(section);
     const QString k = cleanName(key);
-    if (sname.isEmpty() || k.isEmpty())
-        return;
+    QString why = refusedName(sname, true);
+    if (why.isEmpty())
+        why = refusedName(k, false);
+    if (!why.isEmpty()) {
+        ErrorLog(QStringLiteral("ini %1: [%2] %3 not written: %4").arg(m_path, sname, k, why));
+        return false;
+    }
     Section *s = find(sname);
     if (!s) {
         m_sections.push_back(Section{sname, {}});
@@ -199,13 +229,14 @@ void WinIniFile::setValue(const QString &section, const QString &key, const QStr
     for (Entry &e : s->entries)
         if (!e.key.isEmpty() && e.key.compare(k, Qt::CaseInsensitive) == 0) {
             e.value = cleanValue(value);
-            return;
+            return true;
         }
     // New keys go after the last key of the section (before trailing blank lines).
     auto pos = s->entries.end();
     while (pos != s->entries.begin() && (pos - 1)->key.isEmpty() && (pos - 1)->raw.trimmed().isEmpty())
         --pos;
     s->entries.insert(pos, Entry{k, cleanValue(value), QString()});
+    return true;
 }
 
 bool WinIniFile::removeKey(const QString &section, const QString &key)
@@ -250,6 +281,10 @@ bool IniWriteString(const QString &path, const QString &section, const QString &
             *error = QStringLiteral("cannot read %1").arg(path);
         return false;
     }
-    ini.setValue(section, key, value);
+    if (!ini.setValue(section, key, value)) {
+        if (error)
+            *error = QStringLiteral("key refused: %1").arg(key);
+        return false;
+    }
     return ini.save(error);
 }

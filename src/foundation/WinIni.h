@@ -28,12 +28,17 @@ public:
     bool hasKey(const QString &section, const QString &key) const;
     // The stored value as written (untrimmed, at most 2047 GBK bytes), or def when absent.
     QString value(const QString &section, const QString &key, const QString &def = QString()) const;
-    void setValue(const QString &section, const QString &key, const QString &value);
+    // False (and an error-log line) when the name cannot be stored: empty once cleaned, a key
+    // starting with ";" (it would read back as a comment) or a name GBK cannot hold (it would
+    // read back changed).
+    bool setValue(const QString &section, const QString &key, const QString &value);
     bool removeKey(const QString &section, const QString &key);
     bool eraseSection(const QString &section);
 
     static QString cleanName(const QString &name);
     static QString cleanValue(const QString &value);
+    // Why a cleaned key (section when isSection) cannot be stored; empty when it can.
+    static QString refusedName(const QString &name, bool isSection);
 
 private:
     struct Entry {

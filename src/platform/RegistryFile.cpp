@@ -74,12 +74,11 @@ bool FileRegistry::writeString(const QString &keyPath, const QString &name, cons
         return false;
     const QString section = sectionOf(keyPath);
     const QString valueName = name.isEmpty() ? QStringLiteral("@") : name;
-    if (WinIniFile::cleanName(valueName) != valueName) {
+    if (WinIniFile::cleanName(valueName) != valueName || !ini.setValue(section, valueName, value)) {
         if (error)
             *error = QStringLiteral("invalid value name");
         return false;
     }
-    ini.setValue(section, valueName, value);
     return ini.save(error);
 }
 

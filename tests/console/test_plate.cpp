@@ -19,6 +19,7 @@ TEST(PlateRules, NormalizeAndInternal)
         {"闽HL12341", "蓝色", "闽HL12341", true},   // blue keeps its "1"
         {"闽HL1231", "黄色", "闽HL1231", true},     // 8 bytes: nothing cut
         {"闽HL123451", "黄色", "闽HL123451", true}, // 10 bytes: nothing cut
+        {"闽HL123 1", "黄色", "闽HL123", true},     // the blank before the cut "1" goes too
         {"闽ad123", "蓝色", "闽ad123", false},       // external plates keep letters and case
         {"", "", "", false},
     };
@@ -26,6 +27,9 @@ TEST(PlateRules, NormalizeAndInternal)
         EXPECT_EQ(PlateRules::NormalizePlate(QString::fromUtf8(c.plate), QString::fromUtf8(c.colour)),
                   QString::fromUtf8(c.result))
             << c.plate << " " << c.colour;
+        EXPECT_EQ(PlateRules::NormalizePlate(QString::fromUtf8(c.result), QString::fromUtf8(c.colour)),
+                  QString::fromUtf8(c.result))
+            << "normalized again: " << c.result;
         EXPECT_EQ(PlateRules::IsInternalPlate(QString::fromUtf8(c.plate)), c.internal) << c.plate;
     }
 }

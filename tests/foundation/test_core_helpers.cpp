@@ -16,6 +16,9 @@ TEST(NumberText, FormatFloatTable)
         {"0.####", 9.99995, "10"},      {"0.#####", 0.123456, "0.12346"},
         {"0.00", 1.0, "1.00"},          {"0", 2.5, "3"},
         {"0.####", 0.1 + 0.2, "0.3"},
+        // Beyond 1e64 the digits are kept, never "0".
+        {"0.####", 1e64, "10000000000000000000000000000000000000000000000000000000000000000"},
+        {"0.##", -2.5e70, "-25000000000000000000000000000000000000000000000000000000000000000000000"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(FormatFloat(QString::fromLatin1(c.pattern), c.value), QString::fromLatin1(c.expected))
@@ -42,6 +45,23 @@ TEST(NumberText, ParsingAndTrim)
     EXPECT_EQ(ReformatNumberText("n/a"), QStringLiteral("n/a"));
 }
 
+// The shortest form keeps every digit at both ends of the double range.
+TEST(NumberText, ShortestTextOfHugeAndTinyValues)
+{
+    const struct { double value; QString expected; } cases[] = {
+        {1e64, "1" + QString(64, '0')},
+        {-1.5e300, "-15" + QString(299, '0')},
+        {1e-64, "0." + QString(63, '0') + "1"},
+        {-5e-324, "-0." + QString(323, '0') + "5"},
+        {0.0, "0"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(ShortestText(c.value), c.expected) << c.value;
+        EXPECT_EQ(StrToFloatDef(c.expected, 1), c.value) << "reads back: " << c.value;
+    }
+    EXPECT_EQ(ReformatNumberText("1e70"), "1" + QString(70, '0'));
+}
+
 TEST(Gbk, CountsAndCutsAtCharacterBoundary)
 {
     const QString text = QStringLiteral("请上磅A");
@@ -63,9 +83,48 @@ TEST(JsonRead, TextAndIntegerRules)
     EXPECT_EQ(JsonText(o, "missing"), QString());
     EXPECT_EQ(JsonText(o, "b"), QStringLiteral("true"));
     EXPECT_EQ(JsonInt(o, "t"), 0);
+    QJsonObject big;
+    ASSERT_TRUE(ParseJsonObject(R"({"n":1e300})", big));
+    EXPECT_EQ(JsonText(big, "n"), "1" + QString(300, '0'));
     QJsonObject bad;
     EXPECT_FALSE(ParseJsonObject("<html>", bad));
     EXPECT_FALSE(ParseJsonObject("[1]", bad));
+}
+
+// Whole numbers from answers: a number or a number text; what lies outside the range of the
+// result (2^63 and more for 64 bits, 2^31 and more for int) has no value there and reads as the
+// default, as text that is no number does.
+TEST(JsonRead, IntegersInAndOutOfRange)
+{
+    const struct { const char *json; int64_t int64; int asInt; } cases[] = {
+        {"9223372036854775807", INT64_MAX, -7},
+        {R"("9223372036854775807")", INT64_MAX, -7},
+        {R"("-9223372036854775808")", INT64_MIN, -7},
+        {"-9223372036854775808", INT64_MIN, -7},
+        {R"("9223372036854775808")", -7, -7},
+        {R"("-9223372036854775809")", -7, -7},
+        {R"("1e30")", -7, -7},
+        {R"("-1e19")", -7, -7},
+        {"1e30", -7, -7},
+        {"9223372036854775808", -7, -7},
+        {"-1e19", -7, -7},
+        {"4294967296", 4294967296LL, -7}, // cut to int it would read 0, a success code
+        {R"("-2147483648")", INT32_MIN, INT32_MIN},
+        {R"("12.7")", 12, 12},
+        {R"("-12.7")", -12, -12},
+        {R"("1e3")", 1000, 1000},
+        {R"(" $1A ")", 26, 26},
+        {R"("0")", 0, 0},
+        {"12.9", 12, 12},
+        {R"("abc")", -7, -7},
+        {"null", -7, -7},
+    };
+    for (const auto &c : cases) {
+        QJsonObject o;
+        ASSERT_TRUE(ParseJsonObject(QStringLiteral(R"({"v":%1})").arg(QLatin1String(c.json)), o)) << c.json;
+        EXPECT_EQ(JsonInt64(o, "v", -7), c.int64) << c.json;
+        EXPECT_EQ(JsonInt(o, "v", -7), c.asInt) << c.json;
+    }
 }
 
 // The two tests of a service answer's code: the text test wants "0" as text; the integer test

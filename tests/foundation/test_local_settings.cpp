@@ -4,6 +4,7 @@
 #include "TestFolder.h"
 #include "UMyUtils.h"
 #include "WinIni.h"
+#include "ketraLogUnit.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,6 +17,9 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 QString iniText() { return Gbk::decode(ReadFileBytes(UserPath().iniFile)); }
@@ -68,6 +72,32 @@ std::unique_ptr<QTableWidget> makeGrid(int rows, int cols)
     grid->show();
     return grid;
 }
+
+QString errorLogText() { return Gbk::decode(ReadFileBytes(LogFileNameForTag(QStringLiteral("ErrorLog")))); }
+
+// Limits the size of the files this process writes, so that a write stops half-way even for
+// root (who writes into read-only folders). The signal the limit raises is ignored: the write
+// fails with EFBIG instead.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~ScopedFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
 } // namespace
 
 // ---- settings file ------------------------------------------------------------------------------
@@ -147,6 +177,80 @@ TEST(IniSetting, FailedWriteIsReported)
     QString v = QStringLiteral("1");
     EXPECT_FALSE(IniSetting("S", "k", v, 1));
     EXPECT_FALSE(IniSetting("S", "k", v, 0));
+}
+
+// A save that stops half-way (the new text is larger than the file may grow) leaves the old file
+// whole and no temporary file behind, both with and without the disk sync; the settings file
+// logs the failure.
+TEST(IniSetting, SaveFailingHalfWayKeepsTheOldFileAndIsLogged)
+{
+    ScopedProgramFolder folder;
+    ASSERT_TRUE(write("S", "k", QStringLiteral("old")));
+    const QByteArray before = ReadFileBytes(UserPath().iniFile);
+    ASSERT_FALSE(before.isEmpty());
+    const QString big(20000, QLatin1Char('x'));
+    {
+        ScopedFileSizeLimit limit(8192);
+        EXPECT_FALSE(write("S", "k", big));
+    }
+    EXPECT_EQ(ReadFileBytes(UserPath().iniFile), before);
+    EXPECT_EQ(QDir(UserPath().binDir).entryList(QDir::Files), QStringList{QStringLiteral("FormLayout.ini")});
+    EXPECT_TRUE(errorLogText().contains(QStringLiteral("写入配置文件失败：") + UserPath().iniFile)) << errorLogText().toStdString();
+    QString v;
+    EXPECT_TRUE(read("S", "k", v));
+    EXPECT_EQ(v, QStringLiteral("old"));
+
+    for (const bool sync : {true, false}) {
+        const QString path = folder.file(sync ? "other/synced.ini" : "other/fast.ini");
+        WinIniFile ini(path);
+        ini.setSyncToDisk(sync);
+        ASSERT_TRUE(ini.setValue("S", "k", "old"));
+        ASSERT_TRUE(ini.save());
+        const QByteArray old = ReadFileBytes(path);
+        ASSERT_TRUE(ini.setValue("S", "k", big));
+        QString error;
+        {
+            ScopedFileSizeLimit limit(8192);
+            EXPECT_FALSE(ini.save(&error)) << sync;
+        }
+        EXPECT_FALSE(error.isEmpty()) << sync;
+        EXPECT_EQ(ReadFileBytes(path), old) << sync;
+        EXPECT_EQ(QDir(folder.file("other")).entryList(QDir::Files).filter(sync ? "synced" : "fast").size(), 1) << sync;
+    }
+}
+
+// Names the file could not give back are refused (false and an error-log line) and nothing is
+// stored: a key starting with ";" reads back as a comment, a name GBK cannot hold reads back
+// changed.
+TEST(WinIniFile, NamesThatWouldReadBackDifferentlyAreRefused)
+{
+    ScopedProgramFolder folder;
+    const QString path = folder.file("bin/names.ini");
+    const struct { QString section, key; bool stored; } cases[] = {
+        {"S", ";key", false},
+        {"S", " ;key", false},
+        {"S", QStringLiteral("key😀"), false},
+        {QStringLiteral("S😀"), "key", false},
+        {"S", "", false},
+        {"S", "k;ey", true},
+        {"S", QStringLiteral("闽A"), true},
+        {QStringLiteral("磅房"), "key", true},
+    };
+    for (const auto &c : cases) {
+        WinIniFile ini(path);
+        ASSERT_TRUE(ini.load());
+        EXPECT_EQ(ini.setValue(c.section, c.key, "v"), c.stored) << c.section.toStdString() << "/" << c.key.toStdString();
+        ASSERT_TRUE(ini.save());
+        WinIniFile back(path);
+        ASSERT_TRUE(back.load());
+        EXPECT_EQ(back.value(c.section, c.key, "none"), c.stored ? "v" : "none") << c.key.toStdString();
+    }
+    WinIniFile all(path);
+    ASSERT_TRUE(all.load());
+    EXPECT_EQ(all.sections(), (QStringList{"S", QStringLiteral("磅房")}));
+    EXPECT_EQ(all.keys("S"), (QStringList{"k;ey", QStringLiteral("闽A")}));
+    EXPECT_TRUE(errorLogText().contains(QStringLiteral("[S] ;key not written"))) << errorLogText().toStdString();
+    EXPECT_FALSE(write("S", ";k", "1")) << "the settings file refuses it too";
 }
 
 // Both ways of writing an ini file replace it whole and leave no temporary file behind; the
