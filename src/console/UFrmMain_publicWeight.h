@@ -19,9 +19,12 @@ class TKTCamera;
 class TPLC_XinJe;
 class TModbusTcpClient;
 class KtVoice;
+struct TITNFCMaterial;
+struct TITWhDeliver;
 
 #include "UnitCementCamera.h"
 #include "UnitPublicWeight_BaseWeight.h"
+#include "UnitPublicWeight_BaseWeightDetail.h"
 
 // ---------------------------------------------------------------------------------------------
 // Helpers of the console that need no window (layout arithmetic, device rules, key codes).
@@ -398,7 +401,13 @@ public:
     // The card screens behind the hidden flow buttons ("TFrmNFC", "TFrmNFCMaterialCar",
     // "TFrmNFCShip", "TFrmNFCCheck", "TFrmBaseClassWeigh"); true when confirmed. Empty: the
     // screen is not part of this build and the button does nothing more.
-    std::function<bool(const QString &screen)> cardScreenHook;
+    // What the console reads from a card screen after it closed.
+    struct CardScreenResult {
+        bool weighDone = false;         // a swipe led to a handled weighing
+        bool driveOffRequested = false; // "下地磅" was pressed: the console runs its drive-off
+        bool confirmed = false;         // the shift-tare screen's result
+    };
+    std::function<CardScreenResult(const QString &screen)> cardScreenHook;
     // The ticket step: a first weighing prints the entry ticket on inputPrinter, a second the
     // exit ticket on outputPrinter; tests may replace the printing.
     std::function<bool(bool firstWeighing, const QString &printer, TPWBaseWeight &rec)> ticketHook;
@@ -420,6 +429,17 @@ public:
     unsigned failedReadingsA = 0, failedReadingsB = 0;
     // edt_time: "yy-MM-dd HH:mm".
     void ShowClock();
+
+    // Record list, picture and live-video viewers, version window -----------------------------
+    // The reprint of a weighing's ticket from the record list (mode "PrintOut" or "ExcelOut"):
+    // ReprintTicketByBusinessType unless a test replaces it.
+    std::function<bool(TPWBaseWeight &record, const QString &mode, const QString &printerName, bool printTimeNow)>
+        reprintHook;
+    bool ReprintRecord(TPWBaseWeight &record, const QString &mode, const QString &printerName, bool printTimeNow);
+    // The windows behind the hooks above (record list, version window, live video).
+    void ShowRecordList();
+    bool ShowVersionWindow(); // true: the operator accepted closing for an update
+    void ShowLiveVideoWindow(int type, const QString &address, const QString &password);
 
 protected:
     void customEvent(QEvent *event) override;
@@ -542,6 +562,54 @@ public:
     // that did not print leaves its reason in failure (when given).
     bool PrintWeightInfoTicket(const TVCarWeightInfo *rec, bool reprint, QString *failure = nullptr);
     // End of lane B road ------------------------------------------------------------------------
+
+    // Business weighings on lane A ---------------------------------------------------------------
+    // The card- and business-type-driven weighing of lane A: the card screens and the outside-ship
+    // start call it; card: the swiped card's binding, none without a card. True when handled.
+    bool WeighLaneABusiness(const QString &arriveType, const QString &cardId, const QString &cardSerial,
+                            const QString &cardIsTare, const TITNFCMaterial *card, bool strict);
+    // The flows it hands a weighing to; each leaves its text in w.msg.
+    bool WeighInternalTransferIn1(TPWBaseWeight &w, const TITNFCMaterial &card, bool strict);
+    bool WeighInternalTransferOut1(TPWBaseWeight &w, const TITNFCMaterial &card, bool strict);
+    bool WeighShipIn1(TPWBaseWeight &w, const TITNFCMaterial &card, bool strict);
+    bool WeighShipOut1(TPWBaseWeight &w, const TITNFCMaterial &card, bool strict);
+    bool WeighInternalTransferIn2(TPWBaseWeight &w, const TITNFCMaterial &card, bool strict);
+    bool WeighInternalTransferOut2(TPWBaseWeight &w, const TITNFCMaterial &card, bool strict);
+    bool WeighShipIn2(TPWBaseWeight &w, const TITNFCMaterial &card, bool strict);
+    bool WeighShipOut2(TPWBaseWeight &w, const TITNFCMaterial &card, bool strict);
+    bool RejectInternalPlate(const QString &arriveType, TPWBaseWeight &w, bool strict);
+    bool WeighShipOutsideOut(TPWBaseWeight &w, bool strict);
+    bool WeighTruckScrapIn(TPWBaseWeight &w, TITWhDeliver &delivery, bool strict);
+    bool WeighTruckScrapOut(TPWBaseWeight &w, TPWBaseWeightDetail &detail, bool strict);
+    bool WeighPhase2ReceiptOut(TPWBaseWeight &w, TPWBaseWeightDetail &detail, bool strict);
+    bool WeighSalesPickupOut(TPWBaseWeight &w, TPWBaseWeightDetail &detail, const QString &detailAnswer, bool strict);
+    bool WeighWarehouseTransferOut(TPWBaseWeight &w, TPWBaseWeightDetail &detail, const QString &detailAnswer,
+                                   bool strict);
+    // The pickup and the transfer share every step but their texts, types and document fields.
+    bool WeighGoodsLinesOut(TPWBaseWeight &w, TPWBaseWeightDetail &detail, const QString &detailAnswer, bool strict,
+                            bool transfer);
+    // The lane's display: lane A's plate camera at the far end from the truck's trigger camera.
+    TKTCamera *BusinessLaneDevice() const;
+    void BusinessShow(const QString &text);    // the message line
+    void BusinessDisplay(const QString &text); // the lane's display
+    void BusinessTell(const QString &text);    // message line, display and voice
+    void ReportBusinessRoutine(const TPWBaseWeight &w);
+    // The exit barrier after a weighing, unless the lane was reset since the weighing began.
+    void OpenBusinessGate();
+    // The saved plain weighing (first: the entry): lane marked, ticket, gate and the driver told.
+    void FinishPlainWeighing(TPWBaseWeight &w, bool first);
+    // Marks lane A weighed with w; false (nothing marked) when the lane was reset meanwhile.
+    bool MarkBusinessSaved(const TPWBaseWeight &w);
+    // A business ticket (named by its kind) through businessTicketHook when set, else print(w).
+    bool PrintBusinessTicket(const QString &kind, TPWBaseWeight &w, const std::function<bool(TPWBaseWeight &)> &print);
+    // The loaded-truck re-weighing of a warehouse transfer (BtnRepeat).
+    void BtnRepeatClick();
+    void WeighCarRepeat(const QString &arriveType, bool checkTolerance);
+    // Finds the transfer the plate in source.carNo left with and checks it may be re-weighed here.
+    bool CheckCarRepeatSource(TPWBaseWeight &source);
+    std::function<bool(const QString &kind, TPWBaseWeight &w)> businessTicketHook;
+    quint64 businessEpochA = 0; // laneEpochA when the running business weighing began
+    // End of business weighings on lane A --------------------------------------------------------
 
     // Reprint ------------------------------------------------------------------------------------
     // Reprints the ticket of a stored weighing, chosen by its business type and step, on a copy of

@@ -61,6 +61,7 @@ void TFrmMain_publicWeight::InstallLaneARoad()
     wire(BtnNFCShip, [this] { BtnNFCShipClick(); });
     wire(BtnNFCCheck, [this] { BtnNFCCheckClick(); });
     wire(BtnBaseClassWeigh, [this] { BtnBaseClassWeighClick(); });
+    wire(BtnRepeat, [this] { BtnRepeatClick(); });
     wire(BtnLeave, [this] { BtnLeaveClick(); });
     wire(BtnLeaveRight, [this] { BtnLeaveRightClick(); });
     for (QLineEdit *box : {edt_inputPlate, edt_idcard_input})
@@ -88,13 +89,13 @@ void TFrmMain_publicWeight::BtnListClick()
     if (recordListHook)
         recordListHook();
     else
-        LogTag(QStringLiteral("过磅单列表未安装"), appKey + QStringLiteral("_memo"));
+        ShowRecordList();
     edt_carNo_input->setFocus();
 }
 
 void TFrmMain_publicWeight::edt_MachineCodeDblClick()
 {
-    if (versionWindowHook && versionWindowHook())
+    if (versionWindowHook ? versionWindowHook() : ShowVersionWindow())
         EndProgramForUpdate();
 }
 
@@ -192,8 +193,9 @@ void TFrmMain_publicWeight::BtnNFCClick()
     if (!CheckCanWeighA(QString()))
         return;
     const bool materialCar = PWBaseConfigs[TPWConfigKey::enableNFCMaterialCar].configName == QLatin1String("1");
-    if (cardScreenHook)
-        cardScreenHook(materialCar ? QStringLiteral("TFrmNFCMaterialCar") : QStringLiteral("TFrmNFC"));
+    if (cardScreenHook
+        && cardScreenHook(materialCar ? QStringLiteral("TFrmNFCMaterialCar") : QStringLiteral("TFrmNFC")).driveOffRequested)
+        BtnDownAClick();
     edt_carNo_input->setFocus();
 }
 
@@ -203,8 +205,8 @@ void TFrmMain_publicWeight::BtnNFCShipClick()
         return;
     if (!CheckCanWeighA(QString()))
         return;
-    if (cardScreenHook)
-        cardScreenHook(QStringLiteral("TFrmNFCShip"));
+    if (cardScreenHook && cardScreenHook(QStringLiteral("TFrmNFCShip")).driveOffRequested)
+        BtnDownAClick();
     edt_carNo_input->setFocus();
 }
 
@@ -238,7 +240,7 @@ void TFrmMain_publicWeight::BtnBaseClassWeighClick()
         Announce(reading + QStringLiteral("地磅重量未稳定,请稍等"), 0);
         return;
     }
-    if (cardScreenHook && cardScreenHook(QStringLiteral("TFrmBaseClassWeigh"))) {
+    if (cardScreenHook && cardScreenHook(QStringLiteral("TFrmBaseClassWeigh")).confirmed) {
         weighedA = true;
         lbl_inputPlate->setText(QStringLiteral("已完成"));
         BaseWeight_Clear(lastWeighingA);

@@ -180,6 +180,8 @@ void TFrmMain_publicWeight::OpenLiveVideo(int type, const QString &address, cons
 {
     if (liveVideoHook)
         liveVideoHook(type, address, password);
+    else
+        ShowLiveVideoWindow(type, address, password);
 }
 
 // --- The machinery both lanes share ---------------------------------------------------------

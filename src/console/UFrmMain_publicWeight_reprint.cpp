@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "BusinessCommon.h"
 #include "NumberText.h"
 #include "ScopeGuard.h"
 #include "Ticket_InternalTransfer.h"
@@ -90,38 +91,8 @@ bool reprintTruckGross(TPWBaseWeight &copy, const QString &mode, const QString &
         QString answer;
         deliver.carNumber = copy.carNo;
         ITWhDeliver_GetOpenByCarNumber(deliver, answer);
-        if (deliver.code == 0 && !deliver.deliverNo.isEmpty() && deliver.flag == "1") {
-            TITWhWeigh arrival;
-            arrival.goodsId = deliver.goodsId;
-            arrival.goodsName = deliver.goodsName;
-            arrival.goodsName2 = deliver.goodsName2;
-            if (deliver.goodsId.isEmpty()) {
-                arrival.goodsId = "1";
-                arrival.goodsName = arrival.goodsName2 = QStringLiteral("废钢");
-            }
-            arrival.consignorId = deliver.consignorId;
-            arrival.consignorName = deliver.consignorName;
-            if (arrival.consignorId.isEmpty()) {
-                TITBaseConsignorRowClass rowClass;
-                rowClass.supplierId = deliver.supplierId;
-                rowClass.supplierName = deliver.supplierName;
-                rowClass.duringDay = copy.arriveWeighTime.left(10);
-                if (ITBaseConsignorRowClass_Get(rowClass)) {
-                    arrival.consignorId = rowClass.consignorId;
-                    arrival.consignorName = rowClass.consignorName;
-                }
-            }
-            if (!arrival.consignorId.isEmpty()) {
-                arrival.gpsPicture = QStringLiteral("/image/halden_gps.png");
-                arrival.deliverId = deliver.id;
-                arrival.deliverNo = deliver.deliverNo;
-                arrival.supplierId = deliver.supplierId;
-                arrival.supplierName = deliver.supplierName;
-                arrival.carNumber = copy.carNo;
-                arrival.arriveWeigh = copy.arriveWeighAmount;
-                ITWhWeigh_Arrive(arrival);
-            }
-        }
+        if (deliver.code == 0 && !deliver.deliverNo.isEmpty() && deliver.flag == "1")
+            BusinessLateDeliveryArrival(deliver, copy);
     }
     TITWhWeigh weigh;
     if (deliver.id.isEmpty()) {

@@ -554,8 +554,9 @@ void copySelection(QTableWidget *grid)
     QApplication::clipboard()->setText(lines.join(QStringLiteral("\r\n")));
 }
 
-// Opens the desktop's file manager with the file selected; where no file manager offers that,
-// opens the file's folder. A failure is ignored.
+constexpr int VK_DELETE = 0x2E, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28;
+} // namespace
+
 void ShowFileInFileManager(const QString &file)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -570,9 +571,6 @@ void ShowFileInFileManager(const QString &file)
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
 }
-
-constexpr int VK_DELETE = 0x2E, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28;
-} // namespace
 
 void GridHotKey(QTableWidget *grid, int &key, Qt::KeyboardModifiers shift, const QString &gridName)
 {

@@ -57,5 +57,8 @@ void GridHotKey(QTableWidget *grid, int &key, Qt::KeyboardModifiers shift, const
 void GridFixCurrentCell(QTableWidget *grid);
 // Virtual-key code of a Qt key (letters and digits keep their codes; arrows, Delete... map).
 int VirtualKeyFromQt(int qtKey);
+// Opens the desktop's file manager with the file selected (D-Bus FileManager1 ShowItems); where
+// no file manager offers that, opens the file's folder. A failure is ignored.
+void ShowFileInFileManager(const QString &file);
 // Hooks GridHotKey into the grid's key presses and GridFixCurrentCell into its clicks.
 void InstallGridHotKeys(QTableWidget *grid, const QString &gridName);

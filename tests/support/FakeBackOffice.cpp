@@ -100,6 +100,14 @@ FakeReply FakeReply::hangUp()
     return r;
 }
 
+FakeReply FakeReply::cutOff(const QByteArray &body, qsizetype announcedLength)
+{
+    FakeReply r;
+    r.rawAnswer = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
+                  + QByteArray::number(announcedLength) + "\r\nConnection: close\r\n\r\n" + body;
+    return r;
+}
+
 FakeReply FakeReply::ok(const QJsonValue &payload, const QString &payloadKey)
 {
     QJsonObject obj{{QStringLiteral("code"), 0}, {QStringLiteral("msg"), QStringLiteral("ok")}};
@@ -240,6 +248,10 @@ struct FakeBackOffice::Impl {
         }
         if (reply.closeWithoutAnswer)
             return;
+        if (!reply.rawAnswer.isEmpty()) {
+            sendAll(client, reply.rawAnswer);
+            return;
+        }
 
         // Forward to the server behind, asking it to close after its answer.
         QByteArray forward = lines.value(0) + "\r\n";

@@ -28,6 +28,7 @@ struct FakeReply {
     QByteArray contentType = "application/json;charset=UTF-8";
     int delayMs = 0;               // wait before answering (bounded by the fake's life)
     bool closeWithoutAnswer = false;
+    QByteArray rawAnswer;          // sent as it is in place of an answer, then the line closes
 
     static FakeReply json(const QByteArray &text, int status = 200);
     static FakeReply json(const QJsonObject &obj, int status = 200);
@@ -35,6 +36,8 @@ struct FakeReply {
     static FakeReply garbage(const QByteArray &text = "<html><body>gateway</body></html>");
     static FakeReply delayed(int delayMs, const QByteArray &jsonText = R"({"code":0})");
     static FakeReply hangUp();     // the connection closes before any status line
+    // A 200 answer announcing announcedLength bytes of body that sends only body, then hangs up.
+    static FakeReply cutOff(const QByteArray &body, qsizetype announcedLength);
     // {"code":0,"msg":"ok",<payloadKey>:payload}
     static FakeReply ok(const QJsonValue &payload = QJsonValue(), const QString &payloadKey = QStringLiteral("data"));
 };

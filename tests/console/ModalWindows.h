@@ -1,0 +1,36 @@
+#pragma once
+// Tests drive the station's modal windows while their exec() runs: the action gets the window
+// once it is the active modal window, and is expected to close it. The watch ends with the
+// returned handle, so that an action never outlives what it refers to.
+#include <QApplication>
+#include <QDateTime>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+#include "FakeBackOffice.h"
+#include "UnitPublicWeight.h"
+
+template <class W> [[nodiscard]] std::unique_ptr<QTimer> WhenModal(std::function<void(W *)> action)
+{
+    auto poll = std::make_unique<QTimer>();
+    poll->setInterval(5);
+    QTimer *raw = poll.get();
+    QObject::connect(raw, &QTimer::timeout, [raw, action] {
+        if (auto *w = qobject_cast<W *>(QApplication::activeModalWidget())) {
+            raw->stop();
+            action(w);
+        }
+    });
+    poll->start();
+    return poll;
+}
+
+// The main back office on loopback with a valid token, so that each call goes out alone.
+inline void UseMainOffice(const FakeBackOffice &office)
+{
+    PWBaseUrl = office.baseUrl();
+    PWToken = QStringLiteral("tok");
+    PWTokenExpiry = QDateTime::currentDateTime().addSecs(3600);
+}

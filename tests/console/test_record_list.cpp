@@ -1,0 +1,496 @@
+// The weighing record list against a fake main back office on loopback: opening dates, the
+// query it sends, the rows it shows, reprint, void, keys and the kept grid layout.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <map>
+
+#include "../services/ServiceTestSupport.h"
+#include "ConsoleFixture.h"
+#include "FakeBackOffice.h"
+#include "ModalWindows.h"
+#include "UFrmBaseWeightList_QDX.h"
+#include "UFrmShowImageUrl3.h"
+#include "UMyUtils.h"
+#include "WinIni.h"
+
+namespace {
+
+using L = TFrmBaseWeightList_QDX;
+const QString kPage = QStringLiteral("api/sys/getBaseWeightPage");
+const QString kDelete = QStringLiteral("api/sys/deleteArriveWeight");
+
+// A page answer from JSON object texts (ids written as numbers keep all their digits).
+FakeReply page(const QStringList &records)
+{
+    return FakeReply::json(QStringLiteral(R"({"code":0,"msg":"ok","data":{"total":%1,"list":[%2]}})")
+                               .arg(records.size())
+                               .arg(records.join(QLatin1Char(',')))
+                               .toUtf8());
+}
+
+QString record(const QString &id, const std::map<QString, QString> &fields)
+{
+    QJsonObject o;
+    for (const auto &[k, v] : fields)
+        o.insert(k, v);
+    QString text = QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+    text.insert(1, QStringLiteral("\"id\":%1%2").arg(id, o.isEmpty() ? QString() : QStringLiteral(",")));
+    return text;
+}
+
+class RecordListTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        w = &f.open();
+        UseMainOffice(office);
+        office.reply(QStringLiteral("api/sys/printTime"), FakeReply::ok(QStringLiteral("2022-01-15 08:00:00")));
+        office.reply(kPage, page({}));
+        PWLoadometer.loadometerNo = QStringLiteral("DB01");
+        PWLoadometer.loadometerName = QStringLiteral("一号地磅");
+        PWBaseConfigs[TPWConfigKey::Image].configName = office.baseUrl();
+    }
+    void TearDown() override
+    {
+        BaseLoadometer_Clear(PWLoadometer);
+        PWBaseConfigs[TPWConfigKey::Image].configName.clear();
+        PWBaseConfigs[TPWConfigKey::queryDays].configName = QStringLiteral("0");
+    }
+    std::unique_ptr<L> openList()
+    {
+        auto list = std::make_unique<L>(w);
+        list->show();
+        return list;
+    }
+    // Searches with one page answer; the list's rows then hold it.
+    void search(L &list, const QStringList &records)
+    {
+        office.replyOnce(kPage, page(records));
+        QTest::mouseClick(list.SBtnSearch, Qt::LeftButton);
+    }
+    QJsonObject lastQuery() const { return office.requestsTo(kPage).value(office.count(kPage) - 1).json(); }
+    int dataRows(const L &list) const { return list.FooterRow() - L::kFirstDataRow; }
+    // Double-clicks a cell; the picture viewer that opens is closed and its addresses kept.
+    std::array<QString, 6> doubleClick(L &list, int row, int col)
+    {
+        std::array<QString, 6> urls;
+        auto answer = WhenModal<TFrmShowImageUrl3>([&urls](TFrmShowImageUrl3 *viewer) {
+            urls = viewer->imageUrls;
+            viewer->close();
+        });
+        list.AdvGrid1->scrollTo(list.AdvGrid1->model()->index(row, col));
+        const QRect cell = list.AdvGrid1->visualRect(list.AdvGrid1->model()->index(row, col));
+        // An item view takes a double click only on the cell that the first click pressed.
+        QTest::mouseClick(list.AdvGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(list.AdvGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+        return urls;
+    }
+
+    ConsoleFixture f;
+    FakeBackOffice office;
+    TFrmMain_publicWeight *w = nullptr;
+};
+
+} // namespace
+
+TEST_F(RecordListTest, OpeningSetsTheDatesFromTheBackOfficeTime)
+{
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+    struct Case {
+        const char *name;
+        FakeReply time;
+        const char *queryDays;
+        QDate firstDay;
+        QDate lastDay;
+        QString cutOff;
+    };
+    const Case cases[] = {
+        {"server date", FakeReply::ok(QStringLiteral("2022-01-15 08:00:00")), "0", QDate(2022, 1, 14), QDate(2022, 1, 15),
+         QStringLiteral("2022-01-14")},
+        {"queryDays", FakeReply::ok(QStringLiteral("2022-01-15 08:00:00")), "3", QDate(2022, 1, 11), QDate(2022, 1, 15),
+         QStringLiteral("2022-01-14")},
+        {"no date", FakeReply::ok(QStringLiteral("15/01/2022 08:00")), "0", yesterday, QDate::currentDate(),
+         yesterday.toString(Qt::ISODate)},
+        {"refused", FakeReply::httpStatus(500), "0", yesterday, QDate::currentDate(), yesterday.toString(Qt::ISODate)},
+    };
+    for (const Case &c : cases) {
+        office.reply(QStringLiteral("api/sys/printTime"), c.time);
+        PWBaseConfigs[TPWConfigKey::queryDays].configName = QLatin1String(c.queryDays);
+        auto list = openList();
+        EXPECT_EQ(list->DTPorderdate->date(), c.firstDay) << c.name;
+        EXPECT_EQ(list->DTPorderdate2->date(), c.lastDay) << c.name;
+        EXPECT_EQ(list->voidCutOff, c.cutOff) << c.name;
+        EXPECT_TRUE(list->DTPorderdate->isReadOnly());
+        EXPECT_EQ(list->edt_loadometerNo, QStringLiteral("DB01"));
+        EXPECT_EQ(list->edt_loadometerName->text(), QStringLiteral("一号地磅"));
+        EXPECT_FALSE(list->ckb1->isChecked() || list->ckb2->isChecked() || list->ckb_invalid->isChecked());
+    }
+    auto list = openList();
+    QStringList types;
+    for (int i = 0; i < list->edt_arriveType->count(); ++i)
+        types << list->edt_arriveType->itemText(i);
+    EXPECT_EQ(types, (QStringList{QString(), QStringLiteral("04销售发货"), QStringLiteral("05采购收货"),
+                                  QStringLiteral("06调拨计量")}));
+    EXPECT_EQ(list->windowTitle(), QStringLiteral("过磅单列表"));
+    EXPECT_EQ(office.count(kPage), 0) << "opening asks for no rows";
+}
+
+TEST_F(RecordListTest, SearchSendsTheFilters)
+{
+    const QString absent = QStringLiteral("<absent>");
+    struct Case {
+        const char *name;
+        std::function<void(L &)> set;
+        std::map<QString, QString> expected; // key -> value or <absent>
+        int pageSize;
+    };
+    const std::vector<Case> cases = {
+        {"defaults",
+         [](L &) {},
+         {{"tMark", "0"}, {"tFlag", absent}, {"carNo", absent}, {"arriveTime", "2022-01-14"},
+          {"arriveWeighTime", "2022-01-15 23:59:59"}, {"sort", "1"}, {"loadometerNo1", "DB01"},
+          {"loadometerNo2", "DB01"}, {"arriveType", absent}, {"nfcUuid", absent}, {"driverId", absent}},
+         500},
+        {"whole plate", [](L &l) { l.edt_carNo->setText(QStringLiteral(" 闽A12345 ")); }, {{"carNo", "闽A12345"}}, 500},
+        {"part of a plate", [](L &l) { l.edt_carNo->setText(QStringLiteral("A123 ")); }, {{"carNo", "%A123%"}}, 500},
+        {"in the yard", [](L &l) { l.ckb1->setChecked(true); }, {{"tFlag", "2"}}, 500},
+        {"left", [](L &l) { l.ckb2->setChecked(true); }, {{"tFlag", "4"}}, 500},
+        {"both yard boxes",
+         [](L &l) {
+             l.ckb1->setChecked(true);
+             l.ckb2->setChecked(true);
+         },
+         {{"tFlag", "4"}},
+         500},
+        {"with voided", [](L &l) { l.ckb_invalid->setChecked(true); }, {{"tMark", absent}}, 500},
+        {"type", [](L &l) { l.edt_arriveType->setCurrentIndex(1); }, {{"arriveType", "04销售发货"}}, 500},
+        {"serial and external number",
+         [](L &l) {
+             l.edt_arriveNo->setText(QStringLiteral(" S-9 "));
+             l.edt_externalCode->setText(QStringLiteral("EX1 "));
+         },
+         {{"arriveWeighSerial", "S-9"}, {"externalCode", "EX1"}},
+         500},
+        {"page size", [](L &l) { l.edt_pageSize->setText(QStringLiteral("20")); }, {}, 20},
+        {"empty page size", [](L &l) { l.edt_pageSize->clear(); }, {}, 500},
+        {"cleared: every scale",
+         [](L &l) { QTest::mouseClick(l.SBtnClear, Qt::LeftButton); },
+         {{"loadometerNo1", absent}, {"loadometerNo2", absent}},
+         500},
+    };
+    for (const Case &c : cases) {
+        auto list = openList();
+        c.set(*list);
+        QTest::mouseClick(list->SBtnSearch, Qt::LeftButton);
+        const QJsonObject body = lastQuery();
+        for (const auto &[key, value] : c.expected) {
+            if (value == absent)
+                EXPECT_FALSE(body.contains(key)) << c.name << " " << key.toStdString();
+            else
+                EXPECT_EQ(body.value(key).toString(), value) << c.name << " " << key.toStdString();
+        }
+        EXPECT_EQ(body.value(QStringLiteral("pageSize")).toInt(), c.pageSize) << c.name;
+        EXPECT_EQ(body.value(QStringLiteral("pageNum")).toInt(), 1) << c.name;
+    }
+}
+
+TEST_F(RecordListTest, KeysAndPlateKeyboardStartTheSearch)
+{
+    auto list = openList();
+    // The plate keyboard fills the plate edit, trimmed; Enter with a plate searches.
+    w->plateKeyboardHook = [](const QString &, QString &typed) {
+        typed = QStringLiteral(" 闽A12345 ");
+        return true;
+    };
+    QTest::mouseClick(list->BtnCarNo_XG, Qt::LeftButton);
+    EXPECT_EQ(list->edt_carNo->text(), QStringLiteral("闽A12345"));
+    QTest::keyClick(list->edt_carNo, Qt::Key_Return);
+    EXPECT_EQ(office.count(kPage), 1);
+    EXPECT_EQ(lastQuery().value(QStringLiteral("carNo")).toString(), QStringLiteral("闽A12345"));
+
+    // Enter in the ID edit searches only with an ID, sends no ID and empties the edit.
+    list->edt_carNo->clear();
+    QTest::keyClick(list->edt_nfcUUid, Qt::Key_Return);
+    EXPECT_EQ(office.count(kPage), 1);
+    list->edt_nfcUUid->setText(QStringLiteral("350100199001011234"));
+    QTest::keyClick(list->edt_pageSize, Qt::Key_Return);
+    EXPECT_EQ(office.count(kPage), 2);
+    EXPECT_FALSE(QString::fromUtf8(office.requestsTo(kPage).last().body).contains(QStringLiteral("350100199001011234")));
+    EXPECT_TRUE(list->edt_nfcUUid->text().isEmpty());
+    // Enter with an empty plate does nothing.
+    QTest::keyClick(list->edt_carNo, Qt::Key_Return);
+    EXPECT_EQ(office.count(kPage), 2);
+}
+
+TEST_F(RecordListTest, RowsShowTheAnswer)
+{
+    auto list = openList();
+    search(*list, {record(QStringLiteral("1234567890123456789"),
+                          {{"carNo", " 闽A11111 "}, {"tFlag", "4"}, {"tMark", "0"}, {"arriveNo", "A001"},
+                           {"arriveTime", "2022-01-15 07:01:02"}, {"leaveTime", "2022-01-15 09:30:45"},
+                           {"arriveWeighTime", "2022-01-15 07:05:00"}, {"arriveWeighAmount", "30.5"},
+                           {"leaveWeighAmount", "12.25"}, {"realQuantity", "18.25"}, {"note", "备注一"}}),
+                   record(QStringLiteral("2"), {{"carNo", "闽A22222"}, {"tFlag", "1"}, {"tMark", "0"},
+                                                {"arriveTime", "2022-01-14 10:00:00"}, {"arriveWeighAmount", "0.5"}}),
+                   record(QStringLiteral("3"), {{"carNo", "闽A33333"}, {"tFlag", "2"}, {"tMark", "1"},
+                                                {"realQuantity", "0.75"}, {"arriveWeighAmount", "0"}})});
+    ASSERT_EQ(dataRows(*list), 3);
+    const int r1 = L::kFirstDataRow, r2 = r1 + 1, r3 = r1 + 2;
+    EXPECT_EQ(list->Cell(L::colId, r1), QStringLiteral("1234567890123456789")) << "ids stay exact";
+    EXPECT_EQ(list->Cell(L::colNumber, r3), QStringLiteral("3"));
+    EXPECT_EQ(list->Cell(L::colCarNo, r1), QStringLiteral("闽A11111")) << "trimmed";
+    EXPECT_EQ(list->Cell(L::colArriveNo, r1), QStringLiteral("A001"));
+    EXPECT_EQ(list->Cell(35, r1), QStringLiteral("备注一"));
+    EXPECT_EQ(list->Cell(27, r1), QStringLiteral("30.5")) << "the first weight shows twice";
+
+    struct Shown {
+        int col, row;
+        const char *text;
+    };
+    for (const Shown &s : {Shown{L::colState, r1, "离场"}, Shown{L::colState, r2, "进场打印"},
+                           Shown{L::colState, r3, "已删除"}, Shown{L::colTime, r1, "22-01-15 09:30"},
+                           Shown{L::colTime, r2, "22-01-14 10:00"}, Shown{L::colArriveWeighTime, r1, "22-01-15 07:05"},
+                           Shown{L::colArriveWeighAmount, r2, ".5"}, Shown{L::colArriveWeighAmount, r3, ""},
+                           Shown{L::colRealQuantity, r1, "18.25"}})
+        EXPECT_EQ(list->AdvGrid1GetDisplText(s.col, s.row), QString::fromUtf8(s.text)) << s.col << "/" << s.row;
+    EXPECT_EQ(list->Cell(L::colArriveWeighTime, r1), QStringLiteral("2022-01-15 07:05:00")) << "cells keep raw texts";
+    EXPECT_EQ(list->Cell(L::colArriveWeighAmount, r2), QStringLiteral("0.5"));
+
+    // Reprint buttons only in columns 2 and 44, only for weighings that have left.
+    for (int row = r1; row <= r3; ++row)
+        for (int col = 0; col < L::kColumnCount; ++col) {
+            auto *button = qobject_cast<QPushButton *>(list->AdvGrid1->cellWidget(row, col));
+            const bool expected = row == r1 && (col == L::colButton || col == L::colButton2);
+            EXPECT_EQ(button != nullptr, expected) << row << "/" << col;
+            if (button) {
+                EXPECT_EQ(button->text(), QStringLiteral("补打称重单"));
+            }
+        }
+    EXPECT_EQ(list->Cell(L::colCarNo, list->FooterRow()), QStringLiteral("合计:"));
+    EXPECT_EQ(list->Cell(L::colRealQuantity, list->FooterRow()), QStringLiteral("19"));
+
+    // Layout: hidden key row and columns, widths, header colours.
+    EXPECT_TRUE(list->AdvGrid1->isRowHidden(L::kKeyRow));
+    EXPECT_EQ(list->Cell(L::colCarNo, L::kKeyRow), QStringLiteral("carNo"));
+    EXPECT_EQ(list->Cell(L::colCarNo, L::kHeaderRow), QStringLiteral("车牌号"));
+    for (int col : {0, 9, 12, 15, 21, 36, 43})
+        EXPECT_TRUE(list->AdvGrid1->isColumnHidden(col)) << col;
+    EXPECT_EQ(list->AdvGrid1->columnWidth(6), 210);
+    EXPECT_EQ(list->AdvGrid1->item(L::kHeaderRow, L::colRealQuantity)->foreground().color(), QColor(Qt::red));
+    EXPECT_EQ(list->AdvGrid1->item(L::kHeaderRow, 28)->foreground().color(), QColor(Qt::blue));
+    EXPECT_FALSE(list->AdvGrid1->item(r1, L::colCarNo)->flags() & Qt::ItemIsEditable);
+}
+
+TEST_F(RecordListTest, RefusedQueryLeavesTheGridEmptyAndIsLogged)
+{
+    auto list = openList();
+    search(*list, {record(QStringLiteral("1"), {{"carNo", "闽A1"}, {"tFlag", "4"}, {"realQuantity", "3"}}),
+                   record(QStringLiteral("2"), {{"carNo", "闽A2"}})});
+    ASSERT_EQ(dataRows(*list), 2);
+    office.replyOnce(kPage, FakeReply::json(R"({"code":500,"msg":"查询无权限"})"));
+    QTest::mouseClick(list->SBtnSearch, Qt::LeftButton);
+    EXPECT_EQ(dataRows(*list), 1);
+    for (int col = 0; col < L::kColumnCount; ++col) {
+        EXPECT_TRUE(list->Cell(col, L::kFirstDataRow).isEmpty()) << col;
+        EXPECT_EQ(list->AdvGrid1->cellWidget(L::kFirstDataRow, col), nullptr) << col;
+    }
+    EXPECT_EQ(list->Cell(L::colRealQuantity, list->FooterRow()), QStringLiteral("0"));
+    EXPECT_TRUE(LogTextOf(QStringLiteral("FailLog_")).contains(QStringLiteral("查询无权限")));
+    EXPECT_TRUE(f.messages.isEmpty()) << "no message box";
+}
+
+TEST_F(RecordListTest, DoubleClickShowsThePicturesAndVoidsOnlyAStaleFirstWeighing)
+{
+    struct Case {
+        const char *name;
+        const char *type;
+        const char *tFlag;
+        const char *tMark;
+        const char *weighTime;
+        int col;
+        bool voids;
+    };
+    const Case cases[] = {
+        {"untyped, two days old", "", "1", "0", "2022-01-13 23:59:59", L::colArriveWeighAmount, true},
+        {"outside ship", "40外船过磅", "1", "0", "2022-01-02 10:00:00", L::colArriveWeighAmount, true},
+        {"loaded re-check", "02重车复磅", "1", "0", "2022-01-10 10:00:00", L::colArriveWeighAmount, false},
+        {"yesterday", "", "1", "0", "2022-01-14 00:00:01", L::colArriveWeighAmount, false},
+        {"weighed twice", "", "4", "0", "2022-01-10 10:00:00", L::colArriveWeighAmount, false},
+        {"voided already", "", "1", "1", "2022-01-10 10:00:00", L::colArriveWeighAmount, false},
+        {"other column", "", "1", "0", "2022-01-10 10:00:00", L::colArriveWeighTime, false},
+    };
+    office.reply(kDelete, FakeReply::ok());
+    int voids = 0;
+    for (const Case &c : cases) {
+        auto list = openList();
+        f.questions.clear();
+        f.messages.clear();
+        search(*list, {record(QStringLiteral("9007199254740993"),
+                              {{"carNo", "闽A12345"}, {"arriveType", c.type}, {"tFlag", c.tFlag}, {"tMark", c.tMark},
+                               {"arriveWeighTime", c.weighTime}, {"arriveWeighImage", "a.jpg, b.jpg ,c.jpg,d.jpg"},
+                               {"leaveWeighImage", " e.jpg"}})});
+        const auto urls = doubleClick(*list, L::kFirstDataRow, c.col);
+        EXPECT_EQ(urls, (std::array<QString, 6>{"a.jpg", "b.jpg", "c.jpg,d.jpg", "e.jpg", "", ""})) << c.name;
+        EXPECT_EQ(office.count(kDelete), voids + (c.voids ? 1 : 0)) << c.name;
+        if (!c.voids) {
+            EXPECT_TRUE(f.questions.isEmpty()) << c.name;
+            EXPECT_EQ(list->Cell(L::colTFlag, L::kFirstDataRow), QString::fromUtf8(c.tFlag)) << c.name;
+            continue;
+        }
+        ++voids;
+        EXPECT_EQ(f.questions, QStringList{QStringLiteral("是否确认 该入场数据作废？（请输入密码）")}) << c.name;
+        EXPECT_EQ(office.requestsTo(kDelete).last().json().value(QStringLiteral("id")).toVariant().toString(),
+                  QStringLiteral("9007199254740993"))
+            << c.name;
+        EXPECT_EQ(list->Cell(L::colTFlag, L::kFirstDataRow), QStringLiteral("-2"));
+        EXPECT_EQ(list->Cell(L::colTMark, L::kFirstDataRow), QStringLiteral("1"));
+        EXPECT_EQ(list->AdvGrid1GetDisplText(L::colState, L::kFirstDataRow), QStringLiteral("已删除"));
+        EXPECT_EQ(f.messages, QStringList{QStringLiteral("作废成功！")}) << c.name;
+    }
+
+    // Refused by the service, by the operator, or by the password: the row stays as it was.
+    auto list = openList();
+    const QString stale = record(QStringLiteral("5"), {{"carNo", "闽A12345"}, {"tFlag", "1"}, {"tMark", "0"},
+                                                       {"arriveWeighTime", "2022-01-01 08:00:00"}});
+    search(*list, {stale});
+    f.messages.clear();
+    office.replyOnce(kDelete, FakeReply::json(R"({"code":1,"msg":"已出场"})"));
+    doubleClick(*list, L::kFirstDataRow, L::colArriveWeighAmount);
+    EXPECT_EQ(f.messages, QStringList{QStringLiteral("作废失败！")});
+    EXPECT_EQ(list->Cell(L::colTFlag, L::kFirstDataRow), QStringLiteral("1"));
+    const int sent = office.count(kDelete);
+    f.confirmAnswer = false;
+    doubleClick(*list, L::kFirstDataRow, L::colArriveWeighAmount);
+    f.confirmAnswer = true;
+    PWBaseConfigs[TPWConfigKey::operatePWD].configName = QStringLiteral("1");
+    w->passwordDialogHook = [](const QString &) { return false; };
+    doubleClick(*list, L::kFirstDataRow, L::colArriveWeighAmount);
+    PWBaseConfigs[TPWConfigKey::operatePWD].configName.clear();
+    EXPECT_EQ(office.count(kDelete), sent);
+
+    // A row without a plate opens nothing.
+    search(*list, {record(QStringLiteral("6"), {{"tFlag", "1"}, {"tMark", "0"}})});
+    bool opened = false;
+    auto answer = WhenModal<TFrmShowImageUrl3>([&opened](TFrmShowImageUrl3 *viewer) {
+        opened = true;
+        viewer->close();
+    });
+    list->AdvGrid1DblClickCell(L::kFirstDataRow, L::colArriveWeighAmount);
+    QTest::qWait(30);
+    EXPECT_FALSE(opened);
+}
+
+TEST_F(RecordListTest, ReprintFetchesTheWeighingAgain)
+{
+    struct Call {
+        QString id, mode, printer;
+        bool now;
+    };
+    std::vector<Call> calls;
+    bool answer = true;
+    w->reprintHook = [&](TPWBaseWeight &rec, const QString &mode, const QString &printer, bool now) {
+        calls.push_back({rec.id, mode, printer, now});
+        return answer;
+    };
+    auto list = openList();
+    const QString left = record(QStringLiteral("1"), {{"carNo", "闽A12345"}, {"tFlag", "4"}, {"arriveNo", "A001"}});
+    const QString lookup = record(QStringLiteral("77"), {{"carNo", "闽A12345"}, {"arriveNo", "A001"}, {"tFlag", "4"}});
+    search(*list, {left, record(QStringLiteral("2"), {{"carNo", "闽B1"}, {"tFlag", "1"}})});
+    const int r1 = L::kFirstDataRow;
+
+    // The button prints ("PrintOut"), with the time of now and no printer name.
+    office.replyOnce(kPage, page({lookup}));
+    QTest::mouseClick(qobject_cast<QPushButton *>(list->AdvGrid1->cellWidget(r1, L::colButton2)), Qt::LeftButton);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].id, QStringLiteral("77"));
+    EXPECT_EQ(calls[0].mode, QStringLiteral("PrintOut"));
+    EXPECT_TRUE(calls[0].printer.isEmpty());
+    EXPECT_TRUE(calls[0].now);
+    EXPECT_EQ(lastQuery().value(QStringLiteral("arriveNo")).toString(), QStringLiteral("A001"));
+    EXPECT_EQ(list->AdvGrid1->currentRow(), r1);
+
+    // Ctrl+P and Ctrl+F1 in the grid reprint the current row ("ExcelOut") and leave the date alone.
+    for (Qt::Key key : {Qt::Key_P, Qt::Key_F1}) {
+        list->AdvGrid1->setFocus();
+        list->AdvGrid1->setCurrentCell(r1, L::colCarNo);
+        office.replyOnce(kPage, page({lookup}));
+        QTest::keyClick(list->AdvGrid1, key, Qt::ControlModifier);
+        EXPECT_EQ(calls.back().mode, QStringLiteral("ExcelOut"));
+        EXPECT_EQ(list->DTPorderdate->date(), QDate(2022, 1, 14));
+    }
+    EXPECT_EQ(calls.size(), 3u);
+
+    // Not found: nothing printed, nothing said. A row without a weighing number asks nothing.
+    office.replyOnce(kPage, page({}));
+    QTest::mouseClick(qobject_cast<QPushButton *>(list->AdvGrid1->cellWidget(r1, L::colButton)), Qt::LeftButton);
+    list->AdvGrid1->setCurrentCell(r1 + 1, L::colCarNo);
+    const int queries = office.count(kPage);
+    QTest::keyClick(list->AdvGrid1, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(office.count(kPage), queries);
+    EXPECT_EQ(calls.size(), 3u);
+    EXPECT_TRUE(f.messages.isEmpty());
+
+    // A failing ticket says so.
+    answer = false;
+    office.replyOnce(kPage, page({lookup}));
+    QTest::mouseClick(qobject_cast<QPushButton *>(list->AdvGrid1->cellWidget(r1, L::colButton)), Qt::LeftButton);
+    EXPECT_EQ(f.messages, QStringList{QStringLiteral("补打失败！")});
+
+    // Without a test's routine the console's reprint dispatcher runs: it has no ticket for a
+    // weighing of this step, pauses on its failure text, and the list says the reprint failed.
+    w->reprintHook = nullptr;
+    QList<int> pauses;
+    w->reprintPauseHook = [&pauses](int ms) { pauses << ms; };
+    office.replyOnce(kPage, page({lookup}));
+    QTest::mouseClick(qobject_cast<QPushButton *>(list->AdvGrid1->cellWidget(r1, L::colButton)), Qt::LeftButton);
+    EXPECT_EQ(pauses.size(), 1);
+    EXPECT_EQ(f.messages, (QStringList{QStringLiteral("补打失败！"), QStringLiteral("补打失败！")}));
+}
+
+TEST_F(RecordListTest, CtrlKeysOutsideTheReprintSetTheFirstDayAMonthBack)
+{
+    const QDate monthBack = QDate::currentDate().addDays(-30);
+    struct Case {
+        const char *name;
+        bool inGrid;
+        Qt::Key key;
+    };
+    for (const Case &c : {Case{"Ctrl+F2 in the grid", true, Qt::Key_F2}, Case{"Ctrl+Q in the grid", true, Qt::Key_Q},
+                          Case{"Ctrl+F1 in the plate edit", false, Qt::Key_F1},
+                          Case{"Ctrl+Q in the plate edit", false, Qt::Key_Q}}) {
+        auto list = openList();
+        QWidget *target = c.inGrid ? static_cast<QWidget *>(list->AdvGrid1) : list->edt_carNo;
+        QTest::keyClick(target, c.key, Qt::ControlModifier);
+        EXPECT_EQ(list->DTPorderdate->date(), monthBack) << c.name;
+    }
+    auto list = openList();
+    QTest::keyClick(list->edt_carNo, Qt::Key_Escape);
+    EXPECT_FALSE(list->isVisible());
+}
+
+TEST_F(RecordListTest, ConsoleButtonOpensTheListAndItsLayoutIsKept)
+{
+    auto answer = WhenModal<L>([](L *list) {
+        EXPECT_EQ(list->windowTitle(), QStringLiteral("过磅单列表"));
+        list->AdvGrid1->setColumnWidth(L::colCarNo, 155);
+        QTest::mouseClick(list->SBtnExit, Qt::LeftButton);
+    });
+    QTest::mouseClick(w->BtnList, Qt::LeftButton);
+    WinIniFile ini(UserPath().gridFile);
+    ASSERT_TRUE(ini.load());
+    const QString widths = ini.value(QStringLiteral("FRMBASEWEIGHTLIST_QDX!@#ADVGRID1"), QStringLiteral("Colwidths"));
+    EXPECT_EQ(widths.split(QLatin1Char(',')).value(L::colCarNo), QStringLiteral("155"));
+
+    auto list = openList();
+    EXPECT_EQ(list->AdvGrid1->columnWidth(L::colCarNo), 155);
+    EXPECT_TRUE(list->AdvGrid1->isColumnHidden(L::colArriveNo));
+}
