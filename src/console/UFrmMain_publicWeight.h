@@ -364,6 +364,9 @@ public:
     void BtnWeightPasswordAClick();
     void LaneAIdcardTick();                              // inputTimer's work
     void PrintLaneATicket(TPWBaseWeight &rec, bool firstWeighing);
+    // A weighing's ticket step (either lane): print answers false with the reason in failure, or
+    // throws; then the failure goes to the memo and the error log. The weighing stays saved.
+    void RunWeighingTicket(const QString &plate, const std::function<bool(QString &failure)> &print);
     bool OpenExitBarrier(int lane);
     void CurtainTick();                                  // rasterTimer's work
     void FinishLaneA();
@@ -530,6 +533,11 @@ public:
     bool CaptureAndUploadShots(int lane);
     // The weigh buttons' common body; weighBusy of the lane is theirs alone and held throughout.
     void RunWeighButton(int lane, QPushButton *button, int noPlateTarget, bool strict);
+    // A weigh button's click: nothing while the lane's tick or weighing runs; the password
+    // button asks the operator first and weighs without the strict checks.
+    void WeighButtonClick(int lane, QPushButton *button, int noPlateTarget, bool withPassword);
+    void FinishLane(int lane);
+    void BtnClearClick(int lane);
     bool DriveOffLane(int lane);
     void BtnDownClick(int lane);
 
@@ -560,8 +568,9 @@ public:
     void BtnWeightBClick();
     void BtnWeightPasswordBClick();
     void LaneBTimerTick();                               // outputTimer's work
-    // The cement tickets: chooses the ticket by table code and step; works on a copy.
-    bool PrintWeightInfoTicket(const TVCarWeightInfo *rec, bool reprint);
+    // The cement tickets: chooses the ticket by table code and step; works on a copy. A ticket
+    // that did not print leaves its reason in failure (when given).
+    bool PrintWeightInfoTicket(const TVCarWeightInfo *rec, bool reprint, QString *failure = nullptr);
     // End of lane B road ------------------------------------------------------------------------
 
     // Business weighings on lane A ---------------------------------------------------------------

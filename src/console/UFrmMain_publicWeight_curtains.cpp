@@ -222,27 +222,12 @@ void TFrmMain_publicWeight::ResetLaneA()
 
 void TFrmMain_publicWeight::FinishLaneA()
 {
-    try {
-        EmptyLane(1, true);
-    } catch (const std::exception &e) {
-        LogTag(QString::fromLocal8Bit(e.what()), appKey + QStringLiteral("_finishWeightA"));
-    } catch (...) {
-        LogTag(QStringLiteral("FinishLaneA"), appKey + QStringLiteral("_finishWeightA"));
-    }
+    FinishLane(1);
 }
 
 void TFrmMain_publicWeight::BtnClearAClick()
 {
-    try {
-        if (!weighedA && !KtTrim(edt_carNo_input->text()).isEmpty()
-            && !AskConfirm(QStringLiteral("未过磅,确定清空车牌吗？")))
-            return;
-        EmptyLane(1, weighedA);
-    } catch (const std::exception &e) {
-        LogTag(QString::fromLocal8Bit(e.what()), QStringLiteral("ketraPublicWeight_finishWeightClearA"));
-    } catch (...) {
-        LogTag(QStringLiteral("BtnClearAClick"), QStringLiteral("ketraPublicWeight_finishWeightClearA"));
-    }
+    BtnClearClick(1);
 }
 
 bool TFrmMain_publicWeight::DriveOffLaneA()

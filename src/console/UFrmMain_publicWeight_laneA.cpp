@@ -410,10 +410,7 @@ bool TFrmMain_publicWeight::WeighLaneA(const QString &businessType, bool strict)
 
 void TFrmMain_publicWeight::PrintLaneATicket(TPWBaseWeight &rec, bool firstWeighing)
 {
-    // The weighing is saved whatever happens here; a ticket that did not print is told, so the
-    // operator can reprint it.
-    QString failure;
-    try {
+    RunWeighingTicket(rec.carNo, [&](QString &failure) {
         TPWBaseWeight copy = rec; // the printer writes its result into the record it gets
         const QString printer = firstWeighing ? inputPrinter : outputPrinter;
         bool printed = false;
@@ -425,13 +422,23 @@ void TFrmMain_publicWeight::PrintLaneATicket(TPWBaseWeight &rec, bool firstWeigh
             printed = Ticket_PrintLeave(QStringLiteral("PrintOut"), printer, copy);
         if (!printed)
             failure = KtTrim(copy.msg);
-        else
+        return printed;
+    });
+}
+
+void TFrmMain_publicWeight::RunWeighingTicket(const QString &plate, const std::function<bool(QString &failure)> &print)
+{
+    // The weighing is saved whatever happens here; a ticket that did not print is told, so the
+    // operator can reprint it.
+    QString failure;
+    try {
+        if (print(failure))
             return;
     } catch (const std::exception &e) {
         failure = QString::fromLocal8Bit(e.what());
     } catch (...) {
     }
-    const QString text = QStringLiteral("车号:") + KtTrim(rec.carNo) + QStringLiteral(" 小票打印失败 ")
+    const QString text = QStringLiteral("车号:") + KtTrim(plate) + QStringLiteral(" 小票打印失败 ")
                          + (failure.isEmpty() ? QStringLiteral("未知错误") : failure);
     AddMemoLog(text);
     ErrorLog(text);
@@ -439,21 +446,12 @@ void TFrmMain_publicWeight::PrintLaneATicket(TPWBaseWeight &rec, bool firstWeigh
 
 void TFrmMain_publicWeight::BtnWeightAClick()
 {
-    if (inputTimerBusy || weighBusyA)
-        return;
-    RunWeighButton(1, BtnWeightA, 1, true);
+    WeighButtonClick(1, BtnWeightA, 1, false);
 }
 
 void TFrmMain_publicWeight::BtnWeightPasswordAClick()
 {
-    if (inputTimerBusy || weighBusyA)
-        return;
-    if (!CheckOperatorPassword(PWOperatePassword))
-        return;
-    // The password dialog pumps messages: test the flags again.
-    if (inputTimerBusy || weighBusyA)
-        return;
-    RunWeighButton(1, BtnWeightPasswordA, 0, false);
+    WeighButtonClick(1, BtnWeightPasswordA, 0, true);
 }
 
 void TFrmMain_publicWeight::LaneAIdcardTick()

@@ -134,27 +134,12 @@ void TFrmMain_publicWeight::ResetLaneB()
 
 void TFrmMain_publicWeight::FinishLaneB()
 {
-    try {
-        EmptyLane(2, true);
-    } catch (const std::exception &e) {
-        LogTag(QString::fromLocal8Bit(e.what()), appKey + QStringLiteral("_finishWeightB"));
-    } catch (...) {
-        LogTag(QStringLiteral("FinishLaneB"), appKey + QStringLiteral("_finishWeightB"));
-    }
+    FinishLane(2);
 }
 
 void TFrmMain_publicWeight::BtnClearBClick()
 {
-    try {
-        if (!weighedB && !KtTrim(edt_carNo_output->text()).isEmpty()
-            && !AskConfirm(QStringLiteral("未过磅B,确定清空车牌吗？")))
-            return;
-        EmptyLane(2, weighedB);
-    } catch (const std::exception &e) {
-        LogTag(QString::fromLocal8Bit(e.what()), QStringLiteral("ketraPublicWeight_finishWeightClearB"));
-    } catch (...) {
-        LogTag(QStringLiteral("BtnClearBClick"), QStringLiteral("ketraPublicWeight_finishWeightClearB"));
-    }
+    BtnClearClick(2);
 }
 
 void TFrmMain_publicWeight::PlateArrivedB(const QString &plate, const QString &pictureFile, bool manual,
@@ -390,7 +375,7 @@ bool TFrmMain_publicWeight::WeighLaneB(const QString &arriveType, bool strict)
         weightInfoB = rec;
         OpenExitBarrier(2);
     }
-    PrintWeightInfoTicket(&rec, false);
+    RunWeighingTicket(plate, [&](QString &failure) { return PrintWeightInfoTicket(&rec, false, &failure); });
     AddMemoLog(QStringLiteral("车号:") + plate + QLatin1Char(' ') + rec.msg);
     return true;
 }
@@ -407,21 +392,12 @@ void TFrmMain_publicWeight::BtnDownBClick()
 
 void TFrmMain_publicWeight::BtnWeightBClick()
 {
-    if (outputTimerBusy || weighBusyB)
-        return;
-    RunWeighButton(2, BtnWeightB, 2, true);
+    WeighButtonClick(2, BtnWeightB, 2, false);
 }
 
 void TFrmMain_publicWeight::BtnWeightPasswordBClick()
 {
-    if (outputTimerBusy || weighBusyB)
-        return;
-    if (!CheckOperatorPassword(PWOperatePassword))
-        return;
-    // The password dialog pumps messages: test the flags again.
-    if (outputTimerBusy || weighBusyB)
-        return;
-    RunWeighButton(2, BtnWeightPasswordB, 0, false);
+    WeighButtonClick(2, BtnWeightPasswordB, 0, true);
 }
 
 void TFrmMain_publicWeight::LaneBTimerTick()

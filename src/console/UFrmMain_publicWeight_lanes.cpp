@@ -614,6 +614,51 @@ bool TFrmMain_publicWeight::CaptureAndUploadShots(int lane)
     }
 }
 
+void TFrmMain_publicWeight::WeighButtonClick(int lane, QPushButton *button, int noPlateTarget, bool withPassword)
+{
+    const LaneRefs l = Lane(lane);
+    if (*l.timerBusy || *l.weighBusy)
+        return;
+    if (withPassword) {
+        if (!CheckOperatorPassword(PWOperatePassword))
+            return;
+        // The password dialog pumps messages: test the flags again.
+        if (*l.timerBusy || *l.weighBusy)
+            return;
+    }
+    // The password weighing takes the reading as it is.
+    RunWeighButton(lane, button, noPlateTarget, !withPassword);
+}
+
+void TFrmMain_publicWeight::FinishLane(int lane)
+{
+    const QString tag = appKey + (lane == 2 ? QStringLiteral("_finishWeightB") : QStringLiteral("_finishWeightA"));
+    try {
+        EmptyLane(lane, true);
+    } catch (const std::exception &e) {
+        LogTag(QString::fromLocal8Bit(e.what()), tag);
+    } catch (...) {
+        LogTag(lane == 2 ? QStringLiteral("FinishLaneB") : QStringLiteral("FinishLaneA"), tag);
+    }
+}
+
+void TFrmMain_publicWeight::BtnClearClick(int lane)
+{
+    const QString tag = lane == 2 ? QStringLiteral("ketraPublicWeight_finishWeightClearB")
+                                  : QStringLiteral("ketraPublicWeight_finishWeightClearA");
+    try {
+        const LaneRefs l = Lane(lane);
+        const QString ask = lane == 2 ? QStringLiteral("未过磅B,确定清空车牌吗？") : QStringLiteral("未过磅,确定清空车牌吗？");
+        if (!*l.weighed && !KtTrim(l.plateBox->text()).isEmpty() && !AskConfirm(ask))
+            return;
+        EmptyLane(lane, *l.weighed);
+    } catch (const std::exception &e) {
+        LogTag(QString::fromLocal8Bit(e.what()), tag);
+    } catch (...) {
+        LogTag(lane == 2 ? QStringLiteral("BtnClearBClick") : QStringLiteral("BtnClearAClick"), tag);
+    }
+}
+
 void TFrmMain_publicWeight::RunWeighButton(int lane, QPushButton *button, int noPlateTarget, bool strict)
 {
     const LaneRefs l = Lane(lane);

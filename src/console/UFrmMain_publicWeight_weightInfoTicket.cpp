@@ -9,7 +9,7 @@
 
 using Console::SameText;
 
-bool TFrmMain_publicWeight::PrintWeightInfoTicket(const TVCarWeightInfo *record, bool reprint)
+bool TFrmMain_publicWeight::PrintWeightInfoTicket(const TVCarWeightInfo *record, bool reprint, QString *failure)
 {
     if (!record || KtTrim(record->carArriveNo).isEmpty())
         return false;
@@ -20,7 +20,9 @@ bool TFrmMain_publicWeight::PrintWeightInfoTicket(const TVCarWeightInfo *record,
     msgPanel->show();
     msgPanel->raise();
     msgPanel->repaint();
-    auto failed = [this] {
+    auto failed = [this, &rec, failure] {
+        if (failure)
+            *failure = KtTrim(rec.msg);
         msgPanel->setText(QStringLiteral("打印失败"));
         msgPanel->repaint();
     };

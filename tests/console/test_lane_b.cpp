@@ -233,3 +233,73 @@ TEST(LaneBEndToEnd, CementPurchaseUnloadingTicketStockInDocument)
     EXPECT_EQ(office.cell(12, 4), QStringLiteral("14"));
     EXPECT_EQ(office.cell(12, 7), QStringLiteral("40"));
 }
+
+TEST(LaneBEndToEnd, TicketThatFailsIsToldAndTheWeighingStaysSaved)
+{
+    const struct {
+        const char *label;
+        void (*breakIt)(LaneBStation &s);
+        const char *told;
+    } cases[] = {
+        {"no template",
+         [](LaneBStation &) { QFile::remove(PWExcelDir + QStringLiteral("/03卸货单.xlsx")); },
+         "没有03卸货单的Excel模板！"},
+        {"no office", [](LaneBStation &s) { s.officeApp.state().unavailable = true; }, kTicketNoOfficeText},
+        {"office fails printing", [](LaneBStation &s) { s.officeApp.state().failOn = QStringLiteral("printOut"); },
+         "未知错误"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        LaneBStation s;
+        TFrmMain_publicWeight &w = s.start();
+        TypeThePlateShown(w);
+        c.breakIt(s);
+        s.due(LaneBStation::line(kPlate1, kPurchase, QStringLiteral("0")));
+        w.edt_outputPlate->setText(kPlate1);
+        w.BtnCarOutput->click();
+        ASSERT_TRUE(s.settleB(40000));
+        s.office.reply(QStringLiteral("api/sys/pur/onceWeigh"), FakeReply::ok());
+        w.BtnWeightB->click();
+        ASSERT_EQ(s.office.count(QStringLiteral("api/sys/pur/onceWeigh")), 1);
+        EXPECT_TRUE(w.weighedB);
+        EXPECT_EQ(w.lbl_outputPlate->text(), QStringLiteral("已完成"));
+        EXPECT_TRUE(s.memoHas(QStringLiteral("送货单一次称重成功！40")));
+        EXPECT_TRUE(s.officeApp.state().printedOn.isEmpty());
+        const QString told = QStringLiteral("车号:闽C12345 小票打印失败 ") + QString::fromUtf8(c.told);
+        EXPECT_TRUE(s.memoHas(told)) << s.f.memoLines().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(ReadLogText(QStringLiteral("ErrorLog")).contains(told));
+    }
+}
+
+// Lane A's double-tap test drives the laid-out button row; lane B's panel stays hidden, so here
+// the drive-off is pressed straight while the weighing's save waits.
+TEST(LaneBEndToEnd, DriveOffRefusedWhileTheWeighingIsInFlight)
+{
+    LaneBStation s;
+    TFrmMain_publicWeight &w = s.start();
+    TypeThePlateShown(w);
+    s.due(LaneBStation::line(kPlate1, kSale, QStringLiteral("1")));
+    ASSERT_TRUE(s.fireItc(kPlate1));
+    ASSERT_TRUE(WaitUntil([&] { return w.edt_outputPlate->text() == kPlate1; }));
+    w.BtnCarOutput->click();
+    ASSERT_EQ(w.triggerCameraB, FindCameraById(cidBLeft));
+    ASSERT_TRUE(s.settleB(15200));
+    s.office.reply(QStringLiteral("api/sys/file/upload64Img"), LaneAStation::uploadAnswer(QStringLiteral("/image/b.jpg")));
+    s.office.reply(QStringLiteral("api/sys/sal/firstWeigh"), FakeReply::delayed(300));
+    bool inFlight = false;
+    WhenRequested duringTheSave(s.office, QStringLiteral("api/sys/sal/firstWeigh"), [&] {
+        inFlight = w.LaneWeighingInFlight(2);
+        w.BtnDownB->click();
+    });
+    w.BtnWeightB->click();
+
+    ASSERT_TRUE(duringTheSave.done());
+    EXPECT_TRUE(inFlight);
+    EXPECT_TRUE(s.memoHas(QStringLiteral("正在称重,请等称重完成再下磅")));
+    EXPECT_FALSE(w.driveOffConfirmedB);
+    EXPECT_EQ(s.office.count(QStringLiteral("api/sys/sal/firstWeigh")), 1);
+    EXPECT_TRUE(w.weighedB);
+    EXPECT_EQ(s.memoCount(QStringLiteral("提货单一次称重成功")), 1);
+    EXPECT_EQ(s.gatesOf(cidBRight), 1); // the weighing's own exit barrier, once
+    EXPECT_EQ(s.itcGates(), 0);
+}

@@ -156,6 +156,92 @@ TEST_F(TicketsOnLibreOffice, WarmOfficeServesTicketsAndAHungOneIsReplaced)
 
 } // namespace
 
+// The cement tickets through the templates the station ships: every value lands beside its label.
+TEST_F(TicketsOnLibreOffice, CementTicketsFitTheShippedTemplates)
+{
+    ASSERT_GT(InstallDefaultTemplates(PWExcelDir, shippedTemplates()), 0);
+    TVCarWeightInfo base;
+    base.carNo = "闽C12345";
+    base.carArriveNo = "in1";
+    base.billNo = "XS2026001";
+    base.billDate = "2026-12-15";
+    base.partnerCode = "K01";
+    base.partnerName = "建材客户";
+    base.saleArea = "闽南";
+    base.materialName = "水泥";
+    base.materialSpec = "P.O42.5";
+    base.unitName = "吨";
+    base.baseQuantity = "30";
+    base.bagFlag = "0";
+    base.shipFlag = "0";
+    base.carArriveMachine = "一号地磅";
+    base.printTitle = "水泥公司";
+    base.printMode = "PrintOut";
+    base.ticketTime = "2026-12-16 10:00:00";
+
+    using Printer = bool (*)(TVCarWeightInfo &);
+    struct Case {
+        Printer print;
+        void (*fill)(TVCarWeightInfo &);
+        int pictures;
+        QList<QPair<QString, QString>> lines; // a label -> the whole line it stands on
+    } cases[] = {
+        {Ticket_PrintLoad, [](TVCarWeightInfo &r) { r.reprintMark = "补打"; }, 1,
+         {{"装货单", "装货单（补打）"}, {"单据号", "单据号: XS2026001"}, {"车号", "车号: 闽C12345"},
+          {"品名", "品名: 水泥"}, {"规格", "规格: P.O42.5"}, {"数量", "数量: 30吨"}, {"客户编码", "客户编码: K01"},
+          {"客户名称", "客户名称: 建材客户"}, {"区域编码", "区域编码: 闽南K01"}, {"订单号", "订单号: XS2026001"},
+          {"单据日期", "单据日期: 2026-12-15"}, {"打印时间", "打印时间: 2026-12-16 10:00:00"}}},
+        {Ticket_PrintUnload,
+         [](TVCarWeightInfo &r) {
+             r.billNo = "CG2026001";
+             r.carArriveWeightAmount = "40";
+         },
+         0,
+         {{"卸货单", "卸货单"}, {"单据号", "单据号: CG2026001"}, {"车号", "车号: 闽C12345"}, {"供应商", "供应商: 建材客户"},
+          {"毛重", "毛重: 40"}, {"磅号", "磅号: 一号地磅"}, {"物料", "物料: 水泥"},
+          {"打印时间", "打印时间: 2026-12-16 10:00:00"}}},
+        {Ticket_PrintSaleOut,
+         [](TVCarWeightInfo &r) {
+             r.carArriveWeightAmount = "15.2";
+             r.carLeaveWeightAmount = "45.23";
+             r.carLeaveWeightTime = "2026-12-16 10:11:12";
+             r.stockBillNo = "XSCK001";
+         },
+         0,
+         {{"销售出库单", "销售出库单"}, {"客户编码", "客户编码:K01 单据号:XS2026001"}, {"客户名称", "客户名称:建材客户"},
+          {"车号", "车号:闽C12345 销售区域:闽南"}, {"出库单号", "出库单号:XSCK001"}, {"序号", "序号 品名 规格 单位 数量"},
+          {"P.O42.5", "1 水泥 P.O42.5 吨 30.03"}, {"合计", "合计 30.03"}, {"皮重", "皮重:15.2 毛重:45.23"},
+          {"过磅时间", "过磅时间 2026-12-16 10:11:12"}}},
+        {Ticket_PrintPurchaseIn,
+         [](TVCarWeightInfo &r) {
+             r.billNo = "CG2026001";
+             r.carArriveWeightAmount = "40";
+             r.carLeaveWeightAmount = "14";
+             r.carLeaveWeightTime = "2026-12-16 10:11:12";
+             r.stockBillNo = "CGRK001";
+         },
+         0,
+         {{"采购入库单", "采购入库单"}, {"供应商编码", "供应商编码:K01 单据号:CG2026001"}, {"供应商名称", "供应商名称:建材客户"},
+          {"车号", "车号:闽C12345 入库单号:CGRK001"}, {"序号", "序号 品名 规格 单位 数量"},
+          {"P.O42.5", "1 水泥 P.O42.5 吨 26"}, {"合计", "合计 26"}, {"皮重", "皮重:14 毛重:40"},
+          {"过磅时间", "过磅时间 2026-12-16 10:11:12"}}},
+    };
+    for (const Case &c : cases) {
+        const std::string name = c.lines.first().first.toStdString();
+        TVCarWeightInfo r = base;
+        c.fill(r);
+        QFile::remove(pdf);
+        ASSERT_TRUE(c.print(r)) << name << ": " << r.msg.toStdString();
+        const QString text = PdfText(pdf);
+        EXPECT_EQ(PdfPageCount(pdf), 1) << name;
+        EXPECT_EQ(PdfImageCount(pdf), c.pictures) << name << ": the QR picture";
+        EXPECT_EQ(line(text, "水泥公司"), "水泥公司") << name;
+        for (const auto &l : c.lines)
+            EXPECT_EQ(line(text, l.first), l.second) << name << "\n" << text.toStdString();
+    }
+    EXPECT_EQ(bench.officesRunning(), 0);
+}
+
 TEST_F(TicketsOnLibreOffice, SalesOutboundTicketKeepsTheTemplateLabels)
 {
     ASSERT_TRUE(bench.makeTemplates({"sale_out.fods"}, {PWExcelDir + "/02销售出库单.xlsx"}));
