@@ -76,8 +76,9 @@ TEST(CardTransfer, FirstSwipeTable)
         EXPECT_EQ(saved.value(QStringLiteral("tFlag")).toString(), c.tFlag);
         EXPECT_EQ(saved.value(QStringLiteral("nfcId")).toString(), kCard);
         EXPECT_EQ(saved.value(QStringLiteral("nfcUuid")).toString(), QStringLiteral("UU1"));
-        if (c.tFlag == QLatin1String("2"))
+        if (c.tFlag == QLatin1String("2")) {
             EXPECT_EQ(saved.value(QStringLiteral("leaveWeighAmount")).toString(), c.leave);
+        }
         const QJsonObject inside = s.it.requestsTo(QStringLiteral("api/inside/arrive_app")).first().json();
         EXPECT_EQ(inside.value(QStringLiteral("idCard")).toString(), QStringLiteral("UU1"));
         EXPECT_EQ(inside.value(QStringLiteral("inGrossWeigh")).toString(), QStringLiteral("30.5"));

@@ -87,8 +87,9 @@ TEST(GoodsLineWeighing, PickupToleranceTable)
         EXPECT_EQ(saved, c.msg.isEmpty());
         EXPECT_EQ(s.office.count(QStringLiteral("api/sys/updateBaseWeight")), saved ? 1 : 0);
         EXPECT_EQ(s.hl2.count(QStringLiteral("api/sys/saveReceiptSale")), saved ? 1 : 0);
-        if (!saved)
+        if (!saved) {
             EXPECT_EQ(rec.msg, c.msg);
+        }
     }
 }
 

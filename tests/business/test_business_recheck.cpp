@@ -72,8 +72,9 @@ TEST(CarRecheck, ToleranceWindowTable)
         r.w->edt_msg->setText(QStringLiteral("stale"));
         r.pages(Source());
         r.w->BtnRepeat->click();
-        if (!c.announced.isEmpty())
+        if (!c.announced.isEmpty()) {
             EXPECT_TRUE(r.s.memoHas(c.announced));
+        }
         EXPECT_EQ(r.s.office.count(QStringLiteral("api/sys/saveBaseWeight")), c.saved ? 1 : 0);
         EXPECT_EQ(r.w->weighedA, c.saved);
         if (c.saved && c.password) {

@@ -157,13 +157,16 @@ TEST(BusinessWeighing, SecondWeighingRefusals)
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(s.office.count(QStringLiteral("api/sys/updateBaseWeight")), 0);
         EXPECT_FALSE(w.weighedA);
-        if (!c.shown.isEmpty())
+        if (!c.shown.isEmpty()) {
             EXPECT_EQ(w.edt_msg->text(), c.shown);
+        }
         EXPECT_EQ(s.gatesOf(cidARight), c.gate ? 1 : 0);
-        if (c.config.isEmpty())
+        if (c.config.isEmpty()) {
             EXPECT_TRUE(s.memoHas(QStringLiteral("未与其他系统关联,无法二次称重")));
-        if (!c.card.isEmpty()) // a card weighing takes no pictures
+        }
+        if (!c.card.isEmpty()) { // a card weighing takes no pictures
             EXPECT_EQ(s.office.count(QStringLiteral("api/sys/file/upload64Img")), 0);
+        }
     }
 }
 

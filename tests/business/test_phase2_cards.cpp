@@ -43,7 +43,7 @@ protected:
     }
     void swipeOn(bool ship, bool ticked)
     {
-        drive = [=](QDialog &d) {
+        drive = [=, this](QDialog &d) {
             auto &screen = static_cast<TFrmNfcSwipeBase &>(d);
             screen.ckb_tareWeigh->setChecked(ticked);
             swipe(screen, QStringLiteral("255"));

@@ -102,8 +102,9 @@ TEST_F(BindingScreen, OriginsOfASingleGoodsKindAsTilesWithTheWindowHeightOfTheir
         EXPECT_EQ(tiles, c.tiles);
         EXPECT_EQ(height, c.height);
         EXPECT_EQ(text, c.text);
-        if (QString::fromUtf8(c.name) == QStringLiteral("display names"))
+        if (QString::fromUtf8(c.name) == QStringLiteral("display names")) {
             EXPECT_EQ(display, (QStringList{QStringLiteral("Ravik再生"), QStringLiteral("东区")}));
+        }
     }
 }
 

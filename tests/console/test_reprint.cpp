@@ -1,5 +1,6 @@
 // The reprint of stored weighings through the console: the three back offices are fakes on
 // loopback, the tickets go to the recording office.
+#include <vector>
 #include <gtest/gtest.h>
 
 #include <QDate>
@@ -178,7 +179,8 @@ TEST_F(ReprintTest, EachTypeAndStepPrintsItsTicketOrFails)
         } else {
             EXPECT_EQ(office.state().instancesMade, 0);
             EXPECT_EQ(w->msgPanel->text(), "补打失败");
-            EXPECT_EQ(pauses, row.pause ? QList<int>{500} : QList<int>{});
+            // As std::vector: Qt's own list compare hands a null pointer to memcmp for an empty list.
+            EXPECT_EQ(std::vector<int>(pauses.begin(), pauses.end()), row.pause ? std::vector<int>{500} : std::vector<int>{});
         }
     }
 }
@@ -231,8 +233,9 @@ TEST_F(ReprintTest, InsideTransferIsCreatedOnlyForThisScaleToday)
         EXPECT_EQ(it.count("api/inside/arrive_app"), r.created ? 1 : 0);
         // The new number goes to the main back office, never to the caller's record.
         EXPECT_EQ(pw.count("api/sys/updateExternalCode"), r.created ? 1 : 0);
-        if (r.created)
+        if (r.created) {
             EXPECT_EQ(pw.requestsTo("api/sys/updateExternalCode").first().json().value("externalCode").toString(), "NZ-NEW");
+        }
         EXPECT_EQ(rec.externalCode, "");
     }
 }

@@ -70,8 +70,9 @@ TEST(IdcardReader, PortSearchLetsTheConsoleRunAndRefusesReentry)
         EXPECT_EQ(opened, c.opens);
         EXPECT_EQ(reader.connectStatus, c.opens);
         EXPECT_EQ(fake->calls, InitCalls(1001, 1000 + c.initCalls)) << "no card call from the nested read";
-        if (c.opens)
+        if (c.opens) {
             EXPECT_TRUE(reader.ReadIdNumber());
+        }
     }
 }
 

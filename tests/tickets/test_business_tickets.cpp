@@ -103,8 +103,9 @@ protected:
         for (const FakeOfficeState::Picture &p : s.pictures)
             qrPictures += p.file.endsWith(".bmp") ? 1 : 0;
         EXPECT_EQ(qrPictures, c.range.isEmpty() ? 0 : 1);
-        if (!c.range.isEmpty())
+        if (!c.range.isEmpty()) {
             EXPECT_TRUE(s.hasCall("rangeRect " + c.range));
+        }
         EXPECT_EQ(s.printedOn, QStringList{""});
         last = s;
     }
