@@ -23,7 +23,7 @@ using Console::SameText;
 
 namespace {
 
-const QString kNetworkFailed = QStringLiteral("网络连接失败！请等1分钟再试下（联系现场管理人员）");
+using namespace ConsoleTexts;
 const QString kNoProcess = QStringLiteral("还没有对应的处理流程,请联系现场人员");
 
 bool IsScrapCategory(const QString &c)
@@ -203,8 +203,8 @@ bool TFrmMain_publicWeight::WeighLaneABusiness(const QString &arriveType, const 
     TPWBaseWeight open;
     open.carNo = plate;
     if (!BaseWeight_GetInYardByCarNo(open)) {
-        BusinessShow(kNetworkFailed);
-        Speak(kNetworkFailed);
+        BusinessShow(kNetworkDown);
+        Speak(kNetworkDown);
         return false;
     }
     if (businessEpochA != laneEpochA)
@@ -290,8 +290,8 @@ bool TFrmMain_publicWeight::WeighLaneABusiness(const QString &arriveType, const 
                 TITWhDeliver delivery;
                 if (!FirstDelivery(answer, delivery)) {
                     // An answer without a delivery is a failed lookup: nothing is saved on it.
-                    BusinessShow(kNetworkFailed);
-                    Speak(kNetworkFailed);
+                    BusinessShow(kNetworkDown);
+                    Speak(kNetworkDown);
                     return false;
                 }
                 const bool done = WeighTruckScrapIn(w, delivery, strict);

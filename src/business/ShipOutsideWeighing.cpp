@@ -9,6 +9,7 @@
 #include "Ticket_SecondSite.h"
 #include "UFrmHalden2_ShipOutside.h"
 #include "UFrmMain_publicWeight.h"
+#include "MessagePump.h"
 #include "UFrmNfcSwipeBase.h"
 #include "UnitHalden2_WhDeliverDetail.h"
 #include "UnitPublicWeight_BaseLoadometer.h"
@@ -16,8 +17,7 @@
 
 namespace {
 
-const QString kDone = QStringLiteral("已完成");
-const QString kNetworkDown = QStringLiteral("网络连接失败！请等1分钟再试下（联系现场管理人员）");
+using namespace ConsoleTexts;
 
 bool IsDone(const QLabel *state)
 {
@@ -65,7 +65,7 @@ void TFrmMain_publicWeight::BtnShipOutside2Click()
     } catch (...) {
     }
     if (!started)
-        QThread::msleep(100);
+        PumpWait(100);
     BtnShipOutside2->show();
     BtnShipOutside2->setEnabled(true);
     BtnShipOutside2->repaint();

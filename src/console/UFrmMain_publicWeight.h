@@ -78,6 +78,14 @@ inline bool SameText(const QString &a, const QString &b)
 
 } // namespace Console
 
+// Texts that lanes and business weighings share: the lane's state and the network failure.
+namespace ConsoleTexts {
+inline const QString kFirstDue = QStringLiteral("进场过磅");
+inline const QString kSecondDue = QStringLiteral("出场过磅");
+inline const QString kDone = QStringLiteral("已完成");
+inline const QString kNetworkDown = QStringLiteral("网络连接失败！请等1分钟再试下（联系现场管理人员）");
+} // namespace ConsoleTexts
+
 // Business type of a weighing. A record carries it as the whole text (two digits and a name,
 // compared exactly) in arriveType; ArriveTypeText gives that text.
 enum class TArriveType {

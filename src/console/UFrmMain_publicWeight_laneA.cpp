@@ -26,9 +26,7 @@
 
 namespace {
 
-const QString kFirstDue = QStringLiteral("进场过磅");
-const QString kSecondDue = QStringLiteral("出场过磅");
-const QString kDone = QStringLiteral("已完成");
+using namespace ConsoleTexts;
 
 bool TrackedBusinessType(const QString &type)
 {
@@ -218,7 +216,7 @@ void TFrmMain_publicWeight::BtnCarInputClick()
         if (rec.status >= 1)
             Announce(QStringLiteral("车号:") + edt_carNo_input->text() + rec.msg, 0);
         else if (rec.status == -1)
-            Announce(QStringLiteral("网络连接失败！请等1分钟再试下（联系现场管理人员）"), 0);
+            Announce(kNetworkDown, 0);
         return;
     }
 
@@ -330,7 +328,7 @@ bool TFrmMain_publicWeight::WeighLaneA(const QString &businessType, bool strict)
         if (rec.status >= 1)
             Announce(QStringLiteral("车号:") + plate + rec.msg, 1);
         else if (rec.status == -1)
-            Announce(QStringLiteral("网络连接失败！请等1分钟再试下（联系现场管理人员）"), 1);
+            Announce(kNetworkDown, 1);
         return false;
     }
     lbl_inputPlateFlag = rec.spare2;

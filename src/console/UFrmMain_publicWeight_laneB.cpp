@@ -17,13 +17,10 @@
 
 namespace {
 
-const QString kFirstDue = QStringLiteral("进场过磅");
-const QString kSecondDue = QStringLiteral("出场过磅");
-const QString kDone = QStringLiteral("已完成");
+using namespace ConsoleTexts;
 const QString kPurchase = QStringLiteral("pur_arrival_entry");
 const QString kSale = QStringLiteral("sal_order_entry");
 const QString kSmallCar = QStringLiteral("base_car_log");
-const QString kNetworkDown = QStringLiteral("网络连接失败！请等1分钟再试下（联系现场管理人员）");
 
 // A saver's success: the driver's text, the line's new step, and an empty weigh time filled
 // with the back office's print time (its own fallback is the local time).
