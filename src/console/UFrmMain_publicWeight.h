@@ -372,9 +372,10 @@ public:
     void BtnWeightPasswordAClick();
     void LaneAIdcardTick();                              // inputTimer's work
     void PrintLaneATicket(TPWBaseWeight &rec, bool firstWeighing);
-    // A weighing's ticket step (either lane): print answers false with the reason in failure, or
-    // throws; then the failure goes to the memo and the error log. The weighing stays saved.
-    void RunWeighingTicket(const QString &plate, const std::function<bool(QString &failure)> &print);
+    // A weighing's ticket step (either lane, business flows, reprint): print answers false with
+    // the reason in failure (else the ticket's own), or throws; then the failure goes to the memo
+    // and the error log. The weighing stays saved. True when the ticket printed.
+    bool RunWeighingTicket(const QString &plate, const std::function<bool(QString &failure)> &print);
     bool OpenExitBarrier(int lane);
     void CurtainTick();                                  // rasterTimer's work
     void FinishLaneA();
@@ -618,7 +619,8 @@ public:
     void FinishPlainWeighing(TPWBaseWeight &w, bool first);
     // Marks lane A weighed with w; false (nothing marked) when the lane was reset meanwhile.
     bool MarkBusinessSaved(const TPWBaseWeight &w);
-    // A business ticket (named by its kind) through businessTicketHook when set, else print(w).
+    // A business ticket (named by its kind) through businessTicketHook when set, else print(w),
+    // whose failure is told as RunWeighingTicket tells it.
     bool PrintBusinessTicket(const QString &kind, TPWBaseWeight &w, const std::function<bool(TPWBaseWeight &)> &print);
     // The loaded-truck re-weighing of a warehouse transfer (BtnRepeat).
     void BtnRepeatClick();

@@ -11,6 +11,7 @@
 #include "NumberText.h"
 #include "ProgramFolder.h"
 #include "ScopeGuard.h"
+#include "TicketEngine.h"
 #include "Ticket_PublicWeight.h"
 #include "UFrmCarKeyboard.h"
 #include "UFrmCarKeyboardPC_GD.h"
@@ -424,22 +425,27 @@ void TFrmMain_publicWeight::PrintLaneATicket(TPWBaseWeight &rec, bool firstWeigh
     });
 }
 
-void TFrmMain_publicWeight::RunWeighingTicket(const QString &plate, const std::function<bool(QString &failure)> &print)
+bool TFrmMain_publicWeight::RunWeighingTicket(const QString &plate, const std::function<bool(QString &failure)> &print)
 {
-    // The weighing is saved whatever happens here; a ticket that did not print is told, so the
-    // operator can reprint it.
+    // The weighing is saved whatever happens here; a ticket that did not print is told with its
+    // cause, so the operator can reprint it. The ticket waits for the office with the window
+    // running; it touches no lane state.
     QString failure;
+    const TicketFailureWatch ticket;
     try {
         if (print(failure))
-            return;
+            return true;
     } catch (const std::exception &e) {
         failure = QString::fromLocal8Bit(e.what());
     } catch (...) {
     }
+    if (failure.isEmpty())
+        failure = ticket.failure();
     const QString text = QStringLiteral("车号:") + KtTrim(plate) + QStringLiteral(" 小票打印失败 ")
                          + (failure.isEmpty() ? QStringLiteral("未知错误") : failure);
     AddMemoLog(text);
     ErrorLog(text);
+    return false;
 }
 
 void TFrmMain_publicWeight::BtnWeightAClick()
