@@ -129,8 +129,14 @@ bool TFrmMain_publicWeight::WeighShipOutsideIn(TPWBaseWeight &reply, THL2WhDeliv
         return refuse(deliver->carNumber + QStringLiteral("不是外部船运 不能再 进场过磅"));
     // Reached from the selection screen, not through the business weighing: the weigh guard and
     // the lane epoch keep a second weighing and a lane reset out while the services answer.
-    if (weighBusyA || inputTimerBusy)
+    if (weighBusyA || inputTimerBusy) {
+        // The selection screen shows the message line: the refusal must stand there, not an
+        // earlier truck's text.
+        reply.msg = WeighingInFlightText(1);
+        edt_msg->setText(reply.msg);
+        edt_msg->repaint();
         return false;
+    }
     BusyGuard busy(weighBusyA);
     const quint64 epoch = laneEpochA;
     if (!CheckCanWeighA(QString()))

@@ -375,6 +375,9 @@ public:
     // A weighing's ticket step (either lane): print answers false with the reason in failure, or
     // throws; then the failure goes to the memo and the error log. The weighing stays saved.
     void RunWeighingTicket(const QString &plate, const std::function<bool(QString &failure)> &print);
+    // A step after a saved weighing that failed (a ticket, a stock or receipt document): "车号:"
+    // plate, what failed and the reason ("未知错误" when none) to the memo and the error log.
+    void TellFailedAfterSave(const QString &plate, const QString &what, const QString &failure);
     bool OpenExitBarrier(int lane);
     void CurtainTick();                                  // rasterTimer's work
     void FinishLaneA();
@@ -417,6 +420,8 @@ public:
     // tick holds it. The drive-off refuses meanwhile, with a memo line.
     bool LaneWeighingInFlight(int lane);
     bool RefuseDriveOffWhileWeighing(int lane);
+    // What a lane tells while a weighing of it waits on the back office.
+    QString WeighingInFlightText(int lane) const;
     // The busy flags of the timer ticks that are on the stack now (a tick may wait on a peer
     // while the reload runs); the reload clears only the others.
     QList<const bool *> runningTickFlags;
@@ -616,8 +621,12 @@ public:
     void OpenBusinessGate();
     // The saved plain weighing (first: the entry): lane marked, ticket, gate and the driver told.
     void FinishPlainWeighing(TPWBaseWeight &w, bool first);
-    // Marks lane A weighed with w; false (nothing marked) when the lane was reset meanwhile.
+    // Marks lane A weighed with w as its last weighing; false (nothing marked) when the lane was
+    // reset meanwhile.
     bool MarkBusinessSaved(const TPWBaseWeight &w);
+    // Marks lane A weighed but keeps its last weighing: a gross-only card weighing is no complete
+    // weighing. False when the lane was reset meanwhile.
+    bool MarkBusinessWeighed();
     // A business ticket (named by its kind) through businessTicketHook when set, else print(w).
     bool PrintBusinessTicket(const QString &kind, TPWBaseWeight &w, const std::function<bool(TPWBaseWeight &)> &print);
     // The loaded-truck re-weighing of a warehouse transfer (BtnRepeat).

@@ -436,7 +436,12 @@ void TFrmMain_publicWeight::RunWeighingTicket(const QString &plate, const std::f
         failure = QString::fromLocal8Bit(e.what());
     } catch (...) {
     }
-    const QString text = QStringLiteral("车号:") + KtTrim(plate) + QStringLiteral(" 小票打印失败 ")
+    TellFailedAfterSave(plate, QStringLiteral("小票打印失败"), failure);
+}
+
+void TFrmMain_publicWeight::TellFailedAfterSave(const QString &plate, const QString &what, const QString &failure)
+{
+    const QString text = QStringLiteral("车号:") + KtTrim(plate) + QLatin1Char(' ') + what + QLatin1Char(' ')
                          + (failure.isEmpty() ? QStringLiteral("未知错误") : failure);
     AddMemoLog(text);
     ErrorLog(text);

@@ -694,8 +694,13 @@ bool TFrmMain_publicWeight::RefuseDriveOffWhileWeighing(int lane)
 {
     if (!LaneWeighingInFlight(lane))
         return false;
-    AddMemoLog(QStringLiteral("正在称重,请等称重完成再下磅") + (lane == 2 ? laneLetterB : laneLetterA));
+    AddMemoLog(WeighingInFlightText(lane));
     return true;
+}
+
+QString TFrmMain_publicWeight::WeighingInFlightText(int lane) const
+{
+    return QStringLiteral("正在称重,请等称重完成再下磅") + (lane == 2 ? laneLetterB : laneLetterA);
 }
 
 bool TFrmMain_publicWeight::DriveOffLane(int lane)

@@ -117,8 +117,10 @@ TEST_F(ShipOutside, DeliveriesThatCannotBeWeighedAreRefused)
         const char *name;
         QJsonObject delivery;
         QString told;
+        bool inFlight = false; // another weighing of the lane waits on the back office
     } cases[] = {
         {"stopped", Delivery("0"), QStringLiteral("外船1未开启或已停运 不能再 进场过磅")},
+        {"weighing in flight", Delivery(), QStringLiteral("正在称重,请等称重完成再下磅"), true},
         {"no flag", Delivery(""), QStringLiteral("外船1未开启或已停运 不能再 进场过磅")},
         {"flag no number", Delivery("x"), QStringLiteral("外船1未开启或已停运 不能再 进场过磅")},
         {"inside ship", Delivery("1", "1"), QStringLiteral("外船1不是外部船运 不能再 进场过磅")},
@@ -127,9 +129,16 @@ TEST_F(ShipOutside, DeliveriesThatCannotBeWeighedAreRefused)
         SCOPED_TRACE(c.name);
         hl2.reply(QStringLiteral("api/sys/getWhDeliverPage"), Page({c.delivery}));
         w->lbl_inputPlate->setText(QStringLiteral("进场过磅"));
+        w->edt_msg->setText(QStringLiteral("上一辆车的提示"));
+        w->weighBusyA = c.inFlight;
         w->BtnShipOutside2->click();
+        w->weighBusyA = false;
         EXPECT_FALSE(selectionDone);
-        EXPECT_TRUE(s.memoHas(c.told));
+        if (c.inFlight) {
+            EXPECT_EQ(selectionText, c.told); // the screen shows the refusal, not the earlier text
+        } else {
+            EXPECT_TRUE(s.memoHas(c.told));
+        }
     }
     EXPECT_EQ(hl2.count(QStringLiteral("api/sys/arrive_weigh")), 0);
     EXPECT_EQ(s.office.count(QStringLiteral("api/sys/saveBaseWeight")), 0);

@@ -22,9 +22,9 @@ QJsonArray Origins(int count, int goodsKinds = 1, int firstId = 1)
     return out;
 }
 
-void ClickTile(TNfcTileList *list, int row)
+void ClickTile(TNfcTileList *list, int row, Qt::MouseButton button = Qt::LeftButton)
 {
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    QTest::mouseClick(list->viewport(), button, {}, list->visualItemRect(list->item(row)).center());
 }
 } // namespace
 
@@ -219,15 +219,20 @@ TEST_F(SelectionScreen, DeliveriesAsTilesAndTheChosenOnesTexts)
         const struct {
             int row;
             QString tempName;
+            Qt::MouseButton button = Qt::LeftButton;
+            int selected = -1; // the chosen tile afterwards; -1: the clicked one
         } cases[] = {
             {0, QStringLiteral("矿石 (外船1) 外部装船")},
             {1, QStringLiteral("矿石 (外船2) 外部卸船")},
             {2, QStringLiteral("矿石 (外船3) ")},
             {3, QStringLiteral(" 商品缺失 (外船4) 外部装船")},
+            // A right click chooses nothing: the tile and its texts stay those of the left click.
+            {5, QStringLiteral(" 商品缺失 (外船4) 外部装船"), Qt::RightButton, 3},
         };
         for (const auto &c : cases) {
-            ClickTile(screen.AdvLV1, c.row);
+            ClickTile(screen.AdvLV1, c.row, c.button);
             EXPECT_EQ(screen.edt_tempName->text(), c.tempName) << c.row;
+            EXPECT_EQ(screen.AdvLV1->row(screen.AdvLV1->SelectedTile()), c.selected < 0 ? c.row : c.selected) << c.row;
         }
         EXPECT_EQ(screen.Edt_loadNo1->text(), QStringLiteral("FH-4"));
         screen.BtnNFCMaterialCar->click();
