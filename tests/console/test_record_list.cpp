@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 
 #include <map>
@@ -493,4 +495,91 @@ TEST_F(RecordListTest, ConsoleButtonOpensTheListAndItsLayoutIsKept)
     auto list = openList();
     EXPECT_EQ(list->AdvGrid1->columnWidth(L::colCarNo), 155);
     EXPECT_TRUE(list->AdvGrid1->isColumnHidden(L::colArriveNo));
+}
+
+TEST_F(RecordListTest, HeadersFixedColumnsAndFooterStayWhenScrolledToTheEnd)
+{
+    auto list = openList();
+    QStringList records;
+    for (int i = 1; i <= 50; ++i)
+        records << record(QString::number(i), {{"carNo", QStringLiteral("闽A%1").arg(10000 + i)},
+                                               {"tFlag", "4"},
+                                               {"tMark", "0"},
+                                               {"arriveNo", QStringLiteral("A%1").arg(i)},
+                                               {"realQuantity", "1.5"}});
+    search(*list, records);
+    ASSERT_EQ(dataRows(*list), 50);
+    TAdvStringGrid *grid = list->AdvGrid1;
+    const int lastRow = list->FooterRow() - 1;
+    grid->setCurrentCell(lastRow, L::colButton2);
+    QCoreApplication::processEvents();
+    ASSERT_GT(grid->verticalScrollBar()->maximum(), 0);
+    ASSERT_GT(grid->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(grid->verticalScrollBar()->value(), grid->verticalScrollBar()->maximum());
+    EXPECT_EQ(grid->horizontalScrollBar()->value(), grid->horizontalScrollBar()->maximum());
+
+    // What the operator sees at the edges of the grid.
+    const QRect vp = grid->viewport()->rect();
+    const int numberX = grid->columnWidth(L::colNumber) / 2; // the id column has no width
+    const int headerY = grid->rowHeight(L::kHeaderRow) / 2;
+    const int footerY = vp.bottom() - grid->rowHeight(list->FooterRow()) / 2;
+    const int lastY = footerY - grid->rowHeight(lastRow);
+    const int right = vp.right() - 5;
+    struct Seen {
+        const char *where;
+        QPoint at;
+        int row, col;
+        const char *text;
+    };
+    const Seen seen[] = {
+        {"number header", {numberX, headerY}, L::kHeaderRow, L::colNumber, "序号"},
+        {"header of the last column", {right, headerY}, L::kHeaderRow, L::colButton2, "操作"},
+        {"number of the last row", {numberX, lastY}, lastRow, L::colNumber, "50"},
+        {"footer under the last column", {right, footerY}, list->FooterRow(), L::colButton2, ""},
+        {"footer under the numbers", {numberX, footerY}, list->FooterRow(), L::colNumber, ""},
+        {"the last row's last cell", {right, lastY}, lastRow, L::colButton2, ""},
+    };
+    for (const Seen &s : seen) {
+        const QModelIndex index = grid->shownIndexAt(s.at);
+        EXPECT_EQ(index.row(), s.row) << s.where;
+        EXPECT_EQ(index.column(), s.col) << s.where;
+        EXPECT_EQ(list->AdvGrid1GetDisplText(index.column(), index.row()), QString::fromUtf8(s.text)) << s.where;
+    }
+    // The last row's reprint button lies in the open part of the grid, under no fixed row.
+    const QWidget *button = grid->cellWidget(lastRow, L::colButton2);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(grid->bodyRect().contains(button->geometry()));
+
+    // Scrolled to the net weights and the plates of the last rows, the footer shows the sum
+    // and its caption.
+    for (const auto &[col, text] : {std::pair{int(L::colRealQuantity), "75"}, std::pair{int(L::colCarNo), "合计:"}}) {
+        grid->setCurrentCell(lastRow, col);
+        QCoreApplication::processEvents();
+        const QPoint at(grid->columnViewportPosition(col) + grid->columnWidth(col) / 2, footerY);
+        const QModelIndex index = grid->shownIndexAt(at);
+        EXPECT_EQ(index.row(), list->FooterRow()) << text;
+        EXPECT_EQ(index.column(), col) << text;
+        EXPECT_EQ(list->AdvGrid1GetDisplText(col, index.row()), QString::fromUtf8(text));
+    }
+}
+
+TEST_F(RecordListTest, WindowFitsTheScreen)
+{
+    auto list = openList();
+    QCoreApplication::processEvents();
+    const QRect area = list->screen()->availableGeometry();
+    // A run on a given screen says so (the offscreen platform's configuration file sets it).
+    const QString expected = qEnvironmentVariable("STATION_TEST_SCREEN");
+    if (!expected.isEmpty()) {
+        EXPECT_EQ(QStringLiteral("%1x%2").arg(list->screen()->geometry().width()).arg(list->screen()->geometry().height()),
+                  expected);
+    }
+    EXPECT_TRUE(area.contains(list->frameGeometry()))
+        << "window " << list->frameGeometry().width() << "x" << list->frameGeometry().height() << "+"
+        << list->frameGeometry().x() << "+" << list->frameGeometry().y() << " on " << area.width() << "x"
+        << area.height();
+    const QSize frame = list->frameGeometry().size() - list->size();
+    if (area.width() >= 1360 + frame.width() && area.height() >= 760 + frame.height()) {
+        EXPECT_EQ(list->size(), QSize(1360, 760));
+    }
 }
