@@ -2,7 +2,9 @@
 // query it sends, the rows it shows, reprint, void, keys and the kept grid layout.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QJsonArray>
@@ -582,4 +584,34 @@ TEST_F(RecordListTest, WindowFitsTheScreen)
     if (area.width() >= 1360 + frame.width() && area.height() >= 760 + frame.height()) {
         EXPECT_EQ(list->size(), QSize(1360, 760));
     }
+}
+
+TEST_F(RecordListTest, GridKeysWorkWithTheFixedPanes)
+{
+    auto list = openList();
+    search(*list, {record(QStringLiteral("1"), {{"carNo", "闽A11111"}}), record(QStringLiteral("2"), {{"carNo", "闽A22222"}}),
+                   record(QStringLiteral("3"), {{"carNo", "闽B33333"}})});
+    TAdvStringGrid *grid = list->AdvGrid1;
+    grid->setFocus();
+    grid->setCurrentCell(L::kFirstDataRow, L::colCarNo);
+    // Up stays on the first weighing, Down goes to the next one, never onto the footer.
+    QTest::keyClick(grid, Qt::Key_Up);
+    EXPECT_EQ(grid->currentRow(), L::kFirstDataRow);
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(grid->currentRow(), L::kFirstDataRow + 2);
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("闽B33333"));
+    // The search footer opens over the fixed footer row, not under it, and finds a plate.
+    QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
+    auto *footer = grid->findChild<QWidget *>(QStringLiteral("GridSearchFooter"));
+    ASSERT_NE(footer, nullptr);
+    ASSERT_TRUE(footer->isVisible());
+    const QPoint middle = footer->geometry().center();
+    const QWidget *top = grid->childAt(middle);
+    EXPECT_TRUE(top == footer || footer->isAncestorOf(top));
+    auto *text = footer->findChild<QLineEdit *>(QStringLiteral("searchText"));
+    ASSERT_NE(text, nullptr);
+    QTest::keyClicks(text, QStringLiteral("A22"));
+    EXPECT_EQ(grid->currentRow(), L::kFirstDataRow + 1);
 }
