@@ -24,6 +24,7 @@
 #include "UMyUtils.h"
 #include "UnitPublicWeight.h"
 #include "UnitPublicWeight_BaseWeight.h"
+#include "WindowFit.h"
 #include "ketraLogUnit.h"
 
 namespace {
@@ -123,11 +124,11 @@ private:
 
 } // namespace
 
-TAdvStringGrid::TAdvStringGrid(QWidget *parent) : QTableWidget(parent)
+TAdvStringGrid::TAdvStringGrid(QWidget *parent) : FrozenPaneGrid(parent)
 {
-    setProperty("FixedCols", 2);
-    setProperty("FixedRows", 2);
-    setProperty("FixedFooters", 1);
+    setFrozen(2, 2, 1);
+    // Column sizing by mouse is off until the hot key turns it on.
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 }
 
 TFrmBaseWeightList_QDX::TFrmBaseWeightList_QDX(TFrmMain_publicWeight *console, QWidget *parent)
@@ -135,7 +136,7 @@ TFrmBaseWeightList_QDX::TFrmBaseWeightList_QDX(TFrmMain_publicWeight *console, Q
 {
     setObjectName(QStringLiteral("FrmBaseWeightList_QDX"));
     setWindowTitle(QStringLiteral("过磅单列表"));
-    resize(1360, 760);
+    FitWindowToScreen(this, QSize(1360, 760));
 
     DTPorderdate = new QDateEdit(this);
     DTPorderdate->setObjectName(QStringLiteral("DTPorderdate"));

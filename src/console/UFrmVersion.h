@@ -33,6 +33,7 @@ public:
     QPushButton *BtnExe = nullptr, *BtnExeSave = nullptr, *BtnDir = nullptr, *BtnHelp = nullptr,
                 *SBtnClose = nullptr;
     // Design controls, hidden when shown.
+    QLabel *lbl_softwareUrl = nullptr; // "安装包地址", hidden with its edit
     QLineEdit *edt_softwareUrl = nullptr;
     QPushButton *btnSoftware = nullptr;
     QLineEdit *edt_pdaUrl = nullptr, *edt_pdaUrl2 = nullptr;

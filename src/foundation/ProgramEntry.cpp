@@ -1,5 +1,6 @@
 #include "ProgramEntry.h"
 
+#include "QtTranslations.h"
 #include "ketraLogUnit.h"
 
 #include <QApplication>
@@ -124,6 +125,9 @@ int RunStation(int &argc, char **argv, const std::function<QWidget *()> &createC
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
     CreateLogFolders();
+    // Standard buttons and Qt's own dialogs speak Chinese.
+    if (!InstallQtTranslations())
+        ErrorLog(QStringLiteral("未找到Qt中文翻译qtbase_zh_CN，标准按钮显示英文"));
 
     QPointer<QWidget> console;
     try {

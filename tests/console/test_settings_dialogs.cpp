@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 
 #include "ConsoleFixture.h"
 #include "LoopbackSocket.h"
@@ -532,4 +533,58 @@ TEST(StationWindow, SpeechTestSaysWhenItFails)
     win.BtnSpVoice->click();
     EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("文字转语音 播放失败")});
     SetVoiceFactory(nullptr);
+}
+
+TEST(StationWindow, TabFollowsTheRowsAndEndsOnTheButtons)
+{
+    ConsoleFixture f;
+    f.open();
+    Win win;
+    win.show();
+    win.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&win));
+    // The named control that has the focus (an editable list's own edit has no name).
+    auto focused = [] {
+        QWidget *w = QApplication::focusWidget();
+        while (w && w->objectName().isEmpty())
+            w = w->parentWidget();
+        return w ? w->objectName() : QString();
+    };
+    const std::pair<const char *, const char *> steps[] = {
+        {"edt_printCompany", "ckb_printExcel"},
+        {"ckb_printExcel", "edt_inputPrinter"}, // the hidden hand-input box is passed over
+        {"edt_inputPrinter", "edt_outputPrinter"},
+        {"edt_outputPrinter", "BtnOutputPrinter"},
+        {"BtnOutputPrinter", "ckb_inputOpenGate"},
+        {"ckb_inputOpenGate", "ckb_outputOpenGate"},
+        {"ckb_outputOpenGate", "edt_weightIp"},
+        {"edt_weightIPRate", "ckb_idcard_aEnabled"},
+        {"ckb_idcard_aCarNo", "edt_rasterIp"},
+        {"ckb_raster_bEnabled", "edt_raster1"},
+        {"edt_raster4", "ckb_weight_aEnabled"},
+        {"ckb_weight_aEnabled", "cmbb_weight_aCaption"},
+        {"cmbb_weight_aCaption", "edt_weight_aInterval"},
+        {"edt_weight_aMaxLike", "edt_weight_aleftIp"},
+        {"edt_weight_aleftIp", "cmbb_aLeftScreen"},
+        {"cmbb_aLeftRefresh", "cmbb_aLeftType"},
+        {"cmbb_aLeftType", "edt_aLeftPwd"},
+        {"edt_aLeftPwd", "edt_weight_arightIp"},
+        {"cmbb_aMidRefresh", "edt_aMidPwd"},
+        {"edt_aMid3Pwd", "ckb_weight_bEnabled"},
+        {"edt_weight_bMaxLike", "edt_weight_bleftIp"},
+        {"cmbb_bLeftRefresh", "edt_weight_bRightIp"},
+        {"cmbb_bMid2Refresh", "BtnDefault"},
+        {"BtnDefault", "BtnSpVoice"},
+        {"BtnRasterTest", "BtnServerIp"}, // the hidden scale test button is passed over
+        {"BtnBaidu", "BtnYes"},
+        {"BtnYes", "BtnCancle"},
+    };
+    for (const auto &[from, to] : steps) {
+        auto *start = win.findChild<QWidget *>(QLatin1String(from));
+        ASSERT_NE(start, nullptr) << from;
+        start->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(focused(), QLatin1String(from));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(focused(), QLatin1String(to)) << "Tab from " << from;
+    }
 }

@@ -110,6 +110,21 @@ TEST_F(VersionWindowTest, MessageAndAddressFollowTheAnnouncedVersion)
     }
 }
 
+TEST_F(VersionWindowTest, HiddenPackageAddressTakesItsLabelAlong)
+{
+    DownloadSlot slot(QStringLiteral("http://192.168.1.5/down/"), QString());
+    auto window = showWindow();
+    QStringList shown;
+    for (const QLabel *label : window->findChildren<QLabel *>())
+        if (label->isVisibleTo(window.get()) && !label->text().isEmpty())
+            shown << label->text();
+    EXPECT_TRUE(shown.contains(QStringLiteral("当前版本"))) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("单软件 下载地址")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("安装包地址"))) << "the label of a hidden edit";
+    EXPECT_TRUE(window->edt_softwareUrl->isHidden());
+    EXPECT_TRUE(window->btnSoftware->isHidden());
+}
+
 TEST_F(VersionWindowTest, ExternalAddressOnlyFromOutsideTheLan)
 {
     struct Case {
