@@ -19,21 +19,9 @@
 #include "MessagePump.h"
 #include "ModbusTestServer.h"
 #include "NumberText.h"
+#include "SettingsWindowsSupport.h"
 #include "UnitPLC_XinJe.h"
 #include "ktCamera.h"
-
-inline bool WaitUntil(const std::function<bool()> &done, int limitMs = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 // Runs an action once, from the console's own event handling, as soon as the fake back office
 // has received a request to path: while the station waits for the answer when the transport
