@@ -102,8 +102,15 @@ protected:
         else
             qputenv("DISPLAY", savedDisplay);
         qunsetenv("SAL_USE_VCLPLUGIN");
-        xvfb.kill();
-        xvfb.waitForFinished(5000);
+        // Ended as a display server should be, so that it removes its socket and lock file.
+        xvfb.terminate();
+        if (!xvfb.waitForFinished(10000)) {
+            xvfb.kill();
+            xvfb.waitForFinished(5000);
+        }
+        const QString number = display.mid(1);
+        EXPECT_FALSE(QFileInfo::exists("/tmp/.X11-unix/X" + number)) << "the display's socket is left";
+        EXPECT_FALSE(QFileInfo::exists("/tmp/.X" + number + "-lock")) << "the display's lock is left";
     }
 
     // The operator's hands on our display.
