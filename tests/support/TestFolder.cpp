@@ -38,10 +38,7 @@ QList<qint64> ProcessesUsing(const QByteArray &text)
     return pids;
 }
 
-namespace {
-// The files of the sockets a process listens on (an office's pipes): a killed process leaves
-// them behind.
-QStringList listeningSocketFiles(qint64 pid)
+QStringList ListeningSocketFiles(qint64 pid)
 {
     QSet<QByteArray> inodes;
     const QString fdDir = QStringLiteral("/proc/%1/fd").arg(pid);
@@ -63,7 +60,6 @@ QStringList listeningSocketFiles(qint64 pid)
     }
     return files;
 }
-} // namespace
 
 void EndProcessesUsing(const QByteArray &text)
 {
@@ -73,7 +69,7 @@ void EndProcessesUsing(const QByteArray &text)
     QStringList scratch;
     const QList<qint64> pids = ProcessesUsing(text);
     for (qint64 pid : pids) {
-        sockets << listeningSocketFiles(pid);
+        sockets << ListeningSocketFiles(pid); // a killed process leaves them behind
         const QStringList lu = QDir(QDir::tempPath()).entryList({QStringLiteral("lu%1*.tmp").arg(pid)}, QDir::Dirs);
         for (const QString &name : lu)
             scratch << QDir::tempPath() + QLatin1Char('/') + name;

@@ -1,5 +1,6 @@
 #pragma once
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -30,6 +31,8 @@ QList<qint64> ProcessesUsing(const QByteArray &text);
 // bounded time until they are gone, and removes what they leave behind: the socket files they
 // listened on and an office's scratch folders (lu<pid>....tmp) in the temporary folder.
 void EndProcessesUsing(const QByteArray &text);
+// The files of the sockets a process listens on (an office's pipes).
+QStringList ListeningSocketFiles(qint64 pid);
 
 // Limits the size of the files this process writes, as a full disk would, so that a write
 // stops half-way even for root (who writes into read-only folders). The signal the limit
