@@ -66,6 +66,8 @@ fi
 # The tests' own temporary folder: what a test leaves behind (an office's scratch folders, a
 # socket) shows here and fails the run instead of piling up on the machine.
 RUN_TMP=$(mktemp -d "${TMPDIR:-/tmp}/station-tests.XXXXXX")
+# Open to others as the temporary folder is: some tests run a program as another user.
+chmod 755 "$RUN_TMP"
 # Without a runtime folder Qt makes one in the temporary folder; give the run its own instead.
 RUN_RUNTIME=
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
