@@ -430,6 +430,11 @@ void TFrmConfig_carCamera::BtnYesClick()
     // 8. Done.
     aLeftTypeCode = TypeCode(cameras[camALeft].type->currentIndex());
     aRightTypeCode = TypeCode(cameras[camARight].type->currentIndex());
+    if (SaveHook) {
+        const QString failure = SaveHook();
+        if (!failure.isEmpty())
+            return Refuse(failure, nullptr);
+    }
     Confirmed = true;
     accept();
 }

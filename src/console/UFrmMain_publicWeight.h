@@ -196,8 +196,13 @@ public:
     std::vector<SettingKey> StationSettings();
     // Sets every station setting to its default (lane B's fixed types and passwords too).
     void SetSettingDefaults();
-    // 0 read, 1 write, 2 delete every key; 3, 4, 5 as 0, 1, 2.
-    void LoadSaveSettings(int mode);
+    // 0 read, 1 write, 2 delete every key; 3, 4, 5 as 0, 1, 2. Writing stores all keys in one
+    // write of the file, so that a failed write (full disk) leaves the file as it was; the
+    // result is false then.
+    bool LoadSaveSettings(int mode);
+    // Writes all settings after a settings window's OK; when that fails, says so in the memo
+    // and answers the text for the operator ("" when saved).
+    QString SaveSettingsAfterOk();
     static QString SettingsSection() { return QStringLiteral("FRMMAIN_PUBLICWEIGHT"); }
 
     // --- devices and speech ------------------------------------------------------------------
@@ -300,8 +305,9 @@ public:
     void ShowSettingsDialog(int kind);
     // Settings windows ---------------------------------------------------------------------------
     // Shows the window of settings kind 1, 2 or 4; true when the operator confirmed it (kind 1:
-    // the station settings then hold the window's values).
-    bool RunSettingsWindow(int kind);
+    // the station settings then hold the window's values, and saved tells that they were
+    // written: a save that fails keeps the window open and the settings as they were).
+    bool RunSettingsWindow(int kind, bool &saved);
     // Station settings into the station settings window's controls (toWindow), or back.
     void CopyStationSettings(TFrmConfig_carCamera &win, bool toWindow);
     // End of settings windows ----------------------------------------------------------------
@@ -311,6 +317,8 @@ public:
     // The exit button: operator password, a question while lane A is not done, then close.
     void BtnCloseClick();
     void BtnRefreshClick();
+    // Tells once (memo and a message) when no file can be written into the program folder.
+    void TellProgramFolderProblem();
     // The update window's way out: the program ends at once, without the close rule.
     void EndProgramForUpdate();
 

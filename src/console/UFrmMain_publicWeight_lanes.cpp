@@ -133,10 +133,18 @@ void TFrmMain_publicWeight::ShowSettingsDialog(int kind)
         BtnTestA->show();
         return;
     }
-    const bool confirmed = settingsWindowHook ? settingsWindowHook(kind) : RunSettingsWindow(kind);
+    // The station settings window saves before it closes (a failed save keeps it open); the
+    // other windows, whose logins are already in use, are saved after they closed, and a
+    // failure is told.
+    bool saved = false;
+    const bool confirmed = settingsWindowHook ? settingsWindowHook(kind) : RunSettingsWindow(kind, saved);
     if (!confirmed)
         return;
-    LoadSaveSettings(1);
+    if (!saved) {
+        const QString failure = SaveSettingsAfterOk();
+        if (!failure.isEmpty())
+            ShowMessageBox(failure);
+    }
     if (kind == 1) {
         // The lanes are not reset and the back-office configuration is not reloaded.
         ConnectDevices(0);

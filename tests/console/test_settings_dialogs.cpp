@@ -142,6 +142,57 @@ TEST(SettingsDispatcher, CancelOrEscChangesNothing)
     }
 }
 
+// A full disk (here a file size limit) at OK: the station settings window stays open as edited
+// and says the settings were not saved; the file and the running station keep the old values,
+// so nothing changes at the next start. OK again, once the file can be written, saves. The
+// windows that close before the save (back office) say it after closing.
+TEST(SettingsDispatcher, FailedSaveKeepsTheWindowOpenAndTheSettingsAsTheyWere)
+{
+    ConsoleFixture f;
+    f.writeIni(stationIni());
+    TFrmMain_publicWeight &w = f.open();
+    const QByteArray before = ReadFileBytes(f.iniPath());
+    MessageBoxAnswerer boxes;
+    bool stayedOpen = false;
+    OnNextModal<Win>([&](Win &win) {
+        win.edt_weight_aInterval->setText(QStringLiteral("12000"));
+        win.ckb_printExcel->setChecked(true);
+        {
+            ScopedFileSizeLimit full(64);
+            win.BtnYes->click();
+        }
+        stayedOpen = win.isVisible() && !win.Confirmed;
+        EXPECT_EQ(w.aInterval, QStringLiteral("10000")) << "the running station keeps what the file holds";
+        EXPECT_FALSE(w.printToExcel);
+        EXPECT_EQ(win.edt_weight_aInterval->text(), QStringLiteral("12000")) << "the window keeps the edit";
+        win.BtnYes->click();
+    });
+    w.ShowSettingsDialog(1);
+    EXPECT_TRUE(stayedOpen);
+    const QString notSaved = QStringLiteral("设置未保存：无法写入 ") + f.iniPath();
+    ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(boxes.texts.first().startsWith(notSaved)) << boxes.texts.first().toStdString();
+    EXPECT_EQ(f.iniValue(QStringLiteral("AINTERVAL")), QStringLiteral("12000")) << "saved by the second OK";
+    EXPECT_EQ(w.aInterval, QStringLiteral("12000"));
+    EXPECT_TRUE(w.printToExcel);
+
+    for (int kind : {2, 4}) {
+        f.writeIni(before);
+        w.settingsWindowHook = [&w](int) {
+            w.aInterval = QStringLiteral("15000");
+            return true;
+        };
+        f.messages.clear();
+        {
+            ScopedFileSizeLimit full(64);
+            w.ShowSettingsDialog(kind);
+        }
+        EXPECT_EQ(ReadFileBytes(f.iniPath()), before) << kind;
+        ASSERT_EQ(f.messages.size(), 1) << kind;
+        EXPECT_TRUE(f.messages.first().startsWith(notSaved)) << kind;
+    }
+}
+
 TEST(SettingsDispatcher, PlateWrongPasswordAndOtherKindsOpenNoWindow)
 {
     ConsoleFixture f;

@@ -1,14 +1,33 @@
 #include "XvfbDisplay.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 
 XvfbDisplay::~XvfbDisplay()
 {
+    stop();
+}
+
+bool XvfbDisplay::stop()
+{
     if (m_server.state() == QProcess::NotRunning)
-        return;
-    m_server.kill();
-    m_server.waitForFinished(5000);
+        return true;
+    m_server.terminate();
+    if (!m_server.waitForFinished(10000)) {
+        m_server.kill();
+        m_server.waitForFinished(5000);
+    }
+    if (m_display.isEmpty())
+        return true;
+    const QString number = m_display.mid(1);
+    for (const QString &left : {"/tmp/.X11-unix/X" + number, "/tmp/.X" + number + "-lock"}) {
+        if (QFileInfo::exists(left)) {
+            m_error = QStringLiteral("the display left ") + left;
+            return false;
+        }
+    }
+    return true;
 }
 
 bool XvfbDisplay::start(const QString &screenSize)

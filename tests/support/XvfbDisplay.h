@@ -22,6 +22,9 @@ public:
     QString display() const { return m_display; }
     QString error() const { return m_error; }
     QString xdotool(const QStringList &args) const { return Xdotool(m_display, args); }
+    // Ends the server with SIGTERM, as a display server should be ended, so that it removes its
+    // socket and lock file; false (with the reason in error()) when one is left behind.
+    bool stop();
 
 private:
     QProcess m_server;

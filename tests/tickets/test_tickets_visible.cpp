@@ -97,6 +97,8 @@ protected:
         else
             qputenv("DISPLAY", savedDisplay);
         qunsetenv("SAL_USE_VCLPLUGIN");
+        // Ended as a display server should be, so that it removes its socket and lock file.
+        EXPECT_TRUE(xvfb.stop()) << xvfb.error().toStdString();
     }
 
     // The operator's hands on our display.
