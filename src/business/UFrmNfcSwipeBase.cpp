@@ -28,7 +28,10 @@ bool SameText(const QString &a, const QString &b)
 
 QString NfcCardIdFromInput(const QString &input)
 {
-    const qint64 number = StrToInt64Def(KtTrim(input), 0);
+    // The reader types decimal digits; "$FF" or "0x1A" are no card number.
+    int64_t number = 0;
+    if (!DecimalToInt64(input, number))
+        number = 0;
     return QString::number(static_cast<quint64>(number), 16).toUpper().rightJustified(8, QLatin1Char('0'));
 }
 
