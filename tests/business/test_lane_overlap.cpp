@@ -1,8 +1,9 @@
-// Every flow of lane A that waits on a peer or a dialog, with the lane reset and the next truck
+// Every flow of either lane that waits on a peer or a dialog, with the lane reset and the next truck
 // brought onto it inside that wait: whatever the flow does after the wait belongs to the truck it
 // began with, so the next truck is not marked weighed, gets no gate, and no ticket or reprint
 // record is made for it.
 #include "CardScreenStation.h"
+#include "../console/LaneBStation.h"
 
 #include <QPushButton>
 
@@ -277,3 +278,118 @@ INSTANTIATE_TEST_SUITE_P(
                  t.w->BtnPrintBDA->click();
              }}),
     [](const ::testing::TestParamInfo<Flow> &info) { return std::string(info.param.id); });
+
+// Lane B: its weighing, plate change and clear wait the same way.
+class LaneBOverlap;
+
+struct LaneBFlow {
+    const char *id;
+    const char *path; // the main back office's late answer; none: the flow's dialog runs the action
+    std::function<FakeReply()> answer;
+    std::function<void(LaneBOverlap &)> run;
+};
+
+static void PrintTo(const LaneBFlow &f, std::ostream *os)
+{
+    *os << f.id;
+}
+
+namespace {
+const QString kPlateB = QStringLiteral("闽C12345");
+const QString kNextB = QStringLiteral("闽D67890");
+const QString kSale = QStringLiteral("sal_order_entry");
+} // namespace
+
+class LaneBOverlap : public ::testing::TestWithParam<LaneBFlow> {
+public:
+    void SetUp() override
+    {
+        w = &s.start();
+        w->raster_benabled = false;
+        // The truck came through the left camera (entry) and stands settled on the scale.
+        s.due(LaneBStation::line(kPlateB, kSale, QStringLiteral("1")));
+        w->PlateArrivedB(kPlateB, QString(), true, FindCameraById(cidBLeft));
+        ASSERT_EQ(w->edt_carNo_output->text(), kPlateB);
+        ASSERT_TRUE(s.settleB(20000));
+        s.office.reply(QStringLiteral("api/sys/sal/firstWeigh"), FakeReply::ok());
+    }
+
+    // The lane is reset and the next truck, whose second weighing is due, takes it by hand.
+    void nextTruck()
+    {
+        w->ResetLaneB();
+        s.office.replyOnce(QStringLiteral("api/sys/pur/isWeigh"),
+                           LaneAStation::found(LaneBStation::line(kNextB, kSale, QStringLiteral("2"))));
+        w->PlateArrivedB(kNextB, QString(), true, FindCameraById(cidBLeft));
+        nextCame = w->edt_carNo_output->text() == kNextB;
+    }
+
+    LaneBStation s;
+    TFrmMain_publicWeight *w = nullptr;
+    bool nextCame = false;
+};
+
+TEST_P(LaneBOverlap, TheNextTruckIsNeitherWeighedNorLetOffNorTicketed)
+{
+    const LaneBFlow &flow = GetParam();
+    std::unique_ptr<WhenRequested> inside;
+    if (flow.path) {
+        FakeReply late = flow.answer();
+        late.delayMs = 1500;
+        s.office.replyOnce(QString::fromLatin1(flow.path), late);
+        const int before = s.office.count(QString::fromLatin1(flow.path));
+        inside = std::make_unique<WhenRequested>(s.office, QString::fromLatin1(flow.path), [this] { nextTruck(); },
+                                                 before + 1);
+    }
+    flow.run(*this);
+    QCoreApplication::processEvents();
+
+    if (inside) {
+        EXPECT_TRUE(inside->done());
+    }
+    ASSERT_TRUE(nextCame);
+    EXPECT_EQ(w->edt_carNo_output->text(), kNextB);
+    EXPECT_EQ(w->lbl_outputPlate->text(), QStringLiteral("出场过磅"));
+    EXPECT_FALSE(w->weighedB);
+    EXPECT_EQ(s.gatesOf(cidBRight), 0);
+    EXPECT_TRUE(w->weightInfoB.carNo.isEmpty());
+    for (const QString *box : {&w->Edt_bImageLeft, &w->Edt_bImageRight, &w->Edt_bImageClient, &w->Edt_bImageLeftUrl,
+                               &w->Edt_bImageRightUrl, &w->Edt_bImageClientUrl})
+        EXPECT_TRUE(box->isEmpty()) << box->toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LaneB, LaneBOverlap,
+    ::testing::Values(
+        LaneBFlow{"WeighButtonPictureUpload", "api/sys/file/upload64Img",
+                  [] { return LaneAStation::uploadAnswer(QStringLiteral("/image/pic.jpg")); },
+                  [](LaneBOverlap &t) { t.w->BtnWeightB->click(); }},
+        LaneBFlow{"WeighButtonSave", "api/sys/sal/firstWeigh", [] { return FakeReply::ok(); },
+                  [](LaneBOverlap &t) { t.w->BtnWeightB->click(); }},
+        LaneBFlow{"PlateChangeLookup", "api/sys/pur/isWeigh",
+                  [] { return LaneAStation::found(LaneBStation::line(QStringLiteral("闽E11111"), kSale, QStringLiteral("1"))); },
+                  [](LaneBOverlap &t) {
+                      t.w->plateKeyboardHook = [](const QString &, QString &typed) {
+                          typed = QStringLiteral("闽E11111");
+                          return true;
+                      };
+                      t.w->BtnCarOutput->click();
+                  }},
+        LaneBFlow{"PlateChangeKeyboard", nullptr, nullptr,
+                  [](LaneBOverlap &t) {
+                      t.w->plateKeyboardHook = [&t](const QString &, QString &typed) {
+                          t.nextTruck();
+                          typed = QStringLiteral("闽E11111");
+                          return true;
+                      };
+                      t.w->BtnCarOutput->click();
+                  }},
+        LaneBFlow{"ClearButtonQuestion", nullptr, nullptr,
+                  [](LaneBOverlap &t) {
+                      t.w->confirmDialogHook = [&t](const QString &) {
+                          t.nextTruck();
+                          return true;
+                      };
+                      t.w->BtnClearB->click();
+                  }}),
+    [](const ::testing::TestParamInfo<LaneBFlow> &info) { return std::string(info.param.id); });
