@@ -38,6 +38,47 @@ void PrintTo(const Flow &f, std::ostream *os)
     *os << f.id;
 }
 
+// Queues late (1.5 s) as the answer to the nth request to path from now on, and runs action inside
+// the wait for it; the peer's other answers come at once.
+std::unique_ptr<WhenRequested> InsideTheWait(FakeBackOffice &peer, const char *path, int nth, FakeReply late,
+                                             std::function<void()> action)
+{
+    late.delayMs = 1500;
+    const QString p = QString::fromLatin1(path);
+    peer.replyOnce(p, late);
+    return std::make_unique<WhenRequested>(peer, p, std::move(action), peer.count(p) + nth);
+}
+
+// Runs a flow to its end; a late answer's action must have run inside it.
+void RunFlow(const std::function<void()> &flow, const WhenRequested *inside)
+{
+    flow();
+    QCoreApplication::processEvents();
+    if (inside) {
+        EXPECT_TRUE(inside->done());
+    }
+}
+
+// The next truck holds the lane as it came (its plate, its second weighing due), not weighed,
+// without a gate (gates: the far barrier's openings), a reprint record or the pictures of the
+// truck before.
+void ExpectNextTruckHoldsTheLane(TFrmMain_publicWeight &w, int lane, const QString &plate, int gates)
+{
+    const TFrmMain_publicWeight::LaneRefs l = w.Lane(lane);
+    EXPECT_EQ(l.plateBox->text(), plate);
+    EXPECT_EQ(l.stateLabel->text(), QStringLiteral("出场过磅"));
+    EXPECT_FALSE(*l.weighed);
+    EXPECT_EQ(gates, 0);
+    EXPECT_TRUE((lane == 2 ? w.weightInfoB : w.weightInfoA).carNo.isEmpty());
+    const std::array<const QString *, 6> boxes =
+        lane == 2 ? std::array<const QString *, 6>{&w.Edt_bImageLeft, &w.Edt_bImageRight, &w.Edt_bImageClient,
+                                                   &w.Edt_bImageLeftUrl, &w.Edt_bImageRightUrl, &w.Edt_bImageClientUrl}
+                  : std::array<const QString *, 6>{&w.Edt_aImageLeft, &w.Edt_aImageRight, &w.Edt_aImageClient,
+                                                   &w.Edt_aImageLeftUrl, &w.Edt_aImageRightUrl, &w.Edt_aImageClientUrl};
+    for (const QString *box : boxes)
+        EXPECT_TRUE(box->isEmpty()) << box->toStdString();
+}
+
 void ClickTile(TNfcTileList *list, int row)
 {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
@@ -139,30 +180,12 @@ TEST_P(LaneOverlap, TheNextTruckIsNeitherWeighedNorLetOffNorTicketed)
         flow.prepare(*this);
     if (flow.peer != Peer::Dialog) {
         FakeBackOffice &peer = flow.peer == Peer::Main ? s.office : flow.peer == Peer::InternalTransfer ? it : hl2;
-        // Only this answer comes late; the others come at once.
-        FakeReply late = flow.answer();
-        late.delayMs = 1500;
-        peer.replyOnce(QString::fromLatin1(flow.path), late);
-        const int before = peer.count(QString::fromLatin1(flow.path)); // asked before the flow began
-        inside = std::make_unique<WhenRequested>(peer, QString::fromLatin1(flow.path), [this] { nextTruck(); },
-                                                 before + flow.nth);
+        inside = InsideTheWait(peer, flow.path, flow.nth, flow.answer(), [this] { nextTruck(); });
     }
-    flow.run(*this);
-    QCoreApplication::processEvents();
-
-    if (inside) {
-        EXPECT_TRUE(inside->done());
-    }
+    RunFlow([&] { flow.run(*this); }, inside.get());
     ASSERT_TRUE(nextCame);
-    EXPECT_EQ(w->edt_carNo_input->text(), kNext);
-    EXPECT_EQ(w->lbl_inputPlate->text(), QStringLiteral("出场过磅"));
-    EXPECT_FALSE(w->weighedA);
-    EXPECT_EQ(s.gatesOf(cidARight), 0);
+    ExpectNextTruckHoldsTheLane(*w, 1, kNext, s.gatesOf(cidARight));
     EXPECT_TRUE(w->lastWeighingA.carNo.isEmpty());
-    EXPECT_TRUE(w->weightInfoA.carNo.isEmpty());
-    for (const QString *box : {&w->Edt_aImageLeft, &w->Edt_aImageRight, &w->Edt_aImageClient, &w->Edt_aImageLeftUrl,
-                               &w->Edt_aImageRightUrl, &w->Edt_aImageClientUrl})
-        EXPECT_TRUE(box->isEmpty()) << box->toStdString();
     // A ticket of the weighing saved for the truck that left is its own; none is made otherwise.
     for (const PrintedTicket &t : s.tickets)
         tickets << t.rec.carNo;
@@ -333,29 +356,11 @@ TEST_P(LaneBOverlap, TheNextTruckIsNeitherWeighedNorLetOffNorTicketed)
 {
     const LaneBFlow &flow = GetParam();
     std::unique_ptr<WhenRequested> inside;
-    if (flow.path) {
-        FakeReply late = flow.answer();
-        late.delayMs = 1500;
-        s.office.replyOnce(QString::fromLatin1(flow.path), late);
-        const int before = s.office.count(QString::fromLatin1(flow.path));
-        inside = std::make_unique<WhenRequested>(s.office, QString::fromLatin1(flow.path), [this] { nextTruck(); },
-                                                 before + 1);
-    }
-    flow.run(*this);
-    QCoreApplication::processEvents();
-
-    if (inside) {
-        EXPECT_TRUE(inside->done());
-    }
+    if (flow.path)
+        inside = InsideTheWait(s.office, flow.path, 1, flow.answer(), [this] { nextTruck(); });
+    RunFlow([&] { flow.run(*this); }, inside.get());
     ASSERT_TRUE(nextCame);
-    EXPECT_EQ(w->edt_carNo_output->text(), kNextB);
-    EXPECT_EQ(w->lbl_outputPlate->text(), QStringLiteral("出场过磅"));
-    EXPECT_FALSE(w->weighedB);
-    EXPECT_EQ(s.gatesOf(cidBRight), 0);
-    EXPECT_TRUE(w->weightInfoB.carNo.isEmpty());
-    for (const QString *box : {&w->Edt_bImageLeft, &w->Edt_bImageRight, &w->Edt_bImageClient, &w->Edt_bImageLeftUrl,
-                               &w->Edt_bImageRightUrl, &w->Edt_bImageClientUrl})
-        EXPECT_TRUE(box->isEmpty()) << box->toStdString();
+    ExpectNextTruckHoldsTheLane(*w, 2, kNextB, s.gatesOf(cidBRight));
 }
 
 INSTANTIATE_TEST_SUITE_P(
