@@ -119,9 +119,14 @@ TEST(LibreOfficeCalc, OfficesAreNotLeftBehindAndFailuresAreOfficeErrors)
     EXPECT_THROW(app->addWorkbook(bench.path("x.csv")), OfficeError);
     app->quit();
     EXPECT_EQ(bench.officesRunning(), 0);
+}
 
-    // A warm office left on the profile by a station that was killed: the next start that owns
-    // the profile ends it first. It stands here as a process with the profile on its command line.
+// A warm office left on the profile by a station that was killed: the next start that owns the
+// profile ends it first. It stands here as a process with the profile on its command line.
+TEST(LibreOfficeCalc, AStaleOfficeOnTheProfileIsEndedAtTheNextStart)
+{
+    OfficeTestBench bench;
+    std::unique_ptr<OfficeApplication> app;
     const QByteArray staleArg = "-env:UserInstallation=" + QUrl::fromLocalFile(bench.path("profile")).toEncoded();
     const pid_t stale = ::fork();
     if (stale == 0) {
