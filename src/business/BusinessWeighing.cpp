@@ -219,7 +219,9 @@ bool TFrmMain_publicWeight::WeighLaneABusiness(const QString &arriveType, const 
     const QString cardNo = KtTrim(cardId);
     if (cardNo.isEmpty()) {
         if (!CaptureAndUploadImagesA(QString())) {
-            Announce(QStringLiteral("上传图片失败"), 1);
+            // A lane reset during the uploads ends them too: the next truck is told nothing.
+            if (businessEpochA == laneEpochA)
+                Announce(QStringLiteral("上传图片失败"), 1);
             return false;
         }
         if (businessEpochA != laneEpochA)

@@ -9,10 +9,12 @@
 
 #include "NumberText.h"
 #include "UFrmMain_publicWeight.h"
+#include "UFrmNfcSwipeBase.h"
 #include "UNfcTileList.h"
 #include "UnitPublicWeight_BaseWeight.h"
 
-TFrmHalden2_ShipOutside::TFrmHalden2_ShipOutside(TFrmMain_publicWeight &main) : QDialog(&main), m_main(main)
+TFrmHalden2_ShipOutside::TFrmHalden2_ShipOutside(TFrmMain_publicWeight &main)
+    : QDialog(&main), laneEpoch(main.laneEpochA), m_main(main)
 {
     setObjectName(QStringLiteral("TFrmHalden2_ShipOutside"));
     setWindowTitle(QStringLiteral("外部船 打过磅单"));
@@ -161,6 +163,12 @@ void TFrmHalden2_ShipOutside::BtnNFCMaterialCarClick()
         deliver.mark = KtTrim(Edt_loadMark->text());
         TPWBaseWeight reply;
         reply.carNo = KtTrim(edt_carNo->text());
+        // The lane took another truck while the screen was open: that truck is not this ship's.
+        if (laneEpoch != m_main.laneEpochA) {
+            edt_msgNfc->setText(TFrmNfcSwipeBase::LaneChangedText());
+            BtnNFCMaterialCar->setEnabled(true);
+            return;
+        }
         if (m_main.WeighShipOutsideIn(reply, &deliver)) {
             weighDone = true;
             driveOffRequested = true;

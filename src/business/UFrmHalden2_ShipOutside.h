@@ -26,6 +26,8 @@ public:
 
     bool weighDone = false;
     bool driveOffRequested = false;
+    // Lane A's epoch when the screen opened: the chosen ship is weighed only with that truck.
+    quint64 laneEpoch = 0;
 
     void FormShow();
     bool LoadShips();

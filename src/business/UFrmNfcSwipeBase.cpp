@@ -28,7 +28,10 @@ bool SameText(const QString &a, const QString &b)
 
 QString NfcCardIdFromInput(const QString &input)
 {
-    const qint64 number = StrToInt64Def(KtTrim(input), 0);
+    // The reader types decimal digits; "$FF" or "0x1A" are no card number.
+    int64_t number = 0;
+    if (!DecimalToInt64(input, number))
+        number = 0;
     return QString::number(static_cast<quint64>(number), 16).toUpper().rightJustified(8, QLatin1Char('0'));
 }
 
@@ -116,7 +119,7 @@ bool TNfcReaderDialog::eventFilter(QObject *watched, QEvent *event)
 // Swipe screens ------------------------------------------------------------------------------
 
 TFrmNfcSwipeBase::TFrmNfcSwipeBase(TFrmMain_publicWeight &main, const QString &caption, bool withTiles)
-    : TNfcReaderDialog(main, caption, withTiles)
+    : TNfcReaderDialog(main, caption, withTiles), laneEpoch(main.laneEpochA)
 {
     edt_carNo = AddText(QStringLiteral("edt_carNo"), QStringLiteral("车牌号"), true);
     lbl_inputPlate = AddText(QStringLiteral("lbl_inputPlate"), QString(), true);
@@ -313,8 +316,22 @@ bool TFrmNfcSwipeBase::ShiftTareOk(TITBaseClassWeigh *found)
     return true;
 }
 
+bool TFrmNfcSwipeBase::LaneStillOurs() const
+{
+    return laneEpoch == m_main.laneEpochA;
+}
+
+QString TFrmNfcSwipeBase::LaneChangedText()
+{
+    return QStringLiteral("车道已换车,请关闭后重新刷卡");
+}
+
 bool TFrmNfcSwipeBase::HandOver(TITNFCMaterial &rec)
 {
+    if (!LaneStillOurs()) {
+        Refuse(LaneChangedText());
+        return false;
+    }
     if (!cardId.isEmpty() && !cardSerial.isEmpty() && SameText(cardId, rec.NFCId)
         && SameText(cardSerial, rec.serialNumber)) {
         if (weighHook && weighHook(QString(), cardId, cardSerial, cardIsTare, &rec, true)) {

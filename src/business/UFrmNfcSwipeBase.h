@@ -71,6 +71,11 @@ public:
 
     bool weighDone = false;          // a swipe led to a handled weighing
     bool driveOffRequested = false;  // "下地磅" was pressed
+    // Lane A's epoch when the screen opened for its plate: a lane reset while the screen waits on
+    // a card service hands the lane to another truck, which this screen's card must not weigh.
+    quint64 laneEpoch = 0;
+    // The refusal of a swipe after the lane changed trucks.
+    static QString LaneChangedText();
     QString cardId, cardSerial, cardIsTare, openArriveType;
     TITNFCMaterial card;             // the binding of the swipe in hand
     TCardWeighHook weighHook;
@@ -98,6 +103,8 @@ protected:
     bool ShiftTareOk(TITBaseClassWeigh *found = nullptr);
     // The equality test and the dispatcher: true when the weighing was made (screen closed).
     bool HandOver(TITNFCMaterial &rec);
+    // Whether lane A still holds the truck the screen opened for.
+    bool LaneStillOurs() const;
     void Refuse(const QString &text);
     QString ConsoleMessage() const;
 };

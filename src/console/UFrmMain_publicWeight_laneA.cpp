@@ -193,10 +193,13 @@ void TFrmMain_publicWeight::BtnCarInputClick()
         if (!shown.isEmpty() && KtTrim(edt_inputPlate->text()) == shown)
             edt_inputPlate->setText(newPlate);
         rasterTicksA = 0;
+        const quint64 epoch = laneEpochA;
         TPWBaseWeight rec;
         rec.carNo = newPlate;
         const int direction = LaneADirection(triggerCameraA);
         const bool found = LookupDueWeighing(rec, direction == 4 ? 3 : direction, true, 0);
+        if (epoch != laneEpochA)
+            return; // the lane was emptied while the back office answered
         if (found) {
             ShowLaneALookup(rec);
             const QString state = lbl_inputPlate->text();
@@ -485,7 +488,12 @@ void TFrmMain_publicWeight::LaneAIdcardTick()
         if (!KtTrim(edt_idcard_input->text()).isEmpty() && !KtTrim(fresh).isEmpty()) {
             TPWBaseWeight rec;
             rec.driverId = KtTrim(fresh);
-            if (BaseWeightQdx_GetCarNoByIdNumber(rec) && !KtTrim(rec.carNo).isEmpty()) {
+            const bool found = BaseWeightQdx_GetCarNoByIdNumber(rec) && !KtTrim(rec.carNo).isEmpty();
+            // The lookup pumps messages: a truck that took the free lane meanwhile keeps it (the
+            // arrival below is manual and would not wait for it).
+            if (!KtTrim(edt_carNo_input->text()).isEmpty())
+                return;
+            if (found) {
                 edt_inputPlate->setText(KtTrim(rec.carNo));
                 PlateArrivedA(KtTrim(rec.carNo), Edt_inputPlateImage, true, nullptr);
                 PumpWait(100);

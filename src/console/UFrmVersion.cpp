@@ -123,6 +123,22 @@ QString TFrmVersion::CleanVersion(const QString &version)
     return CleanPathComponent(KtTrim(version));
 }
 
+QString TFrmVersion::PackageFileName(const QString &stem)
+{
+    // A file name holds at most 255 bytes (UTF-8) on the program's file systems; a longer version
+    // text would name a package that cannot be written. The stem is cut at a character boundary.
+    constexpr qsizetype kNameMax = 255;
+    const QString suffix = QStringLiteral(".zip");
+    const qsizetype room = kNameMax - suffix.toUtf8().size();
+    QString cut = stem;
+    while (!cut.isEmpty() && cut.toUtf8().size() > room) {
+        cut.chop(1);
+        if (!cut.isEmpty() && cut.back().isHighSurrogate())
+            cut.chop(1);
+    }
+    return cut + suffix;
+}
+
 bool TFrmVersion::IsWebAddress(const QString &url)
 {
     const QUrl u(KtTrim(url), QUrl::StrictMode);
@@ -145,7 +161,7 @@ void TFrmVersion::FormShow()
         PackageFile.clear();
         DownloadUrl.clear();
     } else {
-        PackageFile = ExePath(AppKey + NewestVersion + QStringLiteral(".zip"));
+        PackageFile = ExePath(PackageFileName(AppKey + NewestVersion));
         DownloadUrl = base + QString::fromUtf8(QUrl::toPercentEncoding(AppKey + NewestVersion)) + QStringLiteral(".zip");
     }
     edt_version->setText(QStringLiteral("v1.") + VersionText);

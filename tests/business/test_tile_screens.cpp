@@ -146,6 +146,42 @@ TEST_F(BindingScreen, UnboundCardIsBoundToTheTappedOriginAndWeighed)
     EXPECT_EQ(weighs[0].cardSerial, QStringLiteral("SN1"));
 }
 
+TEST_F(BindingScreen, ASecondTileTappedWhileTheFirstTilesGoodsLoadKeepsItsOwnGoods)
+{
+    origins(Origins(3));
+    // The first tile's goods come late; the operator taps the second tile while they load.
+    FakeReply late = ItResult({QJsonObject{{"loadId", "L1"}, {"goodsId", "G1"}, {"goodsName", "废钢"}}});
+    late.delayMs = 1500;
+    it.replyOnce(QStringLiteral("api/inloadgood/getInLoadGoodByLoadId"), late);
+    it.replyOnce(QStringLiteral("api/inloadgood/getInLoadGoodByLoadId"),
+                 ItResult({QJsonObject{{"loadId", "L2"}, {"goodsId", "G7"}, {"goodsName", "铁屑"}}}));
+    const FakeReply unbound = ItResult({});
+    it.replyOnce(QStringLiteral("api/nfc/getAllNFC"), unbound);
+    it.replyOnce(QStringLiteral("api/nfc/getAllNFC"), unbound);
+    it.reply(QStringLiteral("api/nfc/getAllNFC"), ItResult({truckCard()}));
+    it.reply(QStringLiteral("api/nfc/add"), FakeReply::json(R"({"code":"0","msg":"成功","result":{"id":"B1"}})"));
+    QStringList fields;
+    drive = [&](QDialog &d) {
+        auto &screen = static_cast<TFrmNFCMaterialCar &>(d);
+        swipe(screen, QStringLiteral("255"));
+        WhenRequested secondTap(it, QStringLiteral("api/inloadgood/getInLoadGoodByLoadId"),
+                                [&] { ClickTile(screen.AdvLV1, 1); });
+        ClickTile(screen.AdvLV1, 0);
+        EXPECT_TRUE(secondTap.done());
+        fields << screen.Edt_loadId1->text() << screen.edt_goodsId->text() << screen.edt_goodsName->text()
+               << screen.edt_tempName->text();
+        screen.BtnNFCMaterialCar->click();
+    };
+    w->BtnNFCClick();
+    EXPECT_EQ(it.count(QStringLiteral("api/inloadgood/getInLoadGoodByLoadId")), 2);
+    EXPECT_EQ(fields, (QStringList{"L2", "G7", QStringLiteral("铁屑"), QStringLiteral("铁屑 (场地2 )")}));
+    ASSERT_EQ(it.count(QStringLiteral("api/nfc/add")), 1);
+    const QJsonObject sent = it.requestsTo(QStringLiteral("api/nfc/add")).first().json();
+    EXPECT_EQ(sent.value("loadId1").toString(), QStringLiteral("L2"));
+    EXPECT_EQ(sent.value("goodsId").toString(), QStringLiteral("G7"));
+    EXPECT_EQ(sent.value("goodsName").toString(), QStringLiteral("铁屑"));
+}
+
 TEST_F(BindingScreen, BindRefusalsBindNothing)
 {
     origins(Origins(3));
