@@ -5,10 +5,12 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include "OrphanReaper.h"
 #include "ProgramFolder.h"
 
 int main(int argc, char **argv)
 {
+    StartOrphanReaper();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
