@@ -4,7 +4,6 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "NumberText.h"
@@ -14,7 +13,7 @@
 #include "UnitPublicWeight_BaseWeight.h"
 
 TFrmHalden2_ShipOutside::TFrmHalden2_ShipOutside(TFrmMain_publicWeight &main)
-    : QDialog(&main), laneEpoch(main.laneEpochA), m_main(main)
+    : TConsoleDialog(&main), laneEpoch(main.laneEpochA), m_main(main)
 {
     setObjectName(QStringLiteral("TFrmHalden2_ShipOutside"));
     setWindowTitle(QStringLiteral("外部船 打过磅单"));
@@ -55,13 +54,6 @@ TFrmHalden2_ShipOutside::TFrmHalden2_ShipOutside(TFrmMain_publicWeight &main)
     AdvLV1->onClick = [this] { AdvLV1Click(); };
 }
 
-void TFrmHalden2_ShipOutside::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
 void TFrmHalden2_ShipOutside::FormShow()
 {
     weighDone = false;
@@ -73,6 +65,8 @@ void TFrmHalden2_ShipOutside::FormShow()
             open.carNo = KtTrim(edt_carNo->text());
             if (BaseWeight_GetInYardByCarNo(open) && KtTrim(open.id).isEmpty())
                 lbl_inputPlate->setText(QStringLiteral("进场过磅"));
+            if (!isVisible()) // closed while the open weighing was looked up
+                return;
         }
         if (!LoadShips())
             edt_msgNfc->setText(QStringLiteral("外船船号 获取失败"));

@@ -46,7 +46,7 @@ void RunCardScreen(TFrmMain_publicWeight &main, QDialog &screen)
 // Reader input -------------------------------------------------------------------------------
 
 TNfcReaderDialog::TNfcReaderDialog(TFrmMain_publicWeight &main, const QString &caption, bool withTiles)
-    : QDialog(&main), m_main(main)
+    : TConsoleDialog(&main), m_main(main)
 {
     setWindowTitle(caption);
     m_layout = new QVBoxLayout(withTiles ? BuildTileScreen(*this, AdvLV1) : static_cast<QWidget *>(this));
@@ -113,7 +113,7 @@ bool TNfcReaderDialog::eventFilter(QObject *watched, QEvent *event)
             return true; // the Enter character is discarded
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return TConsoleDialog::eventFilter(watched, event);
 }
 
 // Swipe screens ------------------------------------------------------------------------------
@@ -140,19 +140,14 @@ TFrmNfcSwipeBase::TFrmNfcSwipeBase(TFrmMain_publicWeight &main, const QString &c
     connect(ckb_tareWeigh, &QCheckBox::clicked, this, [this] { FocusInput(); });
 }
 
-void TFrmNfcSwipeBase::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
 void TFrmNfcSwipeBase::FormShow()
 {
     weighDone = false;
     driveOffRequested = false;
     try {
         LoadOpenWeighing();
+        if (!isVisible()) // closed while the open weighing was looked up
+            return;
         AfterShow();
     } catch (...) {
     }

@@ -17,6 +17,7 @@
 
 #include "JsonRead.h"
 #include "NumberText.h"
+#include "ScopeGuard.h"
 #include "ServiceCore.h"
 #include "UFrmCarKeyboard.h"
 #include "UFrmMain_publicWeight.h"
@@ -355,6 +356,9 @@ void TFrmBaseWeightList_QDX::SBtnExitClick()
 
 void TFrmBaseWeightList_QDX::SBtnSearchClick()
 {
+    if (gridBusy)
+        return;
+    BusyGuard busy(gridBusy);
     double sum = 0;
     try {
         TPWBaseWeight filter;
@@ -523,8 +527,9 @@ void TFrmBaseWeightList_QDX::VoidRow(int row)
     const bool qualifies = !KtTrim(Cell(colId, row)).isEmpty() && Cell(colTFlag, row) == QLatin1String("1")
                            && Cell(colTMark, row) == QLatin1String("0") && (type.isEmpty() || type == kOuterType)
                            && Cell(colArriveWeighTime, row).left(10) < voidCutOff;
-    if (!qualifies || !m_console)
+    if (!qualifies || !m_console || gridBusy)
         return;
+    BusyGuard busy(gridBusy);
     if (!m_console->AskConfirm3(QStringLiteral("是否确认 该入场数据作废？（请输入密码）")))
         return;
     if (!m_console->CheckOperatorPassword(PWOperatePassword))

@@ -100,4 +100,7 @@ private:
     void ReprintRow(int row, const QString &mode);
     void VoidRow(int row);
     TFrmMain_publicWeight *m_console;
+    // A query or a void waits for its answer; a second one meanwhile is ignored, so the grid
+    // never mixes two answers and a void never writes into rows a query has replaced.
+    bool gridBusy = false;
 };

@@ -1,6 +1,7 @@
 // The tile screens: the binding screen's origins, goods and binding, the outside-ship selection
 // screen's deliveries, and the tile list they share.
 #include "CardScreenStation.h"
+#include "../console/ModalWindows.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -237,7 +238,7 @@ protected:
         TFrmHalden2_ShipOutside screen(*w);
         screen.edt_carNo->setText(kPlate);
         screen.lbl_inputPlate->setText(state);
-        screen.show();
+        ShowAndOpen(screen);
         f(screen);
     }
 };

@@ -20,6 +20,7 @@
 #include "../services/ServiceTestSupport.h"
 #include "ConsoleFixture.h"
 #include "FakeBackOffice.h"
+#include "LaneAStation.h"
 #include "ModalWindows.h"
 #include "UFrmBaseWeightList_QDX.h"
 #include "UFrmShowImageUrl3.h"
@@ -72,7 +73,7 @@ protected:
     std::unique_ptr<L> openList()
     {
         auto list = std::make_unique<L>(w);
-        list->show();
+        ShowAndOpen(*list);
         return list;
     }
     // Searches with one page answer; the list's rows then hold it.
@@ -391,6 +392,60 @@ TEST_F(RecordListTest, DoubleClickShowsThePicturesAndVoidsOnlyAStaleFirstWeighin
     list->AdvGrid1DblClickCell(L::kFirstDataRow, L::colArriveWeighAmount);
     QTest::qWait(30);
     EXPECT_FALSE(opened);
+}
+
+TEST_F(RecordListTest, ASecondQueryInsideAWaitingQueryOrVoidIsIgnored)
+{
+    const QString stale = record(QStringLiteral("5"), {{"carNo", "闽A12345"}, {"tFlag", "1"}, {"tMark", "0"},
+                                                       {"arriveWeighTime", "2022-01-01 08:00:00"}, {"realQuantity", "2"}});
+    const QStringList first{stale, record(QStringLiteral("6"), {{"carNo", "闽A6"}, {"realQuantity", "1.5"}})};
+    const QStringList second{record(QStringLiteral("7"), {{"carNo", "闽A7"}, {"tFlag", "1"}, {"realQuantity", "10"}}),
+                             record(QStringLiteral("8"), {{"carNo", "闽A8"}, {"realQuantity", "20"}}),
+                             record(QStringLiteral("9"), {{"carNo", "闽A9"}, {"realQuantity", "30"}})};
+    struct Case {
+        const char *name;
+        QString waitingPath;  // answered 1.5 s late; 查询 is clicked inside that wait
+        bool voidWaits;
+        QString firstRowTFlag;
+    };
+    const Case cases[] = {
+        {"query waits", kPage, false, QStringLiteral("1")},
+        {"void waits", kDelete, true, QStringLiteral("-2")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto list = openList();
+        office.reply(kPage, page(second));
+        office.reply(kDelete, FakeReply::ok());
+        if (c.voidWaits) {
+            search(*list, first);
+            FakeReply late = FakeReply::ok();
+            late.delayMs = 1500;
+            office.replyOnce(kDelete, late);
+        } else {
+            FakeReply late = page(first);
+            late.delayMs = 1500;
+            office.replyOnce(kPage, late);
+        }
+        const int queries = office.count(kPage);
+        WhenRequested secondClick(office, c.waitingPath,
+                                  [&] { QTest::mouseClick(list->SBtnSearch, Qt::LeftButton); });
+        if (c.voidWaits)
+            doubleClick(*list, L::kFirstDataRow, L::colArriveWeighAmount);
+        else
+            QTest::mouseClick(list->SBtnSearch, Qt::LeftButton);
+        EXPECT_TRUE(secondClick.done());
+        EXPECT_EQ(office.count(kPage), c.voidWaits ? queries : queries + 1) << "the click inside the wait asks nothing";
+        ASSERT_EQ(dataRows(*list), 2);
+        EXPECT_EQ(list->Cell(L::colId, L::kFirstDataRow), QStringLiteral("5"));
+        EXPECT_EQ(list->Cell(L::colId, L::kFirstDataRow + 1), QStringLiteral("6"));
+        EXPECT_EQ(list->Cell(L::colTFlag, L::kFirstDataRow), c.firstRowTFlag);
+        EXPECT_EQ(list->Cell(L::colRealQuantity, list->FooterRow()), QStringLiteral("3.5")) << "the footer sums its rows";
+        // Once the wait is over, 查询 works again.
+        QTest::mouseClick(list->SBtnSearch, Qt::LeftButton);
+        EXPECT_EQ(dataRows(*list), 3);
+        EXPECT_EQ(list->Cell(L::colRealQuantity, list->FooterRow()), QStringLiteral("60"));
+    }
 }
 
 TEST_F(RecordListTest, ReprintFetchesTheWeighingAgain)

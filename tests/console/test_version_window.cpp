@@ -71,7 +71,7 @@ protected:
     std::unique_ptr<TFrmVersion> showWindow()
     {
         auto window = std::make_unique<TFrmVersion>(w);
-        window->show();
+        ShowAndOpen(*window);
         return window;
     }
     QString packagePath(const QString &version) const { return ExePath(kAppKey + version + QStringLiteral(".zip")); }

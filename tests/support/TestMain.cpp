@@ -6,11 +6,13 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include "OrphanReaper.h"
 #include "ProgramFolder.h"
 #include "WebBrowser.h"
 
 int main(int argc, char **argv)
 {
+    StartOrphanReaper();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
