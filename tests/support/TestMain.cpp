@@ -6,12 +6,20 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include <cstring>
+#include <optional>
+
 #include "OrphanReaper.h"
 #include "ProgramFolder.h"
 #include "WebBrowser.h"
 
 int main(int argc, char **argv)
 {
+    // A death test runs this program again and lets it die: that run works in the folder of the
+    // run that started it, which removes it, instead of leaving a folder of its own behind.
+    bool deathTestChild = false;
+    for (int i = 1; i < argc; ++i)
+        deathTestChild = deathTestChild || std::strncmp(argv[i], "--gtest_internal_run_death_test", 31) == 0;
     StartOrphanReaper();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -19,7 +27,13 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     // The web test page's browser plug-in is built beside the station program.
     SetWebBrowserPluginPath(QStringLiteral(STATION_BINARY_DIR "/station/") + WebBrowserPluginFileName());
-    QTemporaryDir folder;
-    SetProgramFolder(folder.path());
+    std::optional<QTemporaryDir> folder;
+    QString path = qEnvironmentVariable("STATION_TEST_PROGRAM_FOLDER");
+    if (!deathTestChild || path.isEmpty()) {
+        folder.emplace();
+        path = folder->path();
+        qputenv("STATION_TEST_PROGRAM_FOLDER", path.toLocal8Bit());
+    }
+    SetProgramFolder(path);
     return RUN_ALL_TESTS();
 }

@@ -1,7 +1,9 @@
 #include "XvfbDisplay.h"
 
 #include <QElapsedTimer>
-#include <QFileInfo>
+#include <QFile>
+
+#include <sys/stat.h>
 #include <QProcessEnvironment>
 
 XvfbDisplay::~XvfbDisplay()
@@ -13,6 +15,7 @@ bool XvfbDisplay::stop()
 {
     if (m_server.state() == QProcess::NotRunning)
         return true;
+    const qint64 serverPid = m_server.processId();
     m_server.terminate();
     if (!m_server.waitForFinished(10000)) {
         m_server.kill();
@@ -20,12 +23,19 @@ bool XvfbDisplay::stop()
     }
     if (m_display.isEmpty())
         return true;
+    // Tests run side by side: another server may take the freed number at once, so only our
+    // own socket and lock count as left behind.
     const QString number = m_display.mid(1);
-    for (const QString &left : {"/tmp/.X11-unix/X" + number, "/tmp/.X" + number + "-lock"}) {
-        if (QFileInfo::exists(left)) {
-            m_error = QStringLiteral("the display left ") + left;
-            return false;
-        }
+    const QString socket = "/tmp/.X11-unix/X" + number;
+    struct stat info {};
+    if (m_socketInode != 0 && ::stat(QFile::encodeName(socket).constData(), &info) == 0 && info.st_ino == m_socketInode) {
+        m_error = QStringLiteral("the display left ") + socket;
+        return false;
+    }
+    QFile lock("/tmp/.X" + number + "-lock");
+    if (lock.open(QIODevice::ReadOnly) && lock.readAll().trimmed().toLongLong() == serverPid) {
+        m_error = QStringLiteral("the display left ") + lock.fileName();
+        return false;
     }
     return true;
 }
@@ -48,6 +58,9 @@ bool XvfbDisplay::start(const QString &screenSize)
         return false;
     }
     m_display = QLatin1Char(':') + number;
+    struct stat info {};
+    if (::stat(QFile::encodeName("/tmp/.X11-unix/X" + number).constData(), &info) == 0)
+        m_socketInode = info.st_ino;
     return true;
 }
 

@@ -30,4 +30,5 @@ private:
     QProcess m_server;
     QString m_display;
     QString m_error;
+    quint64 m_socketInode = 0; // the display's socket, told apart from a later server's on the same number
 };
