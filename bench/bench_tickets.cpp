@@ -118,7 +118,7 @@ void BM_BareRoundOnTheWarmOffice(benchmark::State &state)
         return state.SkipWithError("no default templates (build the ticket_templates target)");
     const QString templatePath = PWExcelDir + "/进场过磅单.xlsx";
     timeRounds(state, "bare", [&] {
-        TicketOfficeLease lease;
+        TicketOfficeLease lease{QDeadlineTimer(TicketTimeLimitMs())};
         if (!lease)
             return false;
         try {

@@ -123,13 +123,15 @@ bool TFrmMain_publicWeight::MarkBusinessSaved(const TPWBaseWeight &w)
 bool TFrmMain_publicWeight::PrintBusinessTicket(const QString &kind, TPWBaseWeight &w,
                                                 const std::function<bool(TPWBaseWeight &)> &print)
 {
-    try {
-        if (businessTicketHook)
+    if (businessTicketHook) {
+        try {
             return businessTicketHook(kind, w);
-        return print(w);
-    } catch (...) {
-        return false;
+        } catch (...) {
+            return false;
+        }
     }
+    // A failed ticket is told with its cause in the memo and the error log.
+    return RunWeighingTicket(w.carNo, [&](QString &) { return print(w); });
 }
 
 void TFrmMain_publicWeight::FinishPlainWeighing(TPWBaseWeight &w, bool first)

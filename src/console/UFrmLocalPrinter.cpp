@@ -14,8 +14,9 @@
 #include <QVBoxLayout>
 
 #include "NumberText.h"
+#include "OfficeThread.h"
 #include "SettingsWidgets.h"
-#include "Printers.h"
+#include "ketraLogUnit.h"
 
 namespace
 {
@@ -109,7 +110,16 @@ TFrmLocalPrinter::TFrmLocalPrinter(QWidget *parent) : TFrmModalBase(parent)
 
 void TFrmLocalPrinter::FillPrinters()
 {
-    const QStringList names = InstalledPrinterNames();
+    // The print system is asked on the office thread: one that hangs holds the list, not the
+    // window.
+    constexpr int kPrinterListLimitMs = 10000;
+    QStringList names;
+    try {
+        names = LookUpPrinterNames(QDeadlineTimer(kPrinterListLimitMs));
+    } catch (const OfficeError &e) {
+        ErrorLog(QStringLiteral("printer list: ") + QString::fromUtf8(e.what()));
+        lbl_status->setText(lbl_status->text() + QStringLiteral("\n打印机没有应答,未能列出打印机"));
+    }
     AdvGrid1->setRowCount(int(names.size()));
     for (int row = 0; row < names.size(); ++row) {
         for (int c = 0; c < colCount; ++c)

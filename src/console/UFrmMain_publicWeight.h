@@ -380,9 +380,10 @@ public:
     void BtnWeightPasswordAClick();
     void LaneAIdcardTick();                              // inputTimer's work
     void PrintLaneATicket(TPWBaseWeight &rec, bool firstWeighing);
-    // A weighing's ticket step (either lane): print answers false with the reason in failure, or
-    // throws; then the failure goes to the memo and the error log. The weighing stays saved.
-    void RunWeighingTicket(const QString &plate, const std::function<bool(QString &failure)> &print);
+    // A weighing's ticket step (either lane, business flows, reprint): print answers false with
+    // the reason in failure (else the ticket's own), or throws; then the failure goes to the memo
+    // and the error log. The weighing stays saved. True when the ticket printed.
+    bool RunWeighingTicket(const QString &plate, const std::function<bool(QString &failure)> &print);
     // A step after a saved weighing that failed (a ticket, a stock or receipt document): "车号:"
     // plate, what failed and the reason ("未知错误" when none) to the memo and the error log.
     void TellFailedAfterSave(const QString &plate, const QString &what, const QString &failure);
@@ -635,7 +636,8 @@ public:
     // Marks lane A weighed but keeps its last weighing: a gross-only card weighing is no complete
     // weighing. False when the lane was reset meanwhile.
     bool MarkBusinessWeighed();
-    // A business ticket (named by its kind) through businessTicketHook when set, else print(w).
+    // A business ticket (named by its kind) through businessTicketHook when set, else print(w),
+    // whose failure is told as RunWeighingTicket tells it.
     bool PrintBusinessTicket(const QString &kind, TPWBaseWeight &w, const std::function<bool(TPWBaseWeight &)> &print);
     // The loaded-truck re-weighing of a warehouse transfer (BtnRepeat).
     void BtnRepeatClick();

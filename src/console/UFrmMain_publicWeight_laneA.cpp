@@ -11,6 +11,7 @@
 #include "NumberText.h"
 #include "ProgramFolder.h"
 #include "ScopeGuard.h"
+#include "TicketEngine.h"
 #include "Ticket_PublicWeight.h"
 #include "UFrmCarKeyboard.h"
 #include "UFrmCarKeyboardPC_GD.h"
@@ -427,19 +428,24 @@ void TFrmMain_publicWeight::PrintLaneATicket(TPWBaseWeight &rec, bool firstWeigh
     });
 }
 
-void TFrmMain_publicWeight::RunWeighingTicket(const QString &plate, const std::function<bool(QString &failure)> &print)
+bool TFrmMain_publicWeight::RunWeighingTicket(const QString &plate, const std::function<bool(QString &failure)> &print)
 {
-    // The weighing is saved whatever happens here; a ticket that did not print is told, so the
-    // operator can reprint it.
+    // The weighing is saved whatever happens here; a ticket that did not print is told with its
+    // cause, so the operator can reprint it. The ticket waits for the office with the window
+    // running; it touches no lane state.
     QString failure;
+    const TicketFailureWatch ticket;
     try {
         if (print(failure))
-            return;
+            return true;
     } catch (const std::exception &e) {
         failure = QString::fromLocal8Bit(e.what());
     } catch (...) {
     }
+    if (failure.isEmpty())
+        failure = ticket.failure();
     TellFailedAfterSave(plate, QStringLiteral("小票打印失败"), failure);
+    return false;
 }
 
 void TFrmMain_publicWeight::TellFailedAfterSave(const QString &plate, const QString &what, const QString &failure)

@@ -8,6 +8,7 @@
 #include "BusinessCommon.h"
 #include "NumberText.h"
 #include "ScopeGuard.h"
+#include "TicketEngine.h"
 #include "Ticket_InternalTransfer.h"
 #include "Ticket_PublicWeight.h"
 #include "Ticket_Sales.h"
@@ -278,6 +279,16 @@ bool TFrmMain_publicWeight::ReprintTicketByBusinessType(TPWBaseWeight &record, c
     };
     // The panel goes on every way out.
     ScopeExit hidePanel([this] { msgPanel->hide(); });
+    // A ticket that failed is told with its cause (the working copy that holds it is dropped).
+    const TicketFailureWatch ticket;
+    ScopeExit tellFailure([this, &ticket, &copy] {
+        const QString failure = ticket.failure();
+        if (failure.isEmpty())
+            return;
+        const QString text = QStringLiteral("车号:") + KtTrim(copy.carNo) + QStringLiteral(" 补打失败 ") + failure;
+        AddMemoLog(text);
+        ErrorLog(text);
+    });
     showPanel(QStringLiteral("正在补打,请稍等..."));
 
     const QString type = copy.arriveType;
@@ -426,7 +437,9 @@ void TFrmMain_publicWeight::BtnPrintBDAClick(QPushButton *sender)
         sender->hide();
     try {
         TVCarWeightInfo info = weightInfoA; // printing pumps too; the lane's record may be cleared
-        const bool printed = weightInfoTicketHook ? weightInfoTicketHook(info, true) : PrintWeightInfoTicket(&info, true);
+        const bool printed = RunWeighingTicket(info.carNo, [this, &info](QString &failure) {
+            return weightInfoTicketHook ? weightInfoTicketHook(info, true) : PrintWeightInfoTicket(&info, true, &failure);
+        });
         if (!printed)
             Announce(info.carArriveNo + kReprintFailed, 1);
     } catch (...) {

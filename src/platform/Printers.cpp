@@ -2,13 +2,20 @@
 
 #include <QPrinterInfo>
 
+#include <mutex>
+
 namespace
 {
 
-std::shared_ptr<KtPrinterList> &installedList()
+std::mutex g_lock;
+std::shared_ptr<KtPrinterList> g_list;
+
+std::shared_ptr<KtPrinterList> installedList()
 {
-    static std::shared_ptr<KtPrinterList> list;
-    return list;
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (!g_list)
+        g_list = std::make_shared<CupsPrinterList>();
+    return g_list;
 }
 
 } // namespace
@@ -18,14 +25,26 @@ QStringList CupsPrinterList::names() const
     return QPrinterInfo::availablePrinterNames();
 }
 
+QString CupsPrinterList::defaultName() const
+{
+    return QPrinterInfo::defaultPrinterName();
+}
+
 void SetPrinterList(std::shared_ptr<KtPrinterList> list)
 {
-    installedList() = std::move(list);
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_list = std::move(list);
 }
 
 QStringList InstalledPrinterNames()
 {
-    if (const auto &list = installedList())
-        return list->names();
-    return CupsPrinterList().names();
+    return installedList()->names();
+}
+
+QString PrinterQueueFor(const QString &printerName)
+{
+    const std::shared_ptr<KtPrinterList> list = installedList();
+    if (printerName.trimmed().isEmpty())
+        return list->defaultName();
+    return list->names().contains(printerName) ? printerName : QString();
 }

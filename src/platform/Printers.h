@@ -4,14 +4,18 @@
 
 #include <memory>
 
-// The printers installed on this computer, as the printer picker lists them. The station reads
-// the print system's queues (CUPS); tests install a fixed list.
+// The printers installed on this computer, as the printer picker lists them and the tickets find
+// their queue. The station reads the print system's queues (CUPS); tests install a fixed list.
+// Asking the print system may block for as long as the print server takes to answer (minutes,
+// when it hangs): the station asks it only on the office thread (OfficeThread.h).
 class KtPrinterList
 {
 public:
     virtual ~KtPrinterList() = default;
     // Queue names in the print system's order.
     virtual QStringList names() const = 0;
+    // The default queue; empty when there is none.
+    virtual QString defaultName() const = 0;
 };
 
 // The print system's queues (QPrinterInfo, which asks CUPS).
@@ -19,9 +23,13 @@ class CupsPrinterList : public KtPrinterList
 {
 public:
     QStringList names() const override;
+    QString defaultName() const override;
 };
 
 // Installs the list the station reads; null restores the print system's own.
 void SetPrinterList(std::shared_ptr<KtPrinterList> list);
 // The installed printers' names, from the installed list.
 QStringList InstalledPrinterNames();
+// The queue a print for printerName goes to: the default queue for a blank name, else the name
+// itself when the list has it; empty when there is none.
+QString PrinterQueueFor(const QString &printerName);

@@ -2,7 +2,7 @@
 
 #include "MessagePump.h"
 #include "NumberText.h"
-#include "OfficeAutomation.h"
+#include "OfficeThread.h"
 #include "ProgramFolder.h"
 #include "ScopeGuard.h"
 #include "TicketOffice.h"
@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -328,6 +329,11 @@ QString TicketQrFileName(const QString &folder, const QString &number)
 
 namespace {
 
+// The template has no ticket sheet (step 9.2).
+struct TicketNoSheet : OfficeError {
+    using OfficeError::OfficeError;
+};
+
 // Steps 8 to 13.1 on an office: the workbook from the template with only its ticket sheet, the
 // title, the printer's cells and the QR picture; the workbook is left marked saved.
 void fillTicket(OfficeApplication &app, TicketJob &job, const QString &templatePath, const QString &printTime,
@@ -335,7 +341,15 @@ void fillTicket(OfficeApplication &app, TicketJob &job, const QString &templateP
 {
     PumpMessages();
     app.addWorkbook(templatePath);
-    app.activateSheet(QStringLiteral("sheet1"));
+    try {
+        app.activateSheet(QStringLiteral("sheet1"));
+    } catch (const OfficeGone &) {
+        throw;
+    } catch (const OfficeTimeout &) {
+        throw;
+    } catch (const OfficeError &e) {
+        throw TicketNoSheet(e.what());
+    }
     const QString ticketSheet = app.activeSheetName();
     app.setDisplayAlerts(false);
     keepTicketSheetOnly(app, ticketSheet);
@@ -361,68 +375,265 @@ void fillTicket(OfficeApplication &app, TicketJob &job, const QString &templateP
     app.setSaved(true);
 }
 
-void logTicketFailure(const TicketJob &job, const char *what)
-{
-    ErrorLog("ticket " + job.caption + ": " + QString::fromUtf8(what));
-    qWarning("ticket %s: %s", qPrintable(job.caption), what);
-}
+// How far a ticket got: nothing was handed to the printer yet, the print call was made (the
+// ticket may have come out), or it was printed.
+enum class TicketStage { Filling, Printing, Printed };
 
-// Runs office steps of a ticket; a failure is logged under the ticket and answered false.
-template <class Steps>
-bool ticketSteps(const TicketJob &job, Steps steps)
+enum class TicketFailure { None, NoOffice, NoSheet, NoPrinter, PrinterTimeout, OfficeTimeout, OfficeGone, OfficeFailed };
+
+struct TicketAttempt {
+    TicketFailure failure = TicketFailure::None;
+    TicketStage stage = TicketStage::Filling;
+    QString detail;
+};
+
+TicketFailure failureOf(const std::exception_ptr &error, QString &detail)
 {
     try {
-        steps();
-        return true;
+        std::rethrow_exception(error);
+    } catch (const PrinterTimeout &e) {
+        detail = QString::fromUtf8(e.what());
+        return TicketFailure::PrinterTimeout;
+    } catch (const OfficeTimeout &e) {
+        detail = QString::fromUtf8(e.what());
+        return TicketFailure::OfficeTimeout;
+    } catch (const OfficeGone &e) {
+        detail = QString::fromUtf8(e.what());
+        return TicketFailure::OfficeGone;
+    } catch (const OfficeNoPrinter &e) {
+        detail = QString::fromUtf8(e.what());
+        return TicketFailure::NoPrinter;
+    } catch (const TicketNoSheet &e) {
+        detail = QString::fromUtf8(e.what());
+        return TicketFailure::NoSheet;
     } catch (const std::exception &e) {
-        logTicketFailure(job, e.what());
+        detail = QString::fromUtf8(e.what());
     } catch (...) {
-        logTicketFailure(job, "unknown failure");
+        detail = QStringLiteral("unknown failure");
     }
-    return false;
+    return TicketFailure::OfficeFailed;
+}
+
+// Runs office steps of a ticket; the steps move the stage on as they go.
+template <class Steps>
+TicketAttempt attempt(Steps steps)
+{
+    TicketAttempt a;
+    try {
+        steps(a.stage);
+    } catch (...) {
+        a.failure = failureOf(std::current_exception(), a.detail);
+    }
+    return a;
+}
+
+// The operator's text for a failed ticket (the memo and the error log carry it).
+QString failureText(const TicketAttempt &a, const TicketJob &job, const QString &printerName)
+{
+    const bool mayHavePrinted = a.stage != TicketStage::Filling;
+    switch (a.failure) {
+    case TicketFailure::None:
+        break;
+    case TicketFailure::NoOffice:
+        return QString::fromUtf8(kTicketNoOfficeText);
+    case TicketFailure::NoSheet:
+        return QFileInfo(job.templateFile).completeBaseName() + QString::fromUtf8(kTicketNoSheetText);
+    case TicketFailure::NoPrinter:
+        return KtTrim(printerName).isEmpty() ? QString::fromUtf8(kTicketNoDefaultPrinterText)
+                                             : QString::fromUtf8(kTicketNoSuchPrinterText) + printerName;
+    case TicketFailure::PrinterTimeout:
+        return QString::fromUtf8(kTicketPrinterTimeoutText);
+    case TicketFailure::OfficeTimeout:
+        return QString::fromUtf8(mayHavePrinted ? kTicketOfficeTimeoutPrintingText : kTicketOfficeTimeoutText);
+    case TicketFailure::OfficeGone:
+        return QString::fromUtf8(mayHavePrinted ? kTicketOfficeGonePrintingText : kTicketOfficeGoneText);
+    case TicketFailure::OfficeFailed:
+        return QString::fromUtf8(mayHavePrinted ? kTicketPrintFailedText : kTicketOfficeFailedText);
+    }
+    return QString();
+}
+
+// The message of the last ticket that ended, and how many tickets ended.
+QString g_lastFailure;
+quint64 g_ticketsEnded = 0;
+
+// A workbook left on an office whose calls can no longer be waited for: closed there, after what
+// was posted before.
+void closeLater(const OfficeOnThread &app)
+{
+    PostOfficeJob(
+        [office = app.office()] {
+            office->setSaved(true);
+            office->closeWorkbooks();
+        },
+        "ticket close");
 }
 
 // A printed ticket on the station's warm office: the office stays, only the document goes. An
-// office that died or hung on the way is replaced; the ticket runs once more on the new one when
-// nothing had been handed to the printer yet, so that no ticket comes out twice.
-bool printOnWarmOffice(TicketOfficeLease &lease, const QString &printerName, TicketJob &job,
-                       const QString &templatePath, const QString &printTime, const TicketSettings &settings)
+// office that died on the way is replaced; the ticket runs once more on the new one when nothing
+// had been handed to the printer yet, so that no ticket comes out twice. An office that did not
+// answer within the ticket's time limit has been ended: the ticket fails and a new office starts
+// in the background.
+bool printOnWarmOffice(TicketOfficeLease &lease, const QString &printerName, TicketJob &job, const QString &templatePath,
+                       const QString &printTime, const TicketSettings &settings, TicketAttempt &failed)
 {
-    for (int attempt = 1;; ++attempt) {
-        OfficeApplication &app = *lease;
-        bool printing = false;
-        bool printed = false;
-        WaitCursor cursor;
-        if (ticketSteps(job, [&] {
-                fillTicket(app, job, templatePath, printTime, settings);
-                printing = true;
-                app.printOut(KtTrim(printerName).isEmpty() ? QString() : printerName);
-                printed = true;
-                app.setSaved(true);
-                app.closeWorkbooks();
-            }))
-            return true;
-        cursor.restore();
-        try {
+    for (int round = 1;; ++round) {
+        OfficeOnThread &app = *lease;
+        const TicketAttempt a = attempt([&](TicketStage &stage) {
+            fillTicket(app, job, templatePath, printTime, settings);
+            const QString queue = app.printQueueFor(KtTrim(printerName).isEmpty() ? QString() : printerName);
+            stage = TicketStage::Printing;
+            app.printOut(queue);
+            stage = TicketStage::Printed;
             app.setSaved(true);
             app.closeWorkbooks();
+        });
+        const bool officeLost = a.failure == TicketFailure::OfficeGone || a.failure == TicketFailure::OfficeTimeout;
+        if (a.failure == TicketFailure::None)
+            return true;
+        if (a.failure == TicketFailure::PrinterTimeout) {
+            closeLater(app);
+        } else if (!officeLost) {
+            try {
+                app.setSaved(true);
+                app.closeWorkbooks();
+            } catch (...) {
+            }
+        }
+        if (a.stage == TicketStage::Printed) {
+            ErrorLog("ticket " + job.caption + ": printed; afterwards: " + a.detail);
+            if (officeLost)
+                lease.replaceLater();
+            return true;
+        }
+        failed = a;
+        if (!officeLost)
+            return false;
+        if (a.failure == TicketFailure::OfficeGone && a.stage == TicketStage::Filling && round == 1) {
+            ErrorLog("ticket " + job.caption + ": the office went away before printing (" + a.detail
+                     + "); the ticket runs once more on a new one");
+            if (lease.restart())
+                continue;
+            return false;
+        }
+        lease.replaceLater();
+        return false;
+    }
+}
+
+// Waits while the operator looks at the print preview; a forgotten one does not hold the station
+// for ever. Each look at the office has the ticket's time limit.
+void waitForPreview(OfficeOnThread &app)
+{
+    constexpr qint64 kPreviewLimitMs = 30 * 60 * 1000;
+    QElapsedTimer shown;
+    shown.start();
+    for (;;) {
+        app.setDeadline(QDeadlineTimer(TicketTimeLimitMs()));
+        if (!app.previewShowing() || shown.elapsed() > kPreviewLimitMs)
+            break;
+        PumpWait(100);
+    }
+    app.setDeadline(QDeadlineTimer(TicketTimeLimitMs()));
+}
+
+// A ticket on an office of its own, which it ends before it returns, unless the workbook is
+// handed to the operator.
+bool runOnOwnOffice(bool leaveOpen, bool preview, const QString &printerName, TicketJob &job,
+                    const QString &templatePath, const QString &printTime, const TicketSettings &settings,
+                    const QDeadlineTimer &deadline, TicketAttempt &failed)
+{
+    SharedOffice office;
+    try {
+        office = StartOfficeOnThread([] { return CreateOfficeApplication(); }, deadline);
+    } catch (...) {
+        failed.failure = failureOf(std::current_exception(), failed.detail);
+        return false;
+    }
+    if (!office) {
+        failed.failure = TicketFailure::NoOffice;
+        failed.detail = QStringLiteral("the office did not start");
+        return false;
+    }
+    OfficeOnThread app(office, deadline);
+    try {
+        app.setVisible(false);
+    } catch (const std::exception &e) {
+        failed.failure = app.timedOut() ? TicketFailure::OfficeTimeout : TicketFailure::NoOffice;
+        failed.detail = QString::fromUtf8(e.what());
+        try {
+            app.quit();
         } catch (...) {
         }
-        if (app.alive())
-            return printed;
-        ErrorLog("ticket " + job.caption + ": the office went away, starting a new one");
-        if (printing || attempt > 1) {
-            lease.replaceLater();
-            return printed;
-        }
-        if (!lease.restart())
-            return false;
+        return false;
     }
+    const TicketAttempt a = attempt([&](TicketStage &stage) {
+        fillTicket(app, job, templatePath, printTime, settings);
+        if (leaveOpen) {
+            app.setVisible(true);
+            return;
+        }
+        if (preview) {
+            app.setVisible(true);
+            app.showPrintPreview();
+            waitForPreview(app);
+        } else {
+            const QString queue = app.printQueueFor(KtTrim(printerName).isEmpty() ? QString() : printerName);
+            stage = TicketStage::Printing;
+            app.printOut(queue);
+        }
+        stage = TicketStage::Printed;
+        app.setVisible(false);
+        app.setSaved(true);
+        app.closeWorkbooks();
+        app.quit();
+    });
+    if (a.failure == TicketFailure::None && leaveOpen) {
+        KeepOfficeForOperator(office);
+        return true;
+    }
+    if (a.failure == TicketFailure::None)
+        return true;
+    // A failed ticket is closed, unless it was already handed to the operator to work on.
+    bool shown = false;
+    if (leaveOpen && !app.timedOut()) {
+        try {
+            shown = app.visible();
+        } catch (...) {
+        }
+    }
+    if (shown) {
+        KeepOfficeForOperator(office);
+    } else if (!app.timedOut()) {
+        try {
+            app.setSaved(true);
+        } catch (...) {
+        }
+        try {
+            app.quit();
+        } catch (...) {
+        }
+    }
+    if (a.stage == TicketStage::Printed) {
+        ErrorLog("ticket " + job.caption + ": printed; afterwards: " + a.detail);
+        return true;
+    }
+    failed = a;
+    return false;
 }
 
 } // namespace
 
-bool RunTicket(const QString &mode, const QString &printerName, TicketJob &job, int &result, QString &message)
+TicketFailureWatch::TicketFailureWatch() : m_serial(g_ticketsEnded) {}
+
+QString TicketFailureWatch::failure() const
+{
+    return g_ticketsEnded != m_serial ? g_lastFailure : QString();
+}
+
+namespace {
+
+bool runTicket(const QString &mode, const QString &printerName, TicketJob &job, int &result, QString &message)
 {
     const TicketSettings settings = hooks().settings ? hooks().settings() : TicketSettings();
     QString effectiveMode = mode;
@@ -443,73 +654,46 @@ bool RunTicket(const QString &mode, const QString &printerName, TicketJob &job, 
     const QString printTime = printTimeFor(job);
     const bool leaveOpen = sameText(effectiveMode, "Excelout") || sameText(effectiveMode, "out");
     const bool preview = sameText(effectiveMode, "Preview");
+    // The whole ticket, waits for the office included, within one time limit.
+    const QDeadlineTimer deadline(TicketTimeLimitMs());
 
+    WaitCursor cursor;
+    TicketAttempt failed;
+    bool done = false;
+    bool warmTried = false;
     // A printed ticket takes the station's warm office when there is one to have; the modes that
     // hand the document to the operator keep an office of their own.
     if (!leaveOpen && !preview) {
-        TicketOfficeLease lease;
-        if (lease)
-            return printOnWarmOffice(lease, printerName, job, templatePath, printTime, settings);
-    }
-
-    std::unique_ptr<OfficeApplication> app;
-    auto dropOffice = [&app](const QString &why) {
-        ErrorLog("ticket office start: " + why);
-        if (app) {
-            try {
-                app->quit();
-            } catch (...) {
+        try {
+            TicketOfficeLease lease(deadline);
+            if (lease) {
+                warmTried = true;
+                done = printOnWarmOffice(lease, printerName, job, templatePath, printTime, settings, failed);
             }
+        } catch (...) {
+            // No answer while the warm office started.
+            warmTried = true;
+            failed.failure = failureOf(std::current_exception(), failed.detail);
         }
-        app.reset();
-    };
-    try {
-        app = CreateOfficeApplication();
-        if (app)
-            app->setVisible(false);
-    } catch (const std::exception &e) {
-        dropOffice(QString::fromUtf8(e.what()));
-    } catch (...) {
-        dropOffice(QStringLiteral("unknown failure"));
     }
-    if (!app) {
-        message = QString::fromUtf8(kTicketNoOfficeText);
-        return false;
-    }
-
-    WaitCursor cursor;
-    const bool done = ticketSteps(job, [&] {
-        fillTicket(*app, job, templatePath, printTime, settings);
-        if (leaveOpen) {
-            app->setVisible(true);
-            return;
-        }
-        if (preview) {
-            app->setVisible(true);
-            app->printPreview();
-        } else if (!KtTrim(printerName).isEmpty()) {
-            app->printOut(printerName);
-        } else {
-            app->printOut(QString());
-        }
-        app->setVisible(false);
-        app->setSaved(true);
-        app->closeWorkbooks();
-        app->quit();
-    });
+    if (!warmTried)
+        done = runOnOwnOffice(leaveOpen, preview, printerName, job, templatePath, printTime, settings, deadline, failed);
     cursor.restore();
     if (done)
         return true;
-    // A failed ticket is closed, unless it was already handed to the user to work on.
-    if (!(leaveOpen && app->visible())) {
-        try {
-            app->setSaved(true);
-        } catch (...) {
-        }
-        try {
-            app->quit();
-        } catch (...) {
-        }
-    }
+    message = failureText(failed, job, printerName);
+    ErrorLog("ticket " + job.caption + ": " + message + " (" + failed.detail + ")");
+    qWarning("ticket %s: %s (%s)", qPrintable(job.caption), qPrintable(message), qPrintable(failed.detail));
     return false;
+}
+
+} // namespace
+
+bool RunTicket(const QString &mode, const QString &printerName, TicketJob &job, int &result, QString &message)
+{
+    const bool done = runTicket(mode, printerName, job, result, message);
+    // Set when the ticket ends, after any ticket that a window message ran during its waits.
+    g_lastFailure = done ? QString() : message;
+    ++g_ticketsEnded;
+    return done;
 }

@@ -131,13 +131,38 @@ struct TicketJob {
     std::function<void(TicketSheet &, TicketJob &, const TicketSettings &)> beforeQr;
 };
 
-// Runs one ticket. result is set to -1 and message emptied at the start; check texts or the
-// office failure text go into message. True when printed, previewed or left open.
+// Runs one ticket. result is set to -1 and message emptied at the start; check texts or the text
+// of the failure's cause go into message (and the cause into the error log). True when printed,
+// previewed or left open. The office work runs on the office thread; the call waits for it with
+// window messages pumped, within TicketTimeLimitMs (TicketOffice.h).
 bool RunTicket(const QString &mode, const QString &printerName, TicketJob &job, int &result, QString &message);
+// The cause of a failed ticket for callers whose printer writes it into a record they do not
+// hold: the message of the last ticket that ended since the watch began, empty when none ran or
+// the last one printed.
+class TicketFailureWatch {
+public:
+    TicketFailureWatch();
+    QString failure() const;
+
+private:
+    quint64 m_serial;
+};
 
 // Shared helpers of the printers.
 QString TicketWeight(const QString &text);                      // "0.####" of the number (0 when none)
 QString TicketTimeCut(const QString &time, const TicketSettings &settings); // first printTimeLen chars
 QString TicketQrFileName(const QString &folder, const QString &number);    // <folder>/<number>-<secs>.bmp
 
+// The causes of a failed ticket, as the operator reads them after "小票打印失败".
 inline const char *const kTicketNoOfficeText = "创建Excel对象失败！请确认已经安装EXCEL!";
+inline const char *const kTicketNoSheetText = "的Excel模板没有sheet1"; // after the template's name
+inline const char *const kTicketNoDefaultPrinterText = "没有默认打印机";
+inline const char *const kTicketNoSuchPrinterText = "找不到打印机"; // the printer's name follows
+inline const char *const kTicketPrinterTimeoutText = "打印机没有应答";
+inline const char *const kTicketOfficeTimeoutText = "Excel没有应答";
+inline const char *const kTicketOfficeGoneText = "Excel意外退出";
+inline const char *const kTicketOfficeFailedText = "Excel出错";
+// Failures once the ticket was handed to the printer: it may have come out.
+inline const char *const kTicketOfficeTimeoutPrintingText = "Excel打印时没有应答,请核对是否已出票";
+inline const char *const kTicketOfficeGonePrintingText = "Excel打印时退出,请核对是否已出票";
+inline const char *const kTicketPrintFailedText = "Excel打印出错,请核对是否已出票";

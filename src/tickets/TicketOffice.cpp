@@ -1,22 +1,21 @@
 #include "TicketOffice.h"
 
 #include "LibreOfficeCalc.h"
-#include "MessagePump.h"
 #include "ProgramFolder.h"
 #include "ketraLogUnit.h"
 
-#include <QThread>
-
-#include <atomic>
-#include <mutex>
-#include <thread>
+#include <future>
 
 namespace {
 
+constexpr int kDefaultTicketTimeLimitMs = 30000;
+// How long a stop waits for an office start still under way.
+constexpr int kStopWaitMs = 20000;
+int g_timeLimitMs = 0;
+
+// The warm office as the GUI thread holds it; the office itself lives on the office thread.
 class WarmOffice {
 public:
-    ~WarmOffice() { stop(); }
-
     void install(OfficeFactory factory)
     {
         stop();
@@ -25,11 +24,9 @@ public:
 
     void startInBackground()
     {
-        if (!m_factory || m_app || m_starter.joinable())
+        if (!m_factory || m_office || m_starting.valid())
             return;
-        m_started = false;
-        OfficeFactory factory = m_factory;
-        m_starter = std::thread([this, factory] {
+        auto task = std::make_shared<std::packaged_task<SharedOffice()>>([factory = m_factory] {
             std::unique_ptr<OfficeApplication> app;
             try {
                 app = factory();
@@ -38,44 +35,49 @@ public:
             } catch (...) {
                 ErrorLog("ticket office start: unknown failure");
             }
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_pending = std::move(app);
-            m_started = true;
+            return ShareOffice(std::move(app));
         });
+        m_starting = task->get_future().share();
+        PostOfficeJob([task] { (*task)(); }, "ticket office start");
     }
 
-    OfficeApplication *acquire()
+    // The office for one ticket, which lets go with release(); null when there is none to have.
+    SharedOffice acquire(const QDeadlineTimer &deadline)
     {
         if (!m_factory || m_inUse)
             return nullptr;
         m_inUse = true;
-        finishStart();
-        if (m_app && !m_app->alive()) {
-            ErrorLog("ticket office: found ended, starting a new one");
-            discard();
+        try {
+            if (!m_office)
+                startInBackground();
+            finishStart(deadline);
+            if (m_office && !RunOnOfficeThread<bool>([office = m_office] { return office->alive(); }, deadline,
+                                                     "office check")) {
+                ErrorLog("ticket office: found ended, starting a new one");
+                restart(deadline);
+            }
+        } catch (...) {
+            release();
+            throw;
         }
-        if (!m_app) {
-            startInBackground();
-            finishStart();
-        }
-        if (!m_app)
-            m_inUse = false;
-        return m_app.get();
+        if (!m_office)
+            release();
+        return m_office;
     }
 
     void release()
     {
         m_inUse = false;
         if (m_stopAsked)
-            stop();
+            StopTicketOffice();
     }
 
-    OfficeApplication *restart()
+    SharedOffice restart(const QDeadlineTimer &deadline)
     {
         discard();
         startInBackground();
-        finishStart();
-        return m_app.get();
+        finishStart(deadline);
+        return m_office;
     }
 
     void replaceLater()
@@ -84,59 +86,67 @@ public:
         startInBackground();
     }
 
-    void stop()
+    // False while a ticket works on the office (a shut-down from a window message that its wait
+    // let run): it goes when that ticket lets go.
+    bool stop()
     {
         if (m_inUse) {
-            // A ticket still works on it (a shut-down from a window message it let run): it goes
-            // when that ticket lets go.
             m_stopAsked = true;
-            return;
+            return false;
         }
         m_stopAsked = false;
-        finishStart();
+        try {
+            finishStart(QDeadlineTimer(kStopWaitMs));
+        } catch (const OfficeTimeout &) {
+            // The start goes on; the office it makes is ended as soon as it is there.
+            PostOfficeJob([starting = m_starting] {
+                if (SharedOffice office = starting.get())
+                    office->quit();
+            });
+            m_starting = {};
+        }
         discard();
+        return true;
     }
 
 private:
-    // Waits for a start under way; the station's window messages keep running meanwhile.
-    void finishStart()
+    // Waits for a start under way, window messages pumped; OfficeTimeout past the deadline.
+    void finishStart(const QDeadlineTimer &deadline)
     {
-        if (!m_starter.joinable())
+        if (!m_starting.valid())
             return;
-        while (!m_started) {
-            PumpMessages();
-            QThread::msleep(10);
+        std::shared_future<SharedOffice> starting = m_starting;
+        if (!WaitPumping([starting](std::chrono::milliseconds ms) { return starting.wait_for(ms) == std::future_status::ready; },
+                         deadline))
+            throw OfficeTimeout("ticket office start: no answer within the time limit");
+        if (m_starting.valid()) { // not taken by a stop that a window message ran meanwhile
+            m_office = m_starting.get();
+            m_starting = {};
         }
-        m_starter.join();
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_app = std::move(m_pending);
     }
 
+    // Ends the office on the office thread, after what was posted for it before.
     void discard()
     {
-        if (!m_app)
+        if (!m_office)
             return;
-        try {
-            m_app->quit();
-        } catch (...) {
-        }
-        m_app.reset();
+        PostOfficeJob([office = std::move(m_office)] { office->quit(); }, "ticket office quit");
+        m_office = nullptr;
     }
 
     OfficeFactory m_factory;
-    std::unique_ptr<OfficeApplication> m_app;
-    std::thread m_starter;
-    std::mutex m_lock;
-    std::unique_ptr<OfficeApplication> m_pending;
-    std::atomic<bool> m_started{false};
+    SharedOffice m_office;
+    std::shared_future<SharedOffice> m_starting;
     bool m_inUse = false;
     bool m_stopAsked = false;
 };
 
+// Never destroyed: the console stops it at shut-down, and at exit the office thread it would
+// post to may already be gone.
 WarmOffice &warm()
 {
-    static WarmOffice office;
-    return office;
+    static WarmOffice *office = new WarmOffice;
+    return *office;
 }
 
 } // namespace
@@ -162,10 +172,25 @@ void StartTicketOffice()
 
 void StopTicketOffice()
 {
-    warm().stop();
+    if (warm().stop())
+        StopOfficeThread();
 }
 
-TicketOfficeLease::TicketOfficeLease() : m_app(warm().acquire()) {}
+int TicketTimeLimitMs()
+{
+    return g_timeLimitMs > 0 ? g_timeLimitMs : kDefaultTicketTimeLimitMs;
+}
+
+void SetTicketTimeLimitMs(int ms)
+{
+    g_timeLimitMs = ms;
+}
+
+TicketOfficeLease::TicketOfficeLease(const QDeadlineTimer &deadline) : m_deadline(deadline)
+{
+    if (SharedOffice office = warm().acquire(deadline))
+        m_app = std::make_unique<OfficeOnThread>(office, deadline);
+}
 
 TicketOfficeLease::~TicketOfficeLease()
 {
@@ -177,17 +202,25 @@ bool TicketOfficeLease::restart()
 {
     if (!m_app)
         return false;
-    m_app = warm().restart();
-    if (!m_app)
+    SharedOffice office;
+    try {
+        office = warm().restart(m_deadline);
+    } catch (const OfficeTimeout &) {
+    }
+    if (!office) {
+        m_app.reset();
         warm().release();
-    return m_app != nullptr;
+        return false;
+    }
+    m_app = std::make_unique<OfficeOnThread>(office, m_deadline);
+    return true;
 }
 
 void TicketOfficeLease::replaceLater()
 {
     if (!m_app)
         return;
+    m_app.reset();
     warm().replaceLater();
-    m_app = nullptr;
     warm().release();
 }

@@ -246,7 +246,7 @@ TEST(LaneBEndToEnd, TicketThatFailsIsToldAndTheWeighingStaysSaved)
          "没有03卸货单的Excel模板！"},
         {"no office", [](LaneBStation &s) { s.officeApp.state().unavailable = true; }, kTicketNoOfficeText},
         {"office fails printing", [](LaneBStation &s) { s.officeApp.state().failOn = QStringLiteral("printOut"); },
-         "未知错误"},
+         "Excel打印出错,请核对是否已出票"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);

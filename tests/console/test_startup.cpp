@@ -159,7 +159,7 @@ TEST(ConsoleStartup, DefaultTemplatesWhereMissingAndTheTicketOfficeLivesWithTheC
     EXPECT_EQ(ReadFileBytes(f.folder.file(QStringLiteral("Excel/进场过磅单.xlsx"))), "default entry");
     EXPECT_EQ(ReadFileBytes(f.folder.file(QStringLiteral("Excel/出场过磅单.xlsx"))), "the site's exit");
     {
-        TicketOfficeLease lease; // waits for the start that the console began
+        TicketOfficeLease lease(QDeadlineTimer(30000)); // waits for the start that the console began
         EXPECT_TRUE(lease);
     }
     EXPECT_EQ(office->instancesMade, 1);

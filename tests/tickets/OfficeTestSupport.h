@@ -8,8 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <csignal>
+#include <unistd.h>
 
 #include "LibreOfficeCalc.h"
 #include "OfficeAutomation.h"
@@ -104,3 +108,148 @@ inline int PdfPageCount(const QString &pdf)
             return line.mid(6).trimmed().toInt();
     return 0;
 }
+
+// The offices of one test, found by a text of their command line (a profile or a temporary
+// folder of the test): their processes, the sockets they listen on, the processes the test
+// stopped. Whatever happens to the test, what it stopped is woken and what is left is killed
+// when the watch ends; leftovers() tells what the station left behind.
+class OfficeWatch {
+public:
+    explicit OfficeWatch(QByteArray marker) : m_marker(std::move(marker)) {}
+    ~OfficeWatch()
+    {
+        for (qint64 pid : m_stopped)
+            ::kill(static_cast<pid_t>(pid), SIGCONT);
+        EndProcessesUsing(m_marker);
+        for (const QString &socket : m_sockets)
+            QFile::remove(socket);
+    }
+    OfficeWatch(const OfficeWatch &) = delete;
+    OfficeWatch &operator=(const OfficeWatch &) = delete;
+
+    // The office processes (soffice.bin) running now; their sockets are remembered.
+    QList<qint64> offices()
+    {
+        QList<qint64> found;
+        for (qint64 pid : ProcessesUsing(m_marker)) {
+            QFile cmd(QString("/proc/%1/cmdline").arg(pid));
+            if (cmd.open(QIODevice::ReadOnly) && cmd.readAll().contains("soffice.bin"))
+                found << pid;
+        }
+        for (const QString &socket : listeningSockets(found))
+            m_sockets.insert(socket);
+        return found;
+    }
+    void stop(qint64 pid)
+    {
+        m_stopped << pid;
+        ::kill(static_cast<pid_t>(pid), SIGSTOP);
+    }
+
+    // Processes, sockets and, in folder, scratch folders ("station-office-*") and the office's
+    // temporary folders ("lu*.tmp") that are still there.
+    QStringList leftovers(const QString &folder = QString()) const
+    {
+        QStringList left;
+        for (qint64 pid : ProcessesUsing(m_marker))
+            left << QString("process %1").arg(pid);
+        for (const QString &socket : m_sockets)
+            if (QFileInfo::exists(socket))
+                left << socket;
+        if (!folder.isEmpty())
+            for (const QString &entry : QDir(folder).entryList({"station-office-*", "lu*.tmp"}, QDir::AllEntries | QDir::Hidden))
+                left << folder + "/" + entry;
+        return left;
+    }
+    // Whether a process exists at all (a zombie, ended and not reaped, still does).
+    static bool exists(qint64 pid) { return QFileInfo::exists(QString("/proc/%1").arg(pid)); }
+
+private:
+    static QStringList listeningSockets(const QList<qint64> &pids)
+    {
+        QSet<QByteArray> inodes;
+        for (qint64 pid : pids) {
+            const QString fds = QString("/proc/%1/fd").arg(pid);
+            for (const QString &fd : QDir(fds).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+                char link[64] = {};
+                const ssize_t n = ::readlink(QFile::encodeName(fds + "/" + fd).constData(), link, sizeof link - 1);
+                if (n > 9 && QByteArray(link, int(n)).startsWith("socket:["))
+                    inodes << QByteArray(link + 8, int(n) - 9);
+            }
+        }
+        QStringList paths;
+        QFile table("/proc/net/unix");
+        if (!table.open(QIODevice::ReadOnly))
+            return paths;
+        for (const QByteArray &line : table.readAll().split('\n')) {
+            const QList<QByteArray> f = line.simplified().split(' ');
+            if (f.size() >= 8 && inodes.contains(f[6]) && f[7].startsWith('/'))
+                paths << QFile::decodeName(f[7]);
+        }
+        return paths;
+    }
+
+    QByteArray m_marker;
+    QSet<QString> m_sockets;
+    QList<qint64> m_stopped;
+};
+
+// A temporary folder of the test's own as the process's temporary folder (TMPDIR), so that the
+// offices' scratch folders land where the test can look; the previous one comes back after.
+class ScopedTempFolder {
+public:
+    ScopedTempFolder() : m_saved(qgetenv("TMPDIR")), m_had(qEnvironmentVariableIsSet("TMPDIR"))
+    {
+        qputenv("TMPDIR", QFile::encodeName(m_dir.path()));
+    }
+    ~ScopedTempFolder()
+    {
+        if (m_had)
+            qputenv("TMPDIR", m_saved);
+        else
+            qunsetenv("TMPDIR");
+    }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_saved;
+    bool m_had;
+};
+
+// An office that hands every call to another one; a test overrides what it watches.
+class OfficeDecorator : public OfficeApplication {
+public:
+    explicit OfficeDecorator(std::unique_ptr<OfficeApplication> office) : m_office(std::move(office)) {}
+    void setVisible(bool visible) override { m_office->setVisible(visible); }
+    bool visible() override { return m_office->visible(); }
+    void setDisplayAlerts(bool on) override { m_office->setDisplayAlerts(on); }
+    void setCaption(const QString &caption) override { m_office->setCaption(caption); }
+    void addWorkbook(const QString &path) override { m_office->addWorkbook(path); }
+    int sheetCount() override { return m_office->sheetCount(); }
+    QString sheetName(int index) override { return m_office->sheetName(index); }
+    void activateSheet(const QString &name) override { m_office->activateSheet(name); }
+    void activateSheet(int index) override { m_office->activateSheet(index); }
+    QString activeSheetName() override { return m_office->activeSheetName(); }
+    void deleteActiveSheet() override { m_office->deleteActiveSheet(); }
+    QString cellText(int row, int column) override { return m_office->cellText(row, column); }
+    void setCellText(int row, int column, const QString &text) override { m_office->setCellText(row, column, text); }
+    void setRowHeight(int row, double points) override { m_office->setRowHeight(row, points); }
+    OfficeRect rangeRect(int t, int l, int b, int r) override { return m_office->rangeRect(t, l, b, r); }
+    int mergeAreaColumns(int row, int column) override { return m_office->mergeAreaColumns(row, column); }
+    int insertPicture(const QString &file) override { return m_office->insertPicture(file); }
+    void placePicture(int p, bool lock, const OfficeRect &rect) override { m_office->placePicture(p, lock, rect); }
+    void setSaved(bool saved) override { m_office->setSaved(saved); }
+    QString printQueueFor(const QString &printer) override { return m_office->printQueueFor(printer); }
+    void printOut(const QString &queue) override { m_office->printOut(queue); }
+    void showPrintPreview() override { m_office->showPrintPreview(); }
+    bool previewShowing() override { return m_office->previewShowing(); }
+    void closeWorkbooks() override { m_office->closeWorkbooks(); }
+    void quit() override { m_office->quit(); }
+    bool alive() override { return m_office->alive(); }
+    bool closedByOperator() override { return m_office->closedByOperator(); }
+    void endNow() override { m_office->endNow(); }
+
+private:
+    std::unique_ptr<OfficeApplication> m_office;
+};

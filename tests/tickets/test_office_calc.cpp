@@ -87,38 +87,84 @@ TEST(LibreOfficeCalc, OfficesAreNotLeftBehindAndFailuresAreOfficeErrors)
     // Headless, nothing can be handed to the user: showing and previewing fail.
     EXPECT_THROW(app->setVisible(true), OfficeError);
     EXPECT_FALSE(app->visible());
-    EXPECT_THROW(app->printPreview(), OfficeError);
+    EXPECT_THROW(app->showPrintPreview(), OfficeError);
     EXPECT_THROW(app->cellText(1, 1), OfficeError);
     // A printer that is not there fails the print instead of printing nowhere.
-    ASSERT_TRUE(bench.makeTemplates({"exit_plain.fods"}, {bench.path("exit.xlsx")}));
-    app->addWorkbook(bench.path("exit.xlsx"));
-    EXPECT_THROW(app->printOut("没有这台打印机-4711"), OfficeError);
+    EXPECT_THROW(app->printQueueFor("没有这台打印机-4711"), OfficeNoPrinter);
     app->quit();
     EXPECT_EQ(bench.officesRunning(), 0);
 
-    // An office that dies on the way: its calls fail as OfficeError and quit still returns.
-    app = StartLibreOffice(bench.options());
-    ASSERT_TRUE(app);
-    for (qint64 pid : bench.officePids())
-        ::kill(static_cast<pid_t>(pid), SIGKILL);
     QFile csv(bench.path("x.csv"));
     ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
     csv.write("a,b\n");
     csv.close();
-    EXPECT_THROW(app->addWorkbook(bench.path("x.csv")), OfficeError);
-    app->quit();
-    EXPECT_EQ(bench.officesRunning(), 0);
+    OfficeWatch watch(QUrl::fromLocalFile(bench.path("profile")).toEncoded());
+    auto nothingLeft = [&](const QList<qint64> &processes) {
+        QElapsedTimer clock;
+        clock.start();
+        auto anyLeft = [&] {
+            for (qint64 pid : processes)
+                if (OfficeWatch::exists(pid))
+                    return true;
+            return false;
+        };
+        while (anyLeft() && clock.elapsed() < 5000)
+            QThread::msleep(20);
+        return !anyLeft() && bench.officesRunning() == 0;
+    };
 
-    // An office that hangs: the call fails after its time limit and the office is ended.
+    // An office that dies on the way (its soffice.bin killed): it counts as ended, its calls fail
+    // as OfficeGone, quit returns, and nothing of it is left, not even a process nobody reaped.
+    app = StartLibreOffice(bench.options());
+    ASSERT_TRUE(app);
+    QList<qint64> processes = bench.officePids();
+    QList<qint64> offices = watch.offices();
+    ASSERT_EQ(offices.size(), 1);
+    ::kill(static_cast<pid_t>(offices[0]), SIGKILL);
+    QElapsedTimer clock;
+    clock.start();
+    while (app->alive() && clock.elapsed() < 5000)
+        QThread::msleep(20);
+    EXPECT_FALSE(app->alive());
+    EXPECT_THROW(app->addWorkbook(bench.path("x.csv")), OfficeGone);
+    app->quit();
+    EXPECT_TRUE(nothingLeft(processes));
+
+    // An office that hangs (stopped): it is there, only it does not answer. A call fails after the
+    // office's own last-resort limit, and the office is ended.
     LibreOfficeOptions quick = bench.options();
     quick.callTimeoutMs = 1500;
     app = StartLibreOffice(quick);
     ASSERT_TRUE(app);
-    for (qint64 pid : bench.officePids())
-        ::kill(static_cast<pid_t>(pid), SIGSTOP);
-    EXPECT_THROW(app->addWorkbook(bench.path("x.csv")), OfficeError);
+    processes = bench.officePids();
+    offices = watch.offices();
+    ASSERT_EQ(offices.size(), 1);
+    watch.stop(offices[0]);
+    EXPECT_TRUE(app->alive());
+    EXPECT_THROW(app->addWorkbook(bench.path("x.csv")), OfficeGone);
+    EXPECT_FALSE(app->alive());
     app->quit();
-    EXPECT_EQ(bench.officesRunning(), 0);
+    EXPECT_TRUE(nothingLeft(processes));
+
+    // Ended from another thread while a call waits (a caller's time limit passed): the call
+    // returns at once.
+    app = StartLibreOffice(bench.options());
+    ASSERT_TRUE(app);
+    processes = bench.officePids();
+    offices = watch.offices();
+    ASSERT_EQ(offices.size(), 1);
+    watch.stop(offices[0]);
+    std::thread caller([&app] {
+        QThread::msleep(500);
+        app->endNow();
+    });
+    clock.restart();
+    EXPECT_THROW(app->addWorkbook(bench.path("x.csv")), OfficeGone);
+    EXPECT_LT(clock.elapsed(), 5000);
+    caller.join();
+    app->quit();
+    EXPECT_TRUE(nothingLeft(processes));
+    EXPECT_EQ(watch.leftovers(), QStringList());
 }
 
 // A warm office left on the profile by a station that was killed: the next start that owns the

@@ -152,22 +152,22 @@ TEST_F(TicketEngineTest, StepsRunInOrderOnAThreeSheetTemplate)
     EXPECT_EQ(s.calls.join("\n").toStdString(), expected.join("\n").toStdString());
 }
 
-TEST_F(TicketEngineTest, FailuresCloseTheOfficeAndLeaveTheMessageEmpty)
+TEST_F(TicketEngineTest, FailuresCloseTheOfficeAndNameTheirCause)
 {
     struct Case {
         QString failOn, mode;
         QList<FakeOfficeState::Sheet> sheets;
-        bool closed;
+        QString message;
         QString stuckSheet = {};
     } cases[] = {
-        {"", "PrintOut", {{"Data", {}}}, true},       // no sheet "sheet1"
-        {"", "out", {{"Data", {}}}, true},
-        {"setCellText", "PrintOut", {}, true},
-        {"printOut", "PrintOut", {}, true},
-        {"printPreview", "Preview", {}, true},         // visible by then, still closed
-        {"deleteActiveSheet", "PrintOut", {{"sheet1", {}}, {"x", {}}}, true},
-        {"setVisible 1", "out", {}, true},
-        {"", "PrintOut", {{"sheet1", {}}, {"x", {}}}, true, "x"}, // a sheet that will not go ends the loop
+        {"", "PrintOut", {{"Data", {}}}, "票的Excel模板没有sheet1"},
+        {"", "out", {{"Data", {}}}, "票的Excel模板没有sheet1"},
+        {"setCellText", "PrintOut", {}, "Excel出错"},
+        {"printOut", "PrintOut", {}, "Excel打印出错,请核对是否已出票"},
+        {"printPreview", "Preview", {}, "Excel出错"},         // visible by then, still closed
+        {"deleteActiveSheet", "PrintOut", {{"sheet1", {}}, {"x", {}}}, "Excel出错"},
+        {"setVisible 1", "out", {}, "Excel出错"},
+        {"", "PrintOut", {{"sheet1", {}}, {"x", {}}}, "Excel出错", "x"}, // a sheet that will not go ends the loop
     };
     for (const Case &c : cases) {
         FakeOfficeInstaller fresh;
@@ -178,10 +178,12 @@ TEST_F(TicketEngineTest, FailuresCloseTheOfficeAndLeaveTheMessageEmpty)
             s.templates["票.xlsx"] = c.sheets;
         TicketJob j = job();
         const std::string name = (c.failOn + "/" + c.mode).toStdString();
+        TicketFailureWatch watch;
         EXPECT_FALSE(run(j, c.mode)) << name;
-        EXPECT_EQ(msg, "") << name;
+        EXPECT_EQ(msg, c.message) << name;
+        EXPECT_EQ(watch.failure(), c.message) << name;
         EXPECT_EQ(status, -1) << name;
-        EXPECT_EQ(s.quitCalled, c.closed) << name;
+        EXPECT_TRUE(s.quitCalled) << name;
         EXPECT_EQ(s.instancesAlive, 0) << name;
         EXPECT_TRUE(s.printedOn.isEmpty()) << name;
     }

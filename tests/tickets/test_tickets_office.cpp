@@ -5,8 +5,6 @@
 #include <QDir>
 #include <QRegularExpression>
 
-#include <csignal>
-
 #include "TicketOffice.h"
 #include "TicketOfficeTest.h"
 #include "TicketTemplates.h"
@@ -66,11 +64,11 @@ TEST_F(TicketsOnLibreOffice, ExitTicketInBothLayouts)
     EXPECT_EQ(bench.officesRunning(), 0);
 }
 
-TEST_F(TicketsOnLibreOffice, TemplateWithoutSheet1FailsQuietlyAndClosesTheOffice)
+TEST_F(TicketsOnLibreOffice, TemplateWithoutSheet1FailsWithItsTextAndClosesTheOffice)
 {
     ASSERT_TRUE(bench.makeTemplates({"no_sheet1.fods"}, {PWExcelDir + "/进场过磅单.xlsx"}));
     EXPECT_FALSE(Ticket_PrintArrive("PrintOut", "", rec));
-    EXPECT_EQ(rec.msg, "");
+    EXPECT_EQ(rec.msg, "进场过磅单的Excel模板没有sheet1");
     EXPECT_EQ(rec.status, -1);
     EXPECT_EQ(bench.officesRunning(), 0);
     EXPECT_FALSE(QFile::exists(pdf));
@@ -120,11 +118,10 @@ TEST_F(TicketsOnLibreOffice, DefaultTemplatesFillAFreshStationAndLeaveASitesOwn)
     EXPECT_EQ(bench.officesRunning(), 0);
 }
 
-TEST_F(TicketsOnLibreOffice, WarmOfficeServesTicketsAndAHungOneIsReplaced)
+TEST_F(TicketsOnLibreOffice, WarmOfficeServesTicketsOneAfterAnother)
 {
     ASSERT_GT(InstallDefaultTemplates(PWExcelDir, shippedTemplates()), 0);
     LibreOfficeOptions options = bench.options(pdf);
-    options.callTimeoutMs = 3000;
     options.endStaleOffices = true;
     InstallTicketOffice([options] { return StartLibreOffice(options); });
     StartTicketOffice();
@@ -136,18 +133,6 @@ TEST_F(TicketsOnLibreOffice, WarmOfficeServesTicketsAndAHungOneIsReplaced)
     ASSERT_TRUE(Ticket_PrintLeave("PrintOut", "", rec));
     EXPECT_EQ(bench.officePids(), first) << "the second ticket used the same office";
     EXPECT_TRUE(PdfText(pdf).contains("出场过磅单"));
-
-    // A hung office: the first call outlives its limit, the office is ended and the ticket runs
-    // on a new one.
-    for (qint64 pid : first)
-        ::kill(static_cast<pid_t>(pid), SIGSTOP);
-    QFile::remove(pdf);
-    ASSERT_TRUE(Ticket_PrintArrive("PrintOut", "", rec));
-    EXPECT_TRUE(PdfText(pdf).contains("进场过磅单"));
-    const QList<qint64> second = bench.officePids();
-    ASSERT_FALSE(second.isEmpty());
-    for (qint64 pid : first)
-        EXPECT_FALSE(second.contains(pid));
 
     StopTicketOffice();
     InstallTicketOffice({});

@@ -1,16 +1,23 @@
 // The modes that show the ticket to the operator, with the office's windows on a private X
-// display (Xvfb): "out" and the "ExcelOut" print-mode slot leave the document open on the screen,
-// "Preview" shows the print preview until the operator closes it. The test ends the offices it
-// left open.
+// display (Xvfb): "out" and the "ExcelOut" print-mode slot leave the document open on the screen
+// in a window the operator can work with, "Preview" shows the print preview until the operator
+// closes it. When the operator closes the ticket, its office ends: no Start Center, no office,
+// no scratch folder, no socket is left.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSize>
 #include <QTimer>
+
+#include <atomic>
 
 #include "OfficeTestSupport.h"
 #include "TestFolder.h"
+#include "MessagePump.h"
 #include "TicketEngine.h"
+#include "TicketOffice.h"
 #include "TicketTemplates.h"
 #include "TicketTestRecords.h"
 #include "Ticket_PublicWeight.h"
@@ -21,42 +28,20 @@ namespace {
 
 // The installed office, telling the test when the engine asked it for the print preview (the
 // preview is up once the request has returned to the office's wait for the operator).
-class PreviewWatch final : public OfficeApplication {
+class PreviewWatch final : public OfficeDecorator {
 public:
-    PreviewWatch(std::unique_ptr<OfficeApplication> office, std::shared_ptr<bool> asked)
-        : m_office(std::move(office)), m_asked(std::move(asked)) {}
-    void setVisible(bool visible) override { m_office->setVisible(visible); }
-    bool visible() override { return m_office->visible(); }
-    void setDisplayAlerts(bool on) override { m_office->setDisplayAlerts(on); }
-    void setCaption(const QString &caption) override { m_office->setCaption(caption); }
-    void addWorkbook(const QString &path) override { m_office->addWorkbook(path); }
-    int sheetCount() override { return m_office->sheetCount(); }
-    QString sheetName(int index) override { return m_office->sheetName(index); }
-    void activateSheet(const QString &name) override { m_office->activateSheet(name); }
-    void activateSheet(int index) override { m_office->activateSheet(index); }
-    QString activeSheetName() override { return m_office->activeSheetName(); }
-    void deleteActiveSheet() override { m_office->deleteActiveSheet(); }
-    QString cellText(int row, int column) override { return m_office->cellText(row, column); }
-    void setCellText(int row, int column, const QString &text) override { m_office->setCellText(row, column, text); }
-    void setRowHeight(int row, double points) override { m_office->setRowHeight(row, points); }
-    OfficeRect rangeRect(int t, int l, int b, int r) override { return m_office->rangeRect(t, l, b, r); }
-    int mergeAreaColumns(int row, int column) override { return m_office->mergeAreaColumns(row, column); }
-    int insertPicture(const QString &file) override { return m_office->insertPicture(file); }
-    void placePicture(int p, bool lock, const OfficeRect &rect) override { m_office->placePicture(p, lock, rect); }
-    void setSaved(bool saved) override { m_office->setSaved(saved); }
-    void printOut(const QString &printer) override { m_office->printOut(printer); }
-    void printPreview() override
+    PreviewWatch(std::unique_ptr<OfficeApplication> office, std::shared_ptr<std::atomic<bool>> asked)
+        : OfficeDecorator(std::move(office)), m_asked(std::move(asked))
     {
-        *m_asked = true;
-        m_office->printPreview();
     }
-    void closeWorkbooks() override { m_office->closeWorkbooks(); }
-    void quit() override { m_office->quit(); }
-    bool alive() override { return m_office->alive(); }
+    void showPrintPreview() override
+    {
+        OfficeDecorator::showPrintPreview();
+        *m_asked = true;
+    }
 
 private:
-    std::unique_ptr<OfficeApplication> m_office;
-    std::shared_ptr<bool> m_asked;
+    std::shared_ptr<std::atomic<bool>> m_asked;
 };
 
 class TicketsOnTheScreen : public ::testing::Test {
@@ -77,8 +62,8 @@ protected:
         TicketHooks().serverTime = [] { return QString(); };
         TicketHooks().settings = [this] { return TicketSettings{slotMode, "", "", "", ""}; };
         rec = SampleWeighing();
-        LibreOfficeOptions options = bench.options();
-        options.headless = false;
+        LibreOfficeOptions options = DefaultLibreOfficeOptions();
+        options.headless = false; // our display (the tests themselves run offscreen)
         auto asked = previewAsked;
         SetOfficeFactory([options, asked]() -> std::unique_ptr<OfficeApplication> {
             std::unique_ptr<OfficeApplication> office = StartLibreOffice(options);
@@ -89,8 +74,10 @@ protected:
     }
     void TearDown() override
     {
-        endOffices();
+        StopTicketOffice();
+        EXPECT_EQ(watch.leftovers(temp.path()), QStringList()) << "left behind";
         ResetTicketHooks();
+        SetOfficeFactory({});
         PWExcelDir = savedExcelDir;
         if (savedDisplay.isEmpty())
             qunsetenv("DISPLAY");
@@ -103,26 +90,42 @@ protected:
 
     // The operator's hands on our display.
     QString xdotool(const QStringList &args) { return xvfb.xdotool(args); }
-    // Visible windows on our display whose title holds the text.
+    // Visible windows on our display whose title holds the text (any: ".").
     QStringList windows(const QString &title)
     {
         return xdotool({"search", "--onlyvisible", "--name", title}).split('\n', Qt::SkipEmptyParts);
     }
+    QSize windowSize(const QString &window)
+    {
+        const QRegularExpressionMatch m =
+            QRegularExpression("Geometry: (\\d+)x(\\d+)").match(xdotool({"getwindowgeometry", window}));
+        return m.hasMatch() ? QSize(m.captured(1).toInt(), m.captured(2).toInt()) : QSize();
+    }
+    // Waits until the offices are gone (window messages running).
+    bool officesEnd(int limitMs = 20000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while ((!watch.offices().isEmpty() || OfficesKeptForOperator() > 0) && clock.elapsed() < limitMs)
+            PumpWait(50);
+        return watch.offices().isEmpty() && OfficesKeptForOperator() == 0;
+    }
 
-    void endOffices() { EndProcessesUsing(QUrl::fromLocalFile(bench.path("profile")).toEncoded()); }
+    void endOffices() { EndProcessesUsing(QFile::encodeName(temp.path())); }
 
     XvfbDisplay xvfb;
     QString display;
     QByteArray savedDisplay;
+    ScopedTempFolder temp; // the offices' scratch folders land in it
+    OfficeWatch watch{QFile::encodeName(temp.path())};
     ScopedProgramFolder program;
-    OfficeTestBench bench;
     QString savedExcelDir;
     QString slotMode = "PrintOut";
-    std::shared_ptr<bool> previewAsked = std::make_shared<bool>(false);
+    std::shared_ptr<std::atomic<bool>> previewAsked = std::make_shared<std::atomic<bool>>(false);
     TPWBaseWeight rec;
 };
 
-TEST_F(TicketsOnTheScreen, OutModesLeaveTheTicketOpenOnTheScreen)
+TEST_F(TicketsOnTheScreen, OutModesLeaveTheTicketOpenUntilTheOperatorClosesIt)
 {
     struct Case {
         QString mode, slot;
@@ -130,12 +133,20 @@ TEST_F(TicketsOnTheScreen, OutModesLeaveTheTicketOpenOnTheScreen)
     for (const Case &c : cases) {
         const std::string name = (c.mode + "/" + c.slot).toStdString();
         slotMode = c.slot;
-        ASSERT_TRUE(Ticket_PrintArrive(c.mode, "", rec)) << name;
+        ASSERT_TRUE(Ticket_PrintArrive(c.mode, "", rec)) << name << ": " << rec.msg.toStdString();
         EXPECT_EQ(rec.msg, "") << name;
-        EXPECT_GT(bench.officesRunning(), 0) << name << ": the office stays for the operator";
-        EXPECT_EQ(windows("进场过磅单").size(), 1) << name << ": the ticket's window is on the screen";
-        endOffices();
-        EXPECT_EQ(bench.officesRunning(), 0) << name;
+        ASSERT_EQ(watch.offices().size(), 1) << name << ": the office stays for the operator";
+        const QStringList shown = windows("进场过磅单");
+        ASSERT_EQ(shown.size(), 1) << name << ": the ticket's window is on the screen";
+        const QSize size = windowSize(shown.first());
+        EXPECT_GE(size.width(), 600) << name;
+        EXPECT_GE(size.height(), 400) << name;
+
+        // The operator closes the ticket: its office ends, and nothing shows in its place.
+        xdotool({"windowfocus", "--sync", shown.first(), "key", "ctrl+w"});
+        EXPECT_TRUE(officesEnd()) << name;
+        EXPECT_TRUE(windows(".").isEmpty()) << name << ": no Start Center";
+        EXPECT_EQ(watch.leftovers(temp.path()), QStringList()) << name;
     }
 }
 
@@ -145,6 +156,7 @@ TEST_F(TicketsOnTheScreen, PreviewShowsUntilTheOperatorClosesItThenTheOfficeEnds
     // is up, and presses again when a key came before the preview took it; one who finds nothing
     // to close ends the office rather than wait for ever.
     int presses = 0;
+    QSize size;
     QTimer operatorHand;
     QElapsedTimer waited, sinceAsked;
     waited.start();
@@ -153,6 +165,7 @@ TEST_F(TicketsOnTheScreen, PreviewShowsUntilTheOperatorClosesItThenTheOfficeEnds
             sinceAsked.start();
         const QStringList shown = windows("进场过磅单");
         if (sinceAsked.isValid() && sinceAsked.elapsed() > 3000 + presses * 8000 && !shown.isEmpty()) {
+            size = windowSize(shown.first());
             xdotool({"windowfocus", "--sync", shown.first(), "key", "ctrl+shift+o"});
             ++presses;
         }
@@ -163,7 +176,10 @@ TEST_F(TicketsOnTheScreen, PreviewShowsUntilTheOperatorClosesItThenTheOfficeEnds
 
     ASSERT_TRUE(Ticket_PrintArrive("Preview", "", rec)) << rec.msg.toStdString();
     EXPECT_GT(presses, 0) << "the preview stayed until the operator closed it";
-    EXPECT_EQ(bench.officesRunning(), 0) << "after the preview the office ends";
+    EXPECT_GE(size.width(), 600);
+    EXPECT_GE(size.height(), 400);
+    EXPECT_TRUE(officesEnd()) << "after the preview the office ends";
+    EXPECT_TRUE(windows(".").isEmpty());
 }
 
 } // namespace

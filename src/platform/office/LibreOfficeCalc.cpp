@@ -1,6 +1,8 @@
 #include "LibreOfficeCalc.h"
 
-#include "MessagePump.h"
+#include "OfficeThread.h"
+
+#include "Printers.h"
 #include "ScopeGuard.h"
 #include "ketraLogUnit.h"
 
@@ -10,9 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QPrinterInfo>
-#include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
@@ -23,7 +24,12 @@
 #include <rtl/ustring.hxx>
 
 #include <com/sun/star/awt/Point.hpp>
+#include <com/sun/star/awt/PosSize.hpp>
+#include <com/sun/star/awt/Rectangle.hpp>
 #include <com/sun/star/awt/Size.hpp>
+#include <com/sun/star/awt/Toolkit.hpp>
+#include <com/sun/star/awt/XToolkit.hpp>
+#include <com/sun/star/awt/XTopWindow2.hpp>
 #include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
@@ -52,6 +58,7 @@
 #include <com/sun/star/graphic/GraphicProvider.hpp>
 #include <com/sun/star/graphic/XGraphic.hpp>
 #include <com/sun/star/graphic/XGraphicProvider.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
@@ -70,6 +77,8 @@
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <com/sun/star/util/URL.hpp>
 #include <com/sun/star/util/URLTransformer.hpp>
+#include <com/sun/star/util/XCloseBroadcaster.hpp>
+#include <com/sun/star/util/XCloseListener.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
 #include <com/sun/star/util/XURLTransformer.hpp>
@@ -80,13 +89,20 @@
 #include <condition_variable>
 #include <functional>
 #include <thread>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char **environ;
 
 using namespace com::sun::star;
 using com::sun::star::uno::Reference;
@@ -131,30 +147,81 @@ Sequence<beans::PropertyValue> props(std::initializer_list<beans::PropertyValue>
 double toPoints(sal_Int32 hmm) { return hmm * 72.0 / 2540.0; }
 sal_Int32 toHmm(double points) { return static_cast<sal_Int32>(points * 2540.0 / 72.0 + (points >= 0 ? 0.5 : -0.5)); }
 
-bool processAlive(qint64 pid)
+// The fields of /proc/<pid>/stat after the name: state, ppid, ... (empty when the process is gone).
+// The name may hold blanks, so the fields are read after the last ')'.
+QList<QByteArray> procStat(qint64 pid)
 {
-    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0;
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = stat.readAll();
+    const int close = text.lastIndexOf(')');
+    return close < 0 ? QList<QByteArray>() : text.mid(close + 2).split(' ');
 }
 
-// The children of a process (the launcher's office), from /proc.
+// A process that exists and has not ended: a zombie (ended, not yet reaped) does not count; a
+// stopped one does (it is there, only it does not answer).
+bool processRunning(qint64 pid)
+{
+    const QList<QByteArray> fields = procStat(pid);
+    return !fields.isEmpty() && !fields[0].isEmpty() && fields[0] != "Z" && fields[0] != "X" && fields[0] != "x";
+}
+
+// The children of a process (the launcher's office). Each thread lists the children it made.
 QList<qint64> childProcesses(qint64 parent)
 {
     QList<qint64> children;
+    if (parent <= 0)
+        return children;
+    const QString tasks = QString("/proc/%1/task").arg(parent);
+    const QStringList threads = QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    bool listed = false;
+    for (const QString &thread : threads) {
+        QFile list(tasks + "/" + thread + "/children");
+        if (!list.open(QIODevice::ReadOnly))
+            continue;
+        listed = true;
+        for (const QByteArray &pid : list.readAll().split(' '))
+            if (pid.trimmed().toLongLong() > 0)
+                children << pid.trimmed().toLongLong();
+    }
+    if (listed || threads.isEmpty())
+        return children;
+    // Kernels without those lists: every process's parent.
     for (const QString &entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool numeric = false;
         const qint64 pid = entry.toLongLong(&numeric);
-        if (!numeric)
-            continue;
-        QFile stat("/proc/" + entry + "/stat");
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (name) state ppid ...": the name may hold blanks, so read after the last ')'.
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (rest.size() > 1 && rest[1].toLongLong() == parent)
+        const QList<QByteArray> fields = numeric ? procStat(pid) : QList<QByteArray>();
+        if (fields.size() > 1 && fields[1].toLongLong() == parent)
             children << pid;
     }
     return children;
+}
+
+// The named sockets that these processes listen on (the office's pipes), from /proc.
+QStringList listeningSockets(const QList<qint64> &pids)
+{
+    QSet<QByteArray> inodes;
+    for (qint64 pid : pids) {
+        const QString fds = QString("/proc/%1/fd").arg(pid);
+        for (const QString &fd : QDir(fds).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+            char link[64] = {};
+            const ssize_t n = ::readlink(QFile::encodeName(fds + "/" + fd).constData(), link, sizeof link - 1);
+            if (n > 9 && QByteArray(link, int(n)).startsWith("socket:["))
+                inodes << QByteArray(link + 8, int(n) - 9);
+        }
+    }
+    QStringList paths;
+    QFile table("/proc/net/unix");
+    if (inodes.isEmpty() || !table.open(QIODevice::ReadOnly))
+        return paths;
+    // "Num RefCount Protocol Flags Type St Inode Path"; listening sockets have flag 00010000.
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() >= 8 && f[3] == "00010000" && inodes.contains(f[6]) && f[7].startsWith('/'))
+            paths << QFile::decodeName(f[7]);
+    }
+    return paths;
 }
 
 // Ends the offices still running on a profile folder (left behind by a station that did not shut
@@ -178,8 +245,28 @@ void endOfficesOnProfile(const QString &profileDir)
     QElapsedTimer clock;
     clock.start();
     for (qint64 pid : stale)
-        while (processAlive(pid) && clock.elapsed() < 5000)
+        while (processRunning(pid) && clock.elapsed() < 5000)
             QThread::msleep(20);
+}
+
+// An office that shows workbooks to the operator ends when the last of them is closed: without
+// the start module in its configuration, closing the last document window does not leave the
+// office's Start Center on the screen but ends the office.
+void leaveNoStartCenter(const QString &profileDir)
+{
+    const QString file = profileDir + "/user/registrymodifications.xcu";
+    if (QFileInfo::exists(file))
+        return;
+    QDir().mkpath(profileDir + "/user");
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        return;
+    out.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+              "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+              "<item oor:path=\"/org.openoffice.Setup/Office/Factories\">"
+              "<node oor:name=\"com.sun.star.frame.StartModule\" oor:op=\"remove\"/></item>\n"
+              "</oor:items>\n");
 }
 
 // The component context of this process, made once; it only serves to reach the office's pipe.
@@ -274,74 +361,77 @@ private:
     std::atomic<bool> m_gone{false};
 };
 
+// Tells when a workbook handed to the operator closes.
+class CloseWatch : public cppu::WeakImplHelper1<util::XCloseListener> {
+public:
+    void SAL_CALL queryClosing(const lang::EventObject &, sal_Bool) override {}
+    void SAL_CALL notifyClosing(const lang::EventObject &) override { m_closed = true; }
+    void SAL_CALL disposing(const lang::EventObject &) override { m_closed = true; }
+    bool closed() const { return m_closed; }
+
+private:
+    std::atomic<bool> m_closed{false};
+};
+
 class LibreOfficeApplication final : public OfficeApplication {
 public:
     explicit LibreOfficeApplication(const LibreOfficeOptions &options)
-        : m_options(options), m_watchdog([this] { killProcess(); })
+        : m_options(options), m_watchdog([this] { endNow(); })
     {
     }
 
     ~LibreOfficeApplication() override
     {
-        // An instance that the user did not get to see is never left behind.
-        if (!m_quitDone && !m_visible) {
-            try {
-                quit();
-            } catch (...) {
-            }
+        // Nothing is left behind: an office whose owner lets go of it is ended (one that shows a
+        // workbook to the operator is let go only once they closed it, or at station stop).
+        try {
+            quit();
+        } catch (...) {
         }
     }
 
     bool start(QString &why)
     {
-        // The launcher stays the parent of the office for its whole life and restarts it once
-        // when a new profile asks for that.
-        QString program = QString::fromLatin1(kOfficeProgramDir) + "/oosplash";
-        if (!QFileInfo::exists(program)) {
+        // The launcher is our child and stays the parent of the office for its whole life
+        // (it restarts the office once when a new profile asks for that).
+        const QByteArray program = QByteArray(kOfficeProgramDir) + "/oosplash";
+        if (!QFileInfo::exists(QString::fromLatin1(program))) {
             why = "office not installed";
             return false;
         }
+        // The office's scratch folder: its temporary files, and its profile unless it has one.
+        QTemporaryDir scratch(QDir::tempPath() + "/station-office-XXXXXX");
+        if (!scratch.isValid()) {
+            why = "no temporary folder for the office";
+            return false;
+        }
+        scratch.setAutoRemove(false);
+        m_scratchDir = scratch.path();
+        QDir().mkpath(m_scratchDir + "/tmp");
         if (m_options.profileDir.isEmpty()) {
-            QTemporaryDir temp(QDir::tempPath() + "/station-office-XXXXXX");
-            if (!temp.isValid()) {
-                why = "no temporary folder for the office profile";
-                return false;
-            }
-            temp.setAutoRemove(false);
-            m_profileDir = temp.path();
-            m_ownProfile = true;
+            m_profileDir = m_scratchDir + "/profile";
         } else {
             m_profileDir = m_options.profileDir;
-            QDir().mkpath(m_profileDir);
             // One office per profile: a second one would hand its work to the first and go.
             if (m_options.endStaleOffices)
                 endOfficesOnProfile(m_profileDir);
         }
+        QDir().mkpath(m_profileDir);
+        if (!m_options.headless)
+            leaveNoStartCenter(m_profileDir);
         static std::atomic<int> counter{0};
         m_pipe = QString("station_office_%1_%2_%3")
                      .arg(QCoreApplication::applicationPid())
                      .arg(++counter)
                      .arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'));
-        QStringList args{"--invisible", "--nologo", "--nodefault", "--norestore", "--nolockcheck",
-                         "--nofirststartwizard",
-                         "-env:UserInstallation=" + QString::fromLatin1(QUrl::fromLocalFile(m_profileDir).toEncoded()),
-                         "--accept=pipe,name=" + m_pipe + ";urp;StarOffice.ComponentContext"};
+        QList<QByteArray> args{program, "--invisible", "--nologo", "--nodefault", "--norestore", "--nolockcheck",
+                               "--nofirststartwizard",
+                               "-env:UserInstallation=" + QUrl::fromLocalFile(m_profileDir).toEncoded(),
+                               ("--accept=pipe,name=" + m_pipe + ";urp;StarOffice.ComponentContext").toUtf8()};
         if (m_options.headless)
-            args.prepend("--headless");
-        // The office may outlive a station that is killed; it must not keep the station's
-        // console streams open (whoever reads them would wait for it).
-        QProcess launcher;
-        launcher.setProgram(program);
-        launcher.setArguments(args);
-        launcher.setStandardInputFile(QProcess::nullDevice());
-        launcher.setStandardOutputFile(QProcess::nullDevice());
-        launcher.setStandardErrorFile(QProcess::nullDevice());
-        qint64 pid = 0;
-        const bool started = launcher.startDetached(&pid);
-        m_pid = pid;
-        if (!started) {
-            why = "soffice did not start";
-            removeProfile();
+            args.insert(1, "--headless");
+        if (!spawn(args, why)) {
+            removeScratch();
             return false;
         }
         // One attempt to reach the pipe may itself hang on an office that hangs.
@@ -357,12 +447,13 @@ public:
                 try {
                     m_context.set(resolver->resolve(url), UNO_QUERY_THROW);
                 } catch (const uno::Exception &) {
-                    if (!processAlive(m_pid) || clock.elapsed() > m_options.startTimeoutMs)
+                    if (!launcherRunning() || m_ended || clock.elapsed() > m_options.startTimeoutMs)
                         throw;
-                    PumpWait(100);
+                    QThread::msleep(50);
                 }
             }
             m_desktop = frame::Desktop::create(m_context);
+            m_pipePaths = listeningSockets(childProcesses(m_pid));
         } catch (const uno::Exception &e) {
             why = "no connection to the office: " + fromOu(e.Message);
         } catch (const std::exception &e) {
@@ -371,6 +462,7 @@ public:
             why = "no connection to the office";
         }
         if (!m_desktop.is()) {
+            m_quitDone = true;
             endProcess();
             return false;
         }
@@ -384,8 +476,26 @@ public:
         if (visible && m_options.headless)
             throw OfficeError("the office runs without a display");
         call("Visible", [&] {
-            if (Reference<frame::XFrame> f = frame(); f.is())
-                f->getContainerWindow()->setVisible(visible);
+            Reference<frame::XFrame> f = frame();
+            if (!f.is())
+                return;
+            Reference<awt::XWindow> window = f->getContainerWindow();
+            if (visible) {
+                // The workbook was loaded hidden, and its window has no size of its own: it
+                // gets the screen's work area, maximised, in front.
+                const awt::Rectangle area = awt::Toolkit::create(m_context)->getWorkArea();
+                if (area.Width > 0 && area.Height > 0)
+                    window->setPosSize(area.X, area.Y, area.Width, area.Height, awt::PosSize::POSSIZE);
+                window->setVisible(true);
+                Reference<awt::XTopWindow2> top(window, UNO_QUERY);
+                if (top.is()) {
+                    top->setIsMaximized(true);
+                    top->toFront();
+                }
+                watchClose();
+            } else {
+                window->setVisible(false);
+            }
         });
         m_visible = visible;
     }
@@ -593,24 +703,32 @@ public:
         });
     }
 
-    void printOut(const QString &printerName) override
+    QString printQueueFor(const QString &printerName) override
     {
+        if (!m_options.printToPdfFile.isEmpty())
+            return m_options.printToPdfFile;
+        // The office "prints" to a printer it does not know without a word; a ticket that goes
+        // nowhere must fail instead, so the queue is looked up first.
+        QString queue;
+        {
+            OfficeActivity lookup(kPrinterLookup);
+            queue = PrinterQueueFor(printerName);
+        }
+        if (queue.isEmpty())
+            throw OfficeNoPrinter(printerName.trimmed().isEmpty() ? std::string("no default printer")
+                                                                  : "no printer named " + printerName.toStdString());
+        return queue;
+    }
+
+    void printOut(const QString &queueName) override
+    {
+        const QString queue = queueName.isEmpty() ? printQueueFor(QString()) : queueName;
         call("PrintOut", [&] {
             if (!m_options.printToPdfFile.isEmpty()) {
                 Reference<frame::XStorable> storable(document(), UNO_QUERY_THROW);
                 Sequence<beans::PropertyValue> args = props({prop("FilterName", uno::Any(OUString("calc_pdf_Export")))});
                 storable->storeToURL(fileUrl(m_options.printToPdfFile), args);
                 return;
-            }
-            // The office "prints" to a printer it does not know without a word; a ticket that
-            // went nowhere must fail instead, so the queue is looked up first.
-            QString queue = printerName;
-            if (printerName.trimmed().isEmpty()) {
-                queue = QPrinterInfo::defaultPrinterName();
-                if (queue.isEmpty())
-                    throw OfficeError("no default printer");
-            } else if (QPrinterInfo::printerInfo(printerName).isNull()) {
-                throw OfficeError("no printer named " + printerName.toStdString());
             }
             Reference<view::XPrintable> printable(document(), UNO_QUERY_THROW);
             Sequence<beans::PropertyValue> printer = props({prop("Name", uno::Any(toOu(queue)))});
@@ -621,37 +739,41 @@ public:
         });
     }
 
-    void printPreview() override
+    void showPrintPreview() override
     {
         if (m_options.headless)
             throw OfficeError("the print preview needs a display");
-        util::URL url;
-        url.Complete = ".uno:PrintPreview";
-        PreviewListener *state = new PreviewListener;
-        Reference<frame::XStatusListener> listener(state);
-        Reference<frame::XDispatch> dispatch;
+        m_preview = new PreviewListener;
+        m_previewListener = m_preview.get();
+        m_previewUrl = util::URL();
+        m_previewUrl.Complete = ".uno:PrintPreview";
         call("PrintPreview", [&] {
             Reference<frame::XDispatchProvider> provider(frame(), UNO_QUERY_THROW);
-            util::URLTransformer::create(m_context)->parseStrict(url);
-            dispatch = provider->queryDispatch(url, OUString(), 0);
-            if (dispatch.is())
-                dispatch->addStatusListener(listener, url);
-            frame::DispatchHelper::create(m_context)->executeDispatch(provider, url.Complete, OUString(), 0,
+            util::URLTransformer::create(m_context)->parseStrict(m_previewUrl);
+            m_previewDispatch = provider->queryDispatch(m_previewUrl, OUString(), 0);
+            if (m_previewDispatch.is())
+                m_previewDispatch->addStatusListener(m_previewListener, m_previewUrl);
+            frame::DispatchHelper::create(m_context)->executeDispatch(provider, m_previewUrl.Complete, OUString(), 0,
                                                                       Sequence<beans::PropertyValue>());
         });
-        // The preview belongs to the user; a generous limit keeps a forgotten one from blocking
-        // the station for ever.
-        QElapsedTimer clock;
-        clock.start();
-        while (!state->finished() && processAlive(m_pid) && clock.elapsed() < 30 * 60 * 1000) {
-            PumpWait(50);
-        }
-        if (dispatch.is()) {
+    }
+
+    bool previewShowing() override
+    {
+        if (!m_preview.is())
+            return false;
+        if (!m_preview->finished() && officeRunning())
+            return true;
+        if (m_previewDispatch.is()) {
             try {
-                call("PrintPreview", [&] { dispatch->removeStatusListener(listener, url); });
+                call("PrintPreview", [&] { m_previewDispatch->removeStatusListener(m_previewListener, m_previewUrl); });
             } catch (const OfficeError &) {
             }
         }
+        m_previewDispatch.clear();
+        m_previewListener.clear();
+        m_preview.clear();
+        return false;
     }
 
     void closeWorkbooks() override
@@ -671,7 +793,27 @@ public:
 
     bool alive() override
     {
-        return !m_quitDone && !m_watchdog.fired() && m_desktop.is() && processAlive(m_pid);
+        return !m_quitDone && !m_ended && !m_watchdog.fired() && m_desktop.is() && officeRunning();
+    }
+
+    bool closedByOperator() override
+    {
+        return !alive() || (m_closeWatch.is() && m_closeWatch->closed());
+    }
+
+    // Any thread. The office (the launcher's child) is killed; the launcher, woken should it be
+    // stopped, reaps it and ends, and endProcess reaps the launcher. Killing the launcher first
+    // would leave the office to a parent that may never reap it.
+    void endNow() override
+    {
+        m_ended = true;
+        const qint64 pid = m_pid;
+        if (pid <= 0 || m_reaped)
+            return;
+        const QList<qint64> offices = childProcesses(pid);
+        for (qint64 child : offices)
+            ::kill(static_cast<pid_t>(child), SIGKILL);
+        ::kill(static_cast<pid_t>(pid), offices.isEmpty() ? SIGKILL : SIGCONT);
     }
 
     void quit() override
@@ -679,47 +821,145 @@ public:
         if (m_quitDone)
             return;
         m_quitDone = true;
-        try {
-            closeWorkbooks();
-        } catch (...) {
+        if (!m_ended && officeRunning()) {
+            try {
+                closeWorkbooks();
+            } catch (...) {
+            }
+            try {
+                m_watchdog.arm(10000);
+                ScopeExit disarm([this] { m_watchdog.disarm(); });
+                if (m_desktop.is())
+                    m_desktop->terminate();
+            } catch (const uno::Exception &) {
+                // The bridge goes down with the office; that is the expected way out.
+            }
         }
-        try {
-            m_watchdog.arm(10000);
-            ScopeExit disarm([this] { m_watchdog.disarm(); });
-            if (m_desktop.is())
-                m_desktop->terminate();
-        } catch (const uno::Exception &) {
-            // The bridge goes down with the office; that is the expected way out.
-        }
+        m_pictures.clear();
+        m_sheet.clear();
+        m_doc.clear();
+        m_previewDispatch.clear();
+        m_previewListener.clear();
+        m_preview.clear();
+        m_closeWatch.clear();
+        m_closeListener.clear();
         m_desktop.clear();
         m_context.clear();
         endProcess();
     }
 
 private:
-    // Runs one office call under the watchdog; the office's own exceptions become OfficeError.
+    // Runs one office call under the watchdog; the office's own exceptions become OfficeError,
+    // or OfficeGone when the office has gone away.
     template <class F>
     auto call(const char *what, F &&body) -> decltype(body())
     {
+        if (m_ended)
+            throw OfficeGone(std::string(what) + ": the office was ended");
         m_watchdog.arm(m_options.callTimeoutMs);
         ScopeExit disarm([this] { m_watchdog.disarm(); });
         try {
             return body();
+        } catch (const lang::DisposedException &e) {
+            m_ended = true;
+            throw OfficeGone(std::string(what) + ": " + fromOu(e.Message).toStdString());
         } catch (const uno::Exception &e) {
-            if (m_watchdog.fired())
-                throw OfficeError(std::string(what) + ": the office did not answer in time");
-            throw OfficeError(std::string(what) + ": " + fromOu(e.Message).toStdString());
+            const std::string text = std::string(what) + ": " + fromOu(e.Message).toStdString();
+            if (m_ended || m_watchdog.fired() || !officeRunning()) {
+                m_ended = true;
+                throw OfficeGone(text);
+            }
+            throw OfficeError(text);
         }
     }
 
-    void killProcess()
+    // Starts the launcher as our own child, in a session of its own (a stop key at the station's
+    // terminal is not for the office), with nothing of ours open but null streams, signals at
+    // their defaults and the office's own temporary folder.
+    bool spawn(const QList<QByteArray> &args, QString &why)
+    {
+        std::vector<char *> argv;
+        for (const QByteArray &arg : args)
+            argv.push_back(const_cast<char *>(arg.constData()));
+        argv.push_back(nullptr);
+        QList<QByteArray> env;
+        for (char **e = environ; e && *e; ++e) {
+            const QByteArray entry(*e);
+            if (!entry.startsWith("TMPDIR=") && !entry.startsWith("TMP=") && !entry.startsWith("TEMP="))
+                env << entry;
+        }
+        env << "TMPDIR=" + QFile::encodeName(m_scratchDir + "/tmp");
+        std::vector<char *> envp;
+        for (const QByteArray &entry : env)
+            envp.push_back(const_cast<char *>(entry.constData()));
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addclosefrom_np(&files, 3);
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        sigset_t none, defaults;
+        sigemptyset(&none);
+        sigemptyset(&defaults);
+        for (int sig : {SIGPIPE, SIGCHLD, SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM})
+            sigaddset(&defaults, sig);
+        posix_spawnattr_setsigmask(&attr, &none);
+        posix_spawnattr_setsigdefault(&attr, &defaults);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        pid_t pid = 0;
+        const int rc = posix_spawn(&pid, argv[0], &files, &attr, argv.data(), envp.data());
+        posix_spawnattr_destroy(&attr);
+        posix_spawn_file_actions_destroy(&files);
+        if (rc != 0) {
+            why = QString("soffice did not start: ") + QString::fromLocal8Bit(strerror(rc));
+            return false;
+        }
+        m_pid = pid;
+        return true;
+    }
+
+    // Whether the launcher still runs; once it has ended it is reaped here.
+    bool launcherRunning()
     {
         const qint64 pid = m_pid;
-        if (pid <= 0)
+        if (pid <= 0 || m_reaped)
+            return false;
+        int status = 0;
+        const pid_t r = ::waitpid(static_cast<pid_t>(pid), &status, WNOHANG);
+        if (r == 0)
+            return true;
+        if (r == static_cast<pid_t>(pid) || errno == ECHILD) {
+            m_reaped = true;
+            return false;
+        }
+        return processRunning(pid);
+    }
+
+    // The office itself runs: its launcher, and the office process under it.
+    bool officeRunning()
+    {
+        if (!launcherRunning())
+            return false;
+        for (qint64 child : childProcesses(m_pid))
+            if (processRunning(child))
+                return true;
+        return false;
+    }
+
+    void watchClose()
+    {
+        if (m_closeWatch.is() || !m_doc.is())
             return;
-        for (qint64 child : childProcesses(pid))
-            ::kill(static_cast<pid_t>(child), SIGKILL);
-        ::kill(static_cast<pid_t>(pid), SIGKILL);
+        Reference<util::XCloseBroadcaster> broadcaster(m_doc, UNO_QUERY);
+        if (!broadcaster.is())
+            return;
+        m_closeWatch = new CloseWatch;
+        m_closeListener = m_closeWatch.get();
+        broadcaster->addCloseListener(m_closeListener);
     }
 
     Reference<sheet::XSpreadsheetDocument> document()
@@ -793,40 +1033,51 @@ private:
         return controller.is() ? controller->getFrame() : Reference<frame::XFrame>();
     }
 
-    // Waits a bounded time for the office to end, then ends it by force.
+    // Waits a bounded time for the office to end, then ends it by force; the launcher is reaped
+    // and the office's scratch folder removed.
     void endProcess()
     {
         if (m_pid > 0) {
             QElapsedTimer clock;
             clock.start();
-            // The office takes a second or two to write its profile and go; the station's
-            // timers and window messages keep running meanwhile.
-            while (processAlive(m_pid) && clock.elapsed() < 10000) {
-                PumpWait(20);
-            }
-            if (processAlive(m_pid)) {
-                killProcess();
+            // The office takes a second or two to write its profile and go.
+            while (launcherRunning() && clock.elapsed() < 10000)
+                QThread::msleep(20);
+            if (launcherRunning()) {
+                endNow();
                 clock.restart();
-                while (processAlive(m_pid) && clock.elapsed() < 5000)
-                    PumpWait(20);
+                while (launcherRunning() && clock.elapsed() < 3000)
+                    QThread::msleep(20);
             }
-            m_pid = 0;
+            if (launcherRunning()) {
+                ::kill(static_cast<pid_t>(m_pid), SIGKILL);
+                clock.restart();
+                while (launcherRunning() && clock.elapsed() < 3000)
+                    QThread::msleep(20);
+            }
         }
-        removeProfile();
+        removeScratch();
     }
 
-    void removeProfile()
+    // What the office leaves when it is killed: its pipes, its temporary files, its own profile.
+    void removeScratch()
     {
-        if (m_ownProfile && !m_profileDir.isEmpty())
-            QDir(m_profileDir).removeRecursively();
-        m_ownProfile = false;
+        for (const QString &path : m_pipePaths)
+            QFile::remove(path);
+        m_pipePaths.clear();
+        if (!m_scratchDir.isEmpty())
+            QDir(m_scratchDir).removeRecursively();
+        m_scratchDir.clear();
     }
 
     LibreOfficeOptions m_options;
+    QString m_scratchDir;
     QString m_profileDir;
-    bool m_ownProfile = false;
     QString m_pipe;
+    QStringList m_pipePaths;
     std::atomic<qint64> m_pid{0};
+    std::atomic<bool> m_reaped{false};
+    std::atomic<bool> m_ended{false};
     bool m_visible = false;
     bool m_quitDone = false;
     CallWatchdog m_watchdog;
@@ -835,6 +1086,12 @@ private:
     Reference<sheet::XSpreadsheetDocument> m_doc;
     Reference<sheet::XSpreadsheet> m_sheet;
     std::vector<Reference<drawing::XShape>> m_pictures;
+    rtl::Reference<CloseWatch> m_closeWatch;
+    Reference<util::XCloseListener> m_closeListener;
+    rtl::Reference<PreviewListener> m_preview;
+    Reference<frame::XStatusListener> m_previewListener;
+    Reference<frame::XDispatch> m_previewDispatch;
+    util::URL m_previewUrl;
 };
 
 std::mutex g_factoryLock;

@@ -1,10 +1,12 @@
 #pragma once
 #include "OfficeAutomation.h"
 
-// The office instance on LibreOffice Calc: a private soffice process per instance, reached over a
-// named pipe (never a TCP port), with a user profile folder of its own.
+// The office instance on LibreOffice Calc: a private soffice process per instance, started as our
+// child and reached over a named pipe (never a TCP port), with a scratch folder of its own for its
+// temporary files (and its profile, unless it has one), removed when it ends. An office that shows
+// a workbook has no Start Center: closing its last document window ends it.
 struct LibreOfficeOptions {
-    // Folder of the office's user profile; empty: a new temporary folder, removed after quit.
+    // Folder of the office's user profile; empty: one in the scratch folder.
     QString profileDir;
     // Ends offices still running on profileDir before this one starts (a long-lived office on a
     // persistent profile that a crashed station left behind).
@@ -16,8 +18,9 @@ struct LibreOfficeOptions {
     QString printToPdfFile;
     // How long the office may take to start and answer on its pipe.
     int startTimeoutMs = 60000;
-    // How long one call may take before the office counts as hung and is ended (printing
-    // included: the call returns once the page is spooled).
+    // The last resort against a call that never returns when nobody waits for it (the callers'
+    // own time limits end a hung office long before; printing included: the call returns once
+    // the page is spooled).
     int callTimeoutMs = 120000;
 };
 

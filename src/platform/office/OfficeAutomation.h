@@ -4,13 +4,41 @@
 #include <memory>
 #include <stdexcept>
 
-// The spreadsheet automation the tickets need: one office instance per ticket, one workbook made
-// from a template, the cells of the active sheet, pictures, printing. Rows and columns count
-// from 1; geometry is in points. Every member reports a failure by throwing OfficeError.
+// The spreadsheet automation the tickets need: an office instance, one workbook made from a
+// template, the cells of the active sheet, pictures, printing. Rows and columns count from 1;
+// geometry is in points. Every member reports a failure by throwing OfficeError.
+//
+// An instance belongs to the office thread (OfficeThread.h): it is made, called and destroyed
+// there, except for the members marked "any thread".
 
 class OfficeError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// The office went away before or during the call: its process ended or its connection closed.
+class OfficeGone : public OfficeError {
+public:
+    using OfficeError::OfficeError;
+};
+
+// The office did not answer within its caller's time limit; it has been ended.
+class OfficeTimeout : public OfficeError {
+public:
+    using OfficeError::OfficeError;
+};
+
+// The print system did not answer within the caller's time limit (the office was not at fault
+// and stays).
+class PrinterTimeout : public OfficeTimeout {
+public:
+    using OfficeTimeout::OfficeTimeout;
+};
+
+// The print system has no such queue (or no default one).
+class OfficeNoPrinter : public OfficeError {
+public:
+    using OfficeError::OfficeError;
 };
 
 struct OfficeRect {
@@ -24,6 +52,7 @@ class OfficeApplication {
 public:
     virtual ~OfficeApplication() = default;
 
+    // Shows the workbook's window at a size the operator can work with, in front; or hides it.
     virtual void setVisible(bool visible) = 0;
     virtual bool visible() = 0;
     // Alerts are the office's own questions (e.g. when a sheet is deleted).
@@ -56,15 +85,25 @@ public:
     virtual void placePicture(int picture, bool lockAspectRatio, const OfficeRect &rect) = 0;
 
     virtual void setSaved(bool saved) = 0;
-    // One copy of the active sheet; an empty printer name prints to the default printer.
-    virtual void printOut(const QString &printerName) = 0;
-    // Shows the print preview and returns when the user has closed it.
-    virtual void printPreview() = 0;
+    // The queue a print for printerName goes to (a blank name: the default queue); throws
+    // OfficeNoPrinter when there is none. Asks the print system, which may take its time.
+    virtual QString printQueueFor(const QString &printerName) = 0;
+    // One copy of the active sheet to that queue.
+    virtual void printOut(const QString &queue) = 0;
+    // Shows the print preview of the visible workbook and returns at once; previewShowing()
+    // tells when the operator has closed it.
+    virtual void showPrintPreview() = 0;
+    virtual bool previewShowing() = 0;
     virtual void closeWorkbooks() = 0;
     virtual void quit() = 0;
-    // False once the instance can serve no more calls: its process died, or it was ended after a
-    // call that outlived its time limit.
+    // False once the instance can serve no more calls: its process died or was ended.
     virtual bool alive() { return true; }
+    // True once the workbook handed to the operator (setVisible) has been closed there, or the
+    // office has ended.
+    virtual bool closedByOperator() { return !alive(); }
+    // Any thread: ends the office's process at once (its caller's time limit has passed); its
+    // pending and later calls fail with OfficeGone.
+    virtual void endNow() {}
 };
 
 // Makes a new office instance; null when no office is installed or it does not start.

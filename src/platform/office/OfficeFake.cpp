@@ -1,6 +1,12 @@
 #include "OfficeFake.h"
 
+#include "OfficeThread.h"
+#include "Printers.h"
+
 #include <QFileInfo>
+
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -130,18 +136,48 @@ public:
         call(QString("setSaved %1").arg(saved));
         m_s->saved = saved;
     }
-    void printOut(const QString &printerName) override
+    QString printQueueFor(const QString &printerName) override
     {
-        call("printOut " + printerName);
-        m_s->printedOn << printerName;
+        if (!m_s->askPrintSystem)
+            return printerName;
+        QString queue;
+        {
+            OfficeActivity lookup(kPrinterLookup);
+            queue = PrinterQueueFor(printerName);
+        }
+        if (queue.isEmpty())
+            throw OfficeNoPrinter("no printer " + printerName.toStdString());
+        return queue;
     }
-    void printPreview() override
+    void printOut(const QString &queue) override
+    {
+        call("printOut " + queue);
+        m_s->printedOn << queue;
+    }
+    void showPrintPreview() override
     {
         call("printPreview");
         ++m_s->previews;
+        m_previewLooks = m_s->previewLooks;
+    }
+    bool previewShowing() override
+    {
+        if (m_dead)
+            return false;
+        return m_previewLooks-- > 0;
     }
     void closeWorkbooks() override { call("closeWorkbooks"); }
     bool alive() override { return !m_dead; }
+    bool closedByOperator() override { return m_dead || m_s->operatorClosed; }
+    void endNow() override
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_hang);
+            m_dead = true;
+        }
+        m_hangEnds.notify_all();
+        m_s->endedNow = m_s->endedNow + 1;
+    }
     void quit() override
     {
         if (m_dead)
@@ -159,11 +195,17 @@ private:
     {
         m_s->calls << text;
         if (m_dead)
-            throw OfficeError("the office is gone: " + text.toStdString());
+            throw OfficeGone("the office is gone: " + text.toStdString());
         if (!m_s->dieOn.isEmpty() && text.startsWith(m_s->dieOn)) {
             m_s->dieOn.clear();
             m_dead = true;
-            throw OfficeError("the office died during: " + text.toStdString());
+            throw OfficeGone("the office died during: " + text.toStdString());
+        }
+        if (!m_s->hangOn.isEmpty() && text.startsWith(m_s->hangOn)) {
+            m_s->hangOn.clear();
+            std::unique_lock<std::mutex> guard(m_hang);
+            m_hangEnds.wait(guard, [this] { return m_dead.load(); });
+            throw OfficeGone("the office was ended during: " + text.toStdString());
         }
         if (!m_s->failOn.isEmpty() && text.startsWith(m_s->failOn))
             throw OfficeError("scripted failure: " + text.toStdString());
@@ -183,8 +225,11 @@ private:
     }
 
     std::shared_ptr<FakeOfficeState> m_s;
-    bool m_dead = false;
+    std::atomic<bool> m_dead{false};
     bool m_quit = false;
+    int m_previewLooks = 0;
+    std::mutex m_hang;
+    std::condition_variable m_hangEnds;
 };
 
 } // namespace
