@@ -38,7 +38,8 @@ TEST(OfficeLeftovers, AnOfficeEndedByATestLeavesNoScratchFolderOrSocket)
     for (qint64 pid : pids)
         sockets << ListeningSocketFiles(pid);
     EXPECT_FALSE(sockets.isEmpty()) << "the office listens on its pipes";
-    EXPECT_FALSE(QDir(tmp.path()).entryList({QStringLiteral("lu*.tmp")}, QDir::Dirs).isEmpty()) << "the office's scratch folder";
+    // The office keeps its temporary files (lu*.tmp among them) in a scratch folder of its own.
+    EXPECT_FALSE(QDir(tmp.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty()) << "the office's scratch folder";
 
     EndProcessesUsing(QUrl::fromLocalFile(bench.path("profile")).toEncoded());
     app.reset();
