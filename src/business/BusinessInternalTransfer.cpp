@@ -109,7 +109,8 @@ bool TFrmMain_publicWeight::WeighInternalTransferIn1(TPWBaseWeight &w, const TIT
         w.msg = QStringLiteral("内转毛重过磅失败！请重试");
         return false;
     }
-    const bool marked = MarkBusinessSaved(w);
+    // The lane's last weighing is set only by a complete (one-pass) weighing below.
+    const bool marked = MarkBusinessWeighed();
     TITWhInsideWeigh inside;
     FillInsideGross(inside, w, card);
     inside.mark2 = onePass ? QStringLiteral("1") : QStringLiteral("0");

@@ -39,12 +39,6 @@ double ConfigNumber(const QString &text, double def)
     return ok ? v : def;
 }
 
-bool InKilograms(const QString &unit)
-{
-    const QString u = KtTrim(unit);
-    return u.compare(QLatin1String("KG"), Qt::CaseInsensitive) == 0 || u == QStringLiteral("公斤");
-}
-
 void Collect(QStringList &list, const QString &text)
 {
     const QString t = KtTrim(text);
@@ -171,7 +165,7 @@ bool TFrmMain_publicWeight::WeighGoodsLinesOut(TPWBaseWeight &w, TPWBaseWeightDe
         TPWBaseWeightDetail line;
         BaseWeightDetail_ReadJson(line, item);
         double weight = StrToFloatDef(KtTrim(line.weight), 0);
-        if (InKilograms(line.goodsUnit))
+        if (BaseWeightDetail_InKilograms(line.goodsUnit))
             weight *= 0.001;
         total += weight;
         upper += weight * (1 + ratePlus);

@@ -27,6 +27,7 @@ using Console::SameText;
 namespace {
 
 const QString kRepeatTag = QStringLiteral("BaseWeight_carRepeat");
+const QString kReceiptSaleFailed = QStringLiteral("二期收发货单生成失败");
 
 // The list of a weighing page; false when the service refused or the answer cannot be read.
 bool WeighingPage(const QString &response, QJsonArray &list)
@@ -190,7 +191,7 @@ void TFrmMain_publicWeight::WeighCarRepeat(const QString &arriveType, bool check
             TPWBaseWeightDetail line;
             BaseWeightDetail_ReadJson(line, item);
             const double weight = StrToFloatDef(line.weight, 0);
-            total += SameText(KtTrim(line.goodsUnit), QStringLiteral("Kg")) ? weight / 1000 : weight;
+            total += BaseWeightDetail_InKilograms(line.goodsUnit) ? weight / 1000 : weight;
             CollectCaseless(goods, line.goodsName2);
             CollectCaseless(outWarehouses, line.outWarehouseName);
             CollectCaseless(inWarehouses, line.inWarehouseName);
@@ -299,7 +300,10 @@ void TFrmMain_publicWeight::WeighCarRepeat(const QString &arriveType, bool check
         document.insert(QStringLiteral("numberCases"), cases);
         document.insert(QStringLiteral("remark"), remark);
         document.insert(QStringLiteral("freeItem1"), pictureText);
-        HL2ReceiptSale_Save(JsonToText(document));
+        // The re-weighing stands whatever the second site answers, but a missing document is told.
+        QString refused;
+        if (!HL2ReceiptSale_Save(JsonToText(document), &refused))
+            TellFailedAfterSave(w.carNo, kReceiptSaleFailed, KtTrim(refused));
 
         w.printTime = w.arriveWeighTime;
         w.reprintMark.clear();

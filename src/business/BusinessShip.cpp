@@ -79,7 +79,8 @@ bool TFrmMain_publicWeight::WeighShipIn1(TPWBaseWeight &w, const TITNFCMaterial 
         w.msg = QStringLiteral("船毛重过磅失败！请重试");
         return false;
     }
-    const bool marked = MarkBusinessSaved(w);
+    // The lane's last weighing is set only by a complete (one-pass) weighing below.
+    const bool marked = MarkBusinessWeighed();
     TITWhDeliveryDetails line;
     FillLineGross(line, w, card, delivery);
     line.consignorId = consignorId;

@@ -102,13 +102,20 @@ void TFrmMain_publicWeight::OpenBusinessGate()
         OpenExitBarrier(1);
 }
 
-bool TFrmMain_publicWeight::MarkBusinessSaved(const TPWBaseWeight &w)
+bool TFrmMain_publicWeight::MarkBusinessWeighed()
 {
     // Saving pumps messages: a lane emptied meanwhile belongs to the next truck.
     if (businessEpochA != laneEpochA)
         return false;
     weighedA = true;
     lbl_inputPlate->setText(QStringLiteral("已完成"));
+    return true;
+}
+
+bool TFrmMain_publicWeight::MarkBusinessSaved(const TPWBaseWeight &w)
+{
+    if (!MarkBusinessWeighed())
+        return false;
     lastWeighingA = w;
     return true;
 }
@@ -214,7 +221,9 @@ bool TFrmMain_publicWeight::WeighLaneABusiness(const QString &arriveType, const 
     const QString cardNo = KtTrim(cardId);
     if (cardNo.isEmpty()) {
         if (!CaptureAndUploadImagesA(QString())) {
-            Announce(QStringLiteral("上传图片失败"), 1);
+            // A lane reset during the uploads ends them too: the next truck is told nothing.
+            if (businessEpochA == laneEpochA)
+                Announce(QStringLiteral("上传图片失败"), 1);
             return false;
         }
         if (businessEpochA != laneEpochA)
@@ -448,19 +457,22 @@ bool TFrmMain_publicWeight::WeighLaneABusiness(const QString &arriveType, const 
     if (w.arriveType == QStringLiteral("12车评铁")) {
         // Graded truck scrap without a detail line: the delivery number is the external code.
         QString deliverNo = openExternalCode;
-        TITWhDeliver delivery;
         if (deliverNo.isEmpty()) {
-            delivery.carNumber = plate;
+            // The gross lost its link: the plate's open delivery gives the number.
+            TITWhDeliver openDelivery;
+            openDelivery.carNumber = plate;
             QString response;
-            ITWhDeliver_GetOpenByCarNumber(delivery, response);
-            if (delivery.code == 0 && !KtTrim(delivery.deliverNo).isEmpty()) {
-                deliverNo = KtTrim(delivery.deliverNo);
-                if (delivery.flag == QLatin1String("1")) {
+            ITWhDeliver_GetOpenByCarNumber(openDelivery, response);
+            if (openDelivery.code == 0 && !KtTrim(openDelivery.deliverNo).isEmpty()) {
+                deliverNo = KtTrim(openDelivery.deliverNo);
+                if (openDelivery.flag == QLatin1String("1")) {
                     // The arrival is recorded late on the internal-transfer service.
-                    BusinessLateDeliveryArrival(delivery, w);
+                    BusinessLateDeliveryArrival(openDelivery, w);
                 }
             }
-        } else {
+        }
+        if (!deliverNo.isEmpty()) {
+            TITWhDeliver delivery;
             delivery.deliverNo = deliverNo;
             if (ITWhDeliver_GetByDeliverNo(delivery)) {
                 TITWhWeigh graded;

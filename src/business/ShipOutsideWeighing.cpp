@@ -41,9 +41,11 @@ bool TFrmMain_publicWeight::RunLaneACardScreen(TFrmNfcSwipeBase &screen)
 {
     screen.edt_carNo->setText(edt_carNo_input->text());
     screen.lbl_inputPlate->setText(lbl_inputPlate->text());
+    screen.laneEpoch = laneEpochA;
     screen.weighHook = LaneAWeighing(this);
     RunCardScreen(*this, screen);
-    if (screen.driveOffRequested)
+    // The screen's drive-off was for its own truck, not for one that took the lane meanwhile.
+    if (screen.driveOffRequested && screen.laneEpoch == laneEpochA)
         BtnDownAClick();
     return screen.weighDone;
 }
@@ -75,12 +77,15 @@ bool TFrmMain_publicWeight::StartShipOutside()
 {
     if (IsDone(lbl_inputPlate) || !CheckCanWeighA(QString()))
         return false;
+    const quint64 epoch = laneEpochA;
     TPWBaseWeight open;
     open.carNo = KtTrim(edt_carNo_input->text());
     if (!BaseWeight_GetInYardByCarNo(open)) {
         Announce(kNetworkDown, 0);
         return false;
     }
+    if (epoch != laneEpochA)
+        return false; // the answer is of a truck that has left the lane
     if (!KtTrim(open.id).isEmpty()) {
         lbl_inputPlate->setText(QStringLiteral("出场过磅"));
         if (open.arriveType != QStringLiteral("40外船过磅")) {
@@ -99,12 +104,13 @@ bool TFrmMain_publicWeight::StartShipOutside()
         TFrmHalden2_ShipOutside screen(*this);
         screen.edt_carNo->setText(edt_carNo_input->text());
         screen.lbl_inputPlate->setText(lbl_inputPlate->text());
+        screen.laneEpoch = epoch;
         RunCardScreen(*this, screen);
         leave = screen.driveOffRequested;
     } catch (...) {
     }
-    // The drive-off of the leave button (which itself does nothing).
-    if (leave)
+    // The drive-off of the leave button (which itself does nothing), for the screen's own truck.
+    if (leave && epoch == laneEpochA)
         BtnDownAClick();
     return true;
 }
@@ -129,8 +135,14 @@ bool TFrmMain_publicWeight::WeighShipOutsideIn(TPWBaseWeight &reply, THL2WhDeliv
         return refuse(deliver->carNumber + QStringLiteral("不是外部船运 不能再 进场过磅"));
     // Reached from the selection screen, not through the business weighing: the weigh guard and
     // the lane epoch keep a second weighing and a lane reset out while the services answer.
-    if (weighBusyA || inputTimerBusy)
+    if (weighBusyA || inputTimerBusy) {
+        // The selection screen shows the message line: the refusal must stand there, not an
+        // earlier truck's text.
+        reply.msg = WeighingInFlightText(1);
+        edt_msg->setText(reply.msg);
+        edt_msg->repaint();
         return false;
+    }
     BusyGuard busy(weighBusyA);
     const quint64 epoch = laneEpochA;
     if (!CheckCanWeighA(QString()))

@@ -3,14 +3,13 @@
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 
 #include "NumberText.h"
 #include "Ticket_Scrap.h"
 #include "UFrmMain_publicWeight.h"
 #include "UnitPublicWeight_BaseLoadometer.h"
 
-TFrmBaseClassWeigh::TFrmBaseClassWeigh(TFrmMain_publicWeight &main) : QDialog(&main), m_main(main)
+TFrmBaseClassWeigh::TFrmBaseClassWeigh(TFrmMain_publicWeight &main) : TConsoleDialog(&main), m_main(main)
 {
     setObjectName(QStringLiteral("TFrmBaseClassWeigh"));
     setWindowTitle(QStringLiteral("班次皮重"));
@@ -40,13 +39,6 @@ TFrmBaseClassWeigh::TFrmBaseClassWeigh(TFrmMain_publicWeight &main) : QDialog(&m
     connect(BtnClose, &QPushButton::clicked, this, [this] { reject(); });
 }
 
-void TFrmBaseClassWeigh::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
 void TFrmBaseClassWeigh::FormShow()
 {
     confirmed = false;
@@ -63,6 +55,8 @@ void TFrmBaseClassWeigh::FormShow()
         newTare.tareWeigh = edt_tareWeigh->text();
         newTare.loadometerNo = PWLoadometer.loadometerNo;
         newTare.loadometerName = PWLoadometer.loadometerName;
+        if (!isVisible()) // closed while the shift was looked up
+            return;
         existingTare = TITBaseClassWeigh();
         existingTare.carNumber = edt_carNo->text();
         if (ITBaseClassWeigh_SelectCar(existingTare) && StrToFloatDef(existingTare.tareWeigh, 0) > 0) {

@@ -1,5 +1,5 @@
 #pragma once
-#include <QDialog>
+#include "ConsoleDialog.h"
 
 #include "UnitInternalTransfer_BaseClassWeigh.h"
 
@@ -9,7 +9,7 @@ class TFrmMain_publicWeight;
 
 // The shift-tare screen ("班次皮重"): records the tare of an empty site truck for the current
 // shift and prints the shift-tare ticket. The console fills the plate, state text and tare.
-class TFrmBaseClassWeigh : public QDialog {
+class TFrmBaseClassWeigh : public TConsoleDialog {
 public:
     explicit TFrmBaseClassWeigh(TFrmMain_publicWeight &main);
 
@@ -21,11 +21,8 @@ public:
     TITBaseClassWeigh newTare;       // sent and printed
     TITBaseClassWeigh existingTare;  // the truck's current shift tare
 
-    void FormShow();
+    void FormShow() override;
     void BtnLeaveClick();
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     TFrmMain_publicWeight &m_main;

@@ -4,15 +4,16 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "NumberText.h"
 #include "UFrmMain_publicWeight.h"
+#include "UFrmNfcSwipeBase.h"
 #include "UNfcTileList.h"
 #include "UnitPublicWeight_BaseWeight.h"
 
-TFrmHalden2_ShipOutside::TFrmHalden2_ShipOutside(TFrmMain_publicWeight &main) : QDialog(&main), m_main(main)
+TFrmHalden2_ShipOutside::TFrmHalden2_ShipOutside(TFrmMain_publicWeight &main)
+    : TConsoleDialog(&main), laneEpoch(main.laneEpochA), m_main(main)
 {
     setObjectName(QStringLiteral("TFrmHalden2_ShipOutside"));
     setWindowTitle(QStringLiteral("外部船 打过磅单"));
@@ -53,13 +54,6 @@ TFrmHalden2_ShipOutside::TFrmHalden2_ShipOutside(TFrmMain_publicWeight &main) : 
     AdvLV1->onClick = [this] { AdvLV1Click(); };
 }
 
-void TFrmHalden2_ShipOutside::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
 void TFrmHalden2_ShipOutside::FormShow()
 {
     weighDone = false;
@@ -71,6 +65,8 @@ void TFrmHalden2_ShipOutside::FormShow()
             open.carNo = KtTrim(edt_carNo->text());
             if (BaseWeight_GetInYardByCarNo(open) && KtTrim(open.id).isEmpty())
                 lbl_inputPlate->setText(QStringLiteral("进场过磅"));
+            if (!isVisible()) // closed while the open weighing was looked up
+                return;
         }
         if (!LoadShips())
             edt_msgNfc->setText(QStringLiteral("外船船号 获取失败"));
@@ -161,6 +157,12 @@ void TFrmHalden2_ShipOutside::BtnNFCMaterialCarClick()
         deliver.mark = KtTrim(Edt_loadMark->text());
         TPWBaseWeight reply;
         reply.carNo = KtTrim(edt_carNo->text());
+        // The lane took another truck while the screen was open: that truck is not this ship's.
+        if (laneEpoch != m_main.laneEpochA) {
+            edt_msgNfc->setText(TFrmNfcSwipeBase::LaneChangedText());
+            BtnNFCMaterialCar->setEnabled(true);
+            return;
+        }
         if (m_main.WeighShipOutsideIn(reply, &deliver)) {
             weighDone = true;
             driveOffRequested = true;

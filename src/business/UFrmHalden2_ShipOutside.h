@@ -1,5 +1,5 @@
 #pragma once
-#include <QDialog>
+#include "ConsoleDialog.h"
 
 #include <vector>
 
@@ -12,7 +12,7 @@ class TNfcTileList;
 
 // The outside-ship selection screen ("外部船 打过磅单"): the open deliveries of outside ships as
 // tiles; the chosen one goes to the console's first outside-ship weighing.
-class TFrmHalden2_ShipOutside : public QDialog {
+class TFrmHalden2_ShipOutside : public TConsoleDialog {
 public:
     explicit TFrmHalden2_ShipOutside(TFrmMain_publicWeight &main);
 
@@ -26,14 +26,13 @@ public:
 
     bool weighDone = false;
     bool driveOffRequested = false;
+    // Lane A's epoch when the screen opened: the chosen ship is weighed only with that truck.
+    quint64 laneEpoch = 0;
 
-    void FormShow();
+    void FormShow() override;
     bool LoadShips();
     void AdvLV1Click();
     void BtnNFCMaterialCarClick();
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     TFrmMain_publicWeight &m_main;

@@ -29,6 +29,7 @@ void TFrmNFC::BtnNFCMaterialCarClick()
     {
         TFrmNFCMaterialCar binding(m_main);
         binding.weighHook = weighHook;
+        binding.laneEpoch = laneEpoch;
         binding.edt_carNo->setText(edt_carNo->text());
         binding.lbl_inputPlate->setText(lbl_inputPlate->text());
         RunCardScreen(m_main, binding);

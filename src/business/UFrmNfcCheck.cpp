@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 
 #include "NumberText.h"
 #include "UFrmMain_publicWeight.h"
@@ -22,13 +21,6 @@ TFrmNFCCheck::TFrmNFCCheck(TFrmMain_publicWeight &main) : TNfcReaderDialog(main,
     connect(BtnLeave, &QPushButton::clicked, this, [this] { BtnLeaveClick(); });
     connect(BtnNFCMaterialCar, &QPushButton::clicked, this, [this] { BtnNFCMaterialCarClick(); });
     connect(BtnInsideWeigh, &QPushButton::clicked, this, [this] { BtnInsideWeighClick(); });
-}
-
-void TFrmNFCCheck::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
 }
 
 void TFrmNFCCheck::FormShow()

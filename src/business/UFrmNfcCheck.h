@@ -13,13 +13,12 @@ public:
     QPushButton *BtnNFCMaterialCar = nullptr;   // "临时收料"
     QPushButton *BtnInsideWeigh = nullptr;      // "内转收料"
 
-    void FormShow();
+    void FormShow() override;
     void BtnLeaveClick();
     void BtnNFCMaterialCarClick();
     void BtnInsideWeighClick();
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void Swipe(const QString &input) override;
 
 private:

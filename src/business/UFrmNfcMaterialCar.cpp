@@ -95,15 +95,20 @@ void TFrmNFCMaterialCar::AdvLV1Click()
     edt_goodsName->clear();
     if (sub.size() == 3) {
         TITBaseInLoadGood goods;
-        goods.loadId = Edt_loadId1->text();
+        goods.loadId = sub.value(0);
         QString answer;
         ITBaseInLoadGood_GetByLoadId(goods, answer);
+        // The lookup lets the operator tap another tile meanwhile: the goods stay with their own
+        // tile, and the fields are written only while this tile is still the chosen one.
+        const bool stillChosen = AdvLV1->SelectedTile() == tile && Edt_loadId1->text() == sub.value(0);
         if (!KtTrim(answer).isEmpty()) {
             sub << goods.goodsId << goods.goodsName;
             TNfcTileList::SetSubItems(tile, sub);
-        } else {
-            edt_msgNfc->setText(QStringLiteral("卸载地") + edt_loadName1->text() + QStringLiteral("获取绑定商品失败!"));
+        } else if (stillChosen) {
+            edt_msgNfc->setText(QStringLiteral("卸载地") + sub.value(1) + QStringLiteral("获取绑定商品失败!"));
         }
+        if (!stillChosen)
+            return;
     }
     // Goods fetched by this click are taken at once.
     if (sub.size() == 5) {
@@ -143,6 +148,10 @@ void TFrmNFCMaterialCar::BtnNFCMaterialCarClick()
         return BindRefuse(QStringLiteral("卡号错误请重新刷卡!"));
     if (KtTrim(Edt_loadId1->text()).isEmpty() || KtTrim(edt_goodsName->text()).isEmpty())
         return BindRefuse(QStringLiteral("必须选择启运地，才能绑定物料!"));
+    // The origin and goods checked here are the ones bound: the card lookups below let a tile be
+    // tapped meanwhile.
+    const QString loadId = Edt_loadId1->text(), loadName = edt_loadName1->text();
+    const QString goodsId = edt_goodsId->text(), goodsName = edt_goodsName->text();
     BtnNFCMaterialCar->setEnabled(false);
     edt_nfcIdNew->setEnabled(false);
     BtnNFCMaterialCar->repaint();
@@ -172,14 +181,16 @@ void TFrmNFCMaterialCar::BtnNFCMaterialCarClick()
                 return;
             TITNFCMaterial binding;
             binding.NFCId = number;
-            binding.loadId1 = Edt_loadId1->text();
-            binding.loadName1 = edt_loadName1->text();
-            binding.goodsId = edt_goodsId->text();
-            binding.goodsName = edt_goodsName->text();
+            binding.loadId1 = loadId;
+            binding.loadName1 = loadName;
+            binding.goodsId = goodsId;
+            binding.goodsName = goodsName;
             if (!ITNFCMaterial_AddCar(binding))
                 return refuse(QStringLiteral("内转绑定物料失败，请5秒后再点击"));
             if (!LoadCardForEntry(card, EntryExtraText()))
                 return refuse(QStringLiteral("查询内转物料失败，请5秒后再点击"));
+            if (!LaneStillOurs())
+                return refuse(LaneChangedText());
             if (!cardId.isEmpty() && !cardSerial.isEmpty() && cardId.compare(card.NFCId, Qt::CaseInsensitive) == 0
                 && cardSerial.compare(card.serialNumber, Qt::CaseInsensitive) == 0 && weighHook
                 && weighHook(QString(), cardId, cardSerial, cardIsTare, &card, true)) {
@@ -191,8 +202,8 @@ void TFrmNFCMaterialCar::BtnNFCMaterialCarClick()
         }
         if (card.carType != QLatin1String("1")) {
             const QString bound = QStringLiteral("该卡已绑定 ") + card.goodsName + QStringLiteral(",请重新刷卡过磅！");
-            if (card.goodsId.compare(edt_goodsId->text(), Qt::CaseInsensitive) == 0
-                && card.loadId1.compare(Edt_loadId1->text(), Qt::CaseInsensitive) == 0) {
+            if (card.goodsId.compare(goodsId, Qt::CaseInsensitive) == 0
+                && card.loadId1.compare(loadId, Qt::CaseInsensitive) == 0) {
                 if (shiftTareMissing())
                     return;
                 QString text = bound;

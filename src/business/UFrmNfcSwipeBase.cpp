@@ -28,7 +28,10 @@ bool SameText(const QString &a, const QString &b)
 
 QString NfcCardIdFromInput(const QString &input)
 {
-    const qint64 number = StrToInt64Def(KtTrim(input), 0);
+    // The reader types decimal digits; "$FF" or "0x1A" are no card number.
+    int64_t number = 0;
+    if (!DecimalToInt64(input, number))
+        number = 0;
     return QString::number(static_cast<quint64>(number), 16).toUpper().rightJustified(8, QLatin1Char('0'));
 }
 
@@ -43,7 +46,7 @@ void RunCardScreen(TFrmMain_publicWeight &main, QDialog &screen)
 // Reader input -------------------------------------------------------------------------------
 
 TNfcReaderDialog::TNfcReaderDialog(TFrmMain_publicWeight &main, const QString &caption, bool withTiles)
-    : QDialog(&main), m_main(main)
+    : TConsoleDialog(&main), m_main(main)
 {
     setWindowTitle(caption);
     m_layout = new QVBoxLayout(withTiles ? BuildTileScreen(*this, AdvLV1) : static_cast<QWidget *>(this));
@@ -110,13 +113,13 @@ bool TNfcReaderDialog::eventFilter(QObject *watched, QEvent *event)
             return true; // the Enter character is discarded
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return TConsoleDialog::eventFilter(watched, event);
 }
 
 // Swipe screens ------------------------------------------------------------------------------
 
 TFrmNfcSwipeBase::TFrmNfcSwipeBase(TFrmMain_publicWeight &main, const QString &caption, bool withTiles)
-    : TNfcReaderDialog(main, caption, withTiles)
+    : TNfcReaderDialog(main, caption, withTiles), laneEpoch(main.laneEpochA)
 {
     edt_carNo = AddText(QStringLiteral("edt_carNo"), QStringLiteral("车牌号"), true);
     lbl_inputPlate = AddText(QStringLiteral("lbl_inputPlate"), QString(), true);
@@ -137,19 +140,14 @@ TFrmNfcSwipeBase::TFrmNfcSwipeBase(TFrmMain_publicWeight &main, const QString &c
     connect(ckb_tareWeigh, &QCheckBox::clicked, this, [this] { FocusInput(); });
 }
 
-void TFrmNfcSwipeBase::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
 void TFrmNfcSwipeBase::FormShow()
 {
     weighDone = false;
     driveOffRequested = false;
     try {
         LoadOpenWeighing();
+        if (!isVisible()) // closed while the open weighing was looked up
+            return;
         AfterShow();
     } catch (...) {
     }
@@ -313,8 +311,22 @@ bool TFrmNfcSwipeBase::ShiftTareOk(TITBaseClassWeigh *found)
     return true;
 }
 
+bool TFrmNfcSwipeBase::LaneStillOurs() const
+{
+    return laneEpoch == m_main.laneEpochA;
+}
+
+QString TFrmNfcSwipeBase::LaneChangedText()
+{
+    return QStringLiteral("车道已换车,请关闭后重新刷卡");
+}
+
 bool TFrmNfcSwipeBase::HandOver(TITNFCMaterial &rec)
 {
+    if (!LaneStillOurs()) {
+        Refuse(LaneChangedText());
+        return false;
+    }
     if (!cardId.isEmpty() && !cardSerial.isEmpty() && SameText(cardId, rec.NFCId)
         && SameText(cardSerial, rec.serialNumber)) {
         if (weighHook && weighHook(QString(), cardId, cardSerial, cardIsTare, &rec, true)) {

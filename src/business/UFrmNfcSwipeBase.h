@@ -1,5 +1,5 @@
 #pragma once
-#include <QDialog>
+#include "ConsoleDialog.h"
 #include <QString>
 
 #include <functional>
@@ -31,7 +31,7 @@ void RunCardScreen(TFrmMain_publicWeight &main, QDialog &screen);
 // The reader input of every card screen: the reader types the decimal card number and Enter into
 // edt_nfcIdNew; Enter on a non-empty trimmed input is one swipe, the input stays disabled until
 // it is re-armed. edt_nfcId shows the card's id, edt_msgNfc the screen's message.
-class TNfcReaderDialog : public QDialog {
+class TNfcReaderDialog : public TConsoleDialog {
 public:
     // withTiles: a tile screen (top strip, tile list AdvLV1, the controls in the bottom panel).
     TNfcReaderDialog(TFrmMain_publicWeight &main, const QString &caption, bool withTiles = false);
@@ -71,18 +71,22 @@ public:
 
     bool weighDone = false;          // a swipe led to a handled weighing
     bool driveOffRequested = false;  // "下地磅" was pressed
+    // Lane A's epoch when the screen opened for its plate: a lane reset while the screen waits on
+    // a card service hands the lane to another truck, which this screen's card must not weigh.
+    quint64 laneEpoch = 0;
+    // The refusal of a swipe after the lane changed trucks.
+    static QString LaneChangedText();
     QString cardId, cardSerial, cardIsTare, openArriveType;
     TITNFCMaterial card;             // the binding of the swipe in hand
     TCardWeighHook weighHook;
 
-    void FormShow();
+    void FormShow() override;
     void BtnCloseClick() { reject(); }
     void BtnLeaveClick();
     void BtnCheckClick();
     void Edit1DblClick();
 
 protected:
-    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     // The open-weighing lookup of the show step ("出场过磅" may turn into "进场过磅").
     void LoadOpenWeighing();
@@ -98,6 +102,8 @@ protected:
     bool ShiftTareOk(TITBaseClassWeigh *found = nullptr);
     // The equality test and the dispatcher: true when the weighing was made (screen closed).
     bool HandOver(TITNFCMaterial &rec);
+    // Whether lane A still holds the truck the screen opened for.
+    bool LaneStillOurs() const;
     void Refuse(const QString &text);
     QString ConsoleMessage() const;
 };

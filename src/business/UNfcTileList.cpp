@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -112,6 +113,20 @@ void TNfcTileList::DrawTile(QPainter &painter, const QRect &tile, const QString 
 
 bool TNfcTileList::viewportEvent(QEvent *event)
 {
+    // A tile is chosen by the left button only, as a list click: other buttons neither select
+    // a tile nor count as a click.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton) {
+            event->accept();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
     const bool handled = QListWidget::viewportEvent(event);
     if (event->type() == QEvent::MouseButtonRelease && onClick) {
         try {

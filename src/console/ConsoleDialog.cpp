@@ -11,18 +11,43 @@ void TConsoleDialog::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous()) // back from minimised: nothing new to show
         return;
+    m_opened = false;
+    // Posted, not run here: exec() shows the window before its modal loop exists, and a close
+    // during a request of FormShow could not end a loop that has not started yet.
+    QMetaObject::invokeMethod(this, &TConsoleDialog::Open, Qt::QueuedConnection);
+}
+
+void TConsoleDialog::Open()
+{
+    if (!isVisible() || m_opening) // closed before the loop ran, or shown again while opening
+        return;
+    m_opening = true;
     try {
         FormShow();
+    } catch (...) {
+    }
+    m_opening = false;
+    m_opened = true;
+    if (m_closeDue) {
+        m_closeDue = false;
+        Close();
+    }
+}
+
+void TConsoleDialog::Close()
+{
+    try {
+        FormClose();
     } catch (...) {
     }
 }
 
 void TConsoleDialog::done(int result)
 {
-    try {
-        FormClose();
-    } catch (...) {
-    }
+    if (m_opening)
+        m_closeDue = true;
+    else
+        Close();
     QDialog::done(result);
 }
 

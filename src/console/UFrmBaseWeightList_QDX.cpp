@@ -17,6 +17,7 @@
 
 #include "JsonRead.h"
 #include "NumberText.h"
+#include "ScopeGuard.h"
 #include "ServiceCore.h"
 #include "UFrmCarKeyboard.h"
 #include "UFrmMain_publicWeight.h"
@@ -24,6 +25,7 @@
 #include "UMyUtils.h"
 #include "UnitPublicWeight.h"
 #include "UnitPublicWeight_BaseWeight.h"
+#include "WindowFit.h"
 #include "ketraLogUnit.h"
 
 namespace {
@@ -123,11 +125,11 @@ private:
 
 } // namespace
 
-TAdvStringGrid::TAdvStringGrid(QWidget *parent) : QTableWidget(parent)
+TAdvStringGrid::TAdvStringGrid(QWidget *parent) : FrozenPaneGrid(parent)
 {
-    setProperty("FixedCols", 2);
-    setProperty("FixedRows", 2);
-    setProperty("FixedFooters", 1);
+    setFrozen(2, 2, 1);
+    // Column sizing by mouse is off until the hot key turns it on.
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 }
 
 TFrmBaseWeightList_QDX::TFrmBaseWeightList_QDX(TFrmMain_publicWeight *console, QWidget *parent)
@@ -135,7 +137,7 @@ TFrmBaseWeightList_QDX::TFrmBaseWeightList_QDX(TFrmMain_publicWeight *console, Q
 {
     setObjectName(QStringLiteral("FrmBaseWeightList_QDX"));
     setWindowTitle(QStringLiteral("过磅单列表"));
-    resize(1360, 760);
+    FitWindowToScreen(this, QSize(1360, 760));
 
     DTPorderdate = new QDateEdit(this);
     DTPorderdate->setObjectName(QStringLiteral("DTPorderdate"));
@@ -354,6 +356,9 @@ void TFrmBaseWeightList_QDX::SBtnExitClick()
 
 void TFrmBaseWeightList_QDX::SBtnSearchClick()
 {
+    if (gridBusy)
+        return;
+    BusyGuard busy(gridBusy);
     double sum = 0;
     try {
         TPWBaseWeight filter;
@@ -522,8 +527,9 @@ void TFrmBaseWeightList_QDX::VoidRow(int row)
     const bool qualifies = !KtTrim(Cell(colId, row)).isEmpty() && Cell(colTFlag, row) == QLatin1String("1")
                            && Cell(colTMark, row) == QLatin1String("0") && (type.isEmpty() || type == kOuterType)
                            && Cell(colArriveWeighTime, row).left(10) < voidCutOff;
-    if (!qualifies || !m_console)
+    if (!qualifies || !m_console || gridBusy)
         return;
+    BusyGuard busy(gridBusy);
     if (!m_console->AskConfirm3(QStringLiteral("是否确认 该入场数据作废？（请输入密码）")))
         return;
     if (!m_console->CheckOperatorPassword(PWOperatePassword))

@@ -1,7 +1,7 @@
 #pragma once
 #include "ConsoleDialog.h"
+#include "FrozenPaneGrid.h"
 #include <QString>
-#include <QTableWidget>
 
 class QCheckBox;
 class QComboBox;
@@ -10,9 +10,10 @@ class QLineEdit;
 class QPushButton;
 class TFrmMain_publicWeight;
 
-// The record list's grid. Its class name and the properties FixedCols, FixedRows and
-// FixedFooters tell the grid hot keys which rows and columns hold keys, headers and the footer.
-class TAdvStringGrid : public QTableWidget {
+// The record list's grid: two fixed rows (keys, headers), two fixed columns (id, number) and one
+// fixed footer row stay in place while the weighings scroll. Its class name and the fixed counts
+// tell the grid hot keys which rows and columns hold keys, headers and the footer.
+class TAdvStringGrid : public FrozenPaneGrid {
     Q_OBJECT
 public:
     explicit TAdvStringGrid(QWidget *parent = nullptr);
@@ -99,4 +100,7 @@ private:
     void ReprintRow(int row, const QString &mode);
     void VoidRow(int row);
     TFrmMain_publicWeight *m_console;
+    // A query or a void waits for its answer; a second one meanwhile is ignored, so the grid
+    // never mixes two answers and a void never writes into rows a query has replaced.
+    bool gridBusy = false;
 };

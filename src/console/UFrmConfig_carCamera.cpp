@@ -278,6 +278,31 @@ void TFrmConfig_carCamera::BuildWidgets()
     layout->addStretch(1);
     layout->addLayout(buttons);
     layout->addWidget(lbl_status);
+
+    // Tab walks the rows top to bottom and each row left to right, the buttons last (Qt's own
+    // order would be the order in which the controls were made).
+    std::vector<QWidget *> chain{edt_printCompany,   ckb_printExcel,     ckb_handInput,       edt_inputPrinter,
+                                 edt_outputPrinter,  BtnOutputPrinter,   ckb_inputOpenGate,   ckb_outputOpenGate,
+                                 edt_weightIp,       edt_weightIPRate,   ckb_idcard_aEnabled, ckb_idcard_aCarNo,
+                                 edt_rasterIp,       edt_rasterIPRate,   ckb_raster_aenabled, ckb_raster_bEnabled};
+    chain.insert(chain.end(), rasterLists.begin(), rasterLists.end());
+    auto addLane = [this, &chain](std::initializer_list<QWidget *> scale, Camera from, Camera to) {
+        chain.insert(chain.end(), scale);
+        for (int cam = from; cam <= to; ++cam) {
+            const CameraControls &c = cameras[cam];
+            for (QWidget *w : std::initializer_list<QWidget *>{c.ip, c.screen, c.mode, c.refresh, c.type, c.pwd})
+                if (w)
+                    chain.push_back(w);
+        }
+    };
+    addLane({ckb_weight_aEnabled, cmbb_weight_aCaption, edt_weight_aInterval, edt_weight_aMaxLike}, camALeft,
+            camAMid3);
+    addLane({ckb_weight_bEnabled, cmbb_weight_bCaption, edt_weight_bInterval, edt_weight_bMaxLike}, camBLeft,
+            camBMid2);
+    chain.insert(chain.end(),
+                 {BtnDefault, BtnSpVoice, BtnRasterTest, BtnWeightTest, BtnServerIp, BtnBaidu, BtnYes, BtnCancle});
+    for (size_t i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
 }
 
 void TFrmConfig_carCamera::HideLaneB()
@@ -405,6 +430,11 @@ void TFrmConfig_carCamera::BtnYesClick()
     // 8. Done.
     aLeftTypeCode = TypeCode(cameras[camALeft].type->currentIndex());
     aRightTypeCode = TypeCode(cameras[camARight].type->currentIndex());
+    if (SaveHook) {
+        const QString failure = SaveHook();
+        if (!failure.isEmpty())
+            return Refuse(failure, nullptr);
+    }
     Confirmed = true;
     accept();
 }

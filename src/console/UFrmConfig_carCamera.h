@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "UFrmDialogKit.h"
@@ -27,6 +28,9 @@ public:
     ~TFrmConfig_carCamera() override;
 
     bool Confirmed = false;
+    // Run by a successful OK before the window closes: takes the values and saves them; a
+    // text back (the save failed) is shown and the window stays open.
+    std::function<QString()> SaveHook;
     // Type codes of lane A's left and right plate cameras (1 ICE, 23 Dahua ITC, 21 Dahua IPC):
     // shown by the type lists when the window opens, set from them by a successful OK.
     int aLeftTypeCode = 1;

@@ -5,6 +5,8 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <QMessageBox>
+#include <QTimer>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -366,6 +368,10 @@ void TFrmMain_publicWeight::StartUp()
     LogDebug(appKey + QStringLiteral(" 开始启动"));
     AddMemoLog(appKey + QStringLiteral(" 开始启动") + versionText);
 
+    // A program folder that takes no file (read-only, full disk) keeps logs, tickets, the
+    // settings and the office from working while the window looks normal: tell it once.
+    TellProgramFolderProblem();
+
     // 10. Speech test, then the console's own voice.
     StartSpeech();
 
@@ -479,6 +485,27 @@ void TFrmMain_publicWeight::showEvent(QShowEvent *event)
             ReloadConfiguration();
         } catch (...) {
         }
+    });
+}
+
+void TFrmMain_publicWeight::TellProgramFolderProblem()
+{
+    const QString problem = ProgramFolderWriteProblem();
+    if (problem.isEmpty())
+        return;
+    const QString text = QStringLiteral("程序文件夹无法写入：%1（%2）。日志、过磅单、设置都无法保存，过磅单也无法打印；请腾出磁盘空间或改为可写后重启程序")
+                             .arg(ExeDir(), problem);
+    AddMemoLog(text);
+    // Shown once the window runs, without holding the start-up or the reload up.
+    QTimer::singleShot(0, this, [this, text] {
+        if (okMessageHook) {
+            okMessageHook(text);
+            return;
+        }
+        auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("消息提示"), text, QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setModal(false);
+        box->show();
     });
 }
 

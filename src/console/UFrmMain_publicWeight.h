@@ -196,8 +196,13 @@ public:
     std::vector<SettingKey> StationSettings();
     // Sets every station setting to its default (lane B's fixed types and passwords too).
     void SetSettingDefaults();
-    // 0 read, 1 write, 2 delete every key; 3, 4, 5 as 0, 1, 2.
-    void LoadSaveSettings(int mode);
+    // 0 read, 1 write, 2 delete every key; 3, 4, 5 as 0, 1, 2. Writing stores all keys in one
+    // write of the file, so that a failed write (full disk) leaves the file as it was; the
+    // result is false then.
+    bool LoadSaveSettings(int mode);
+    // Writes all settings after a settings window's OK; when that fails, says so in the memo
+    // and answers the text for the operator ("" when saved).
+    QString SaveSettingsAfterOk();
     static QString SettingsSection() { return QStringLiteral("FRMMAIN_PUBLICWEIGHT"); }
 
     // --- devices and speech ------------------------------------------------------------------
@@ -300,8 +305,9 @@ public:
     void ShowSettingsDialog(int kind);
     // Settings windows ---------------------------------------------------------------------------
     // Shows the window of settings kind 1, 2 or 4; true when the operator confirmed it (kind 1:
-    // the station settings then hold the window's values).
-    bool RunSettingsWindow(int kind);
+    // the station settings then hold the window's values, and saved tells that they were
+    // written: a save that fails keeps the window open and the settings as they were).
+    bool RunSettingsWindow(int kind, bool &saved);
     // Station settings into the station settings window's controls (toWindow), or back.
     void CopyStationSettings(TFrmConfig_carCamera &win, bool toWindow);
     // End of settings windows ----------------------------------------------------------------
@@ -311,6 +317,8 @@ public:
     // The exit button: operator password, a question while lane A is not done, then close.
     void BtnCloseClick();
     void BtnRefreshClick();
+    // Tells once (memo and a message) when no file can be written into the program folder.
+    void TellProgramFolderProblem();
     // The update window's way out: the program ends at once, without the close rule.
     void EndProgramForUpdate();
 
@@ -376,6 +384,9 @@ public:
     // the reason in failure (else the ticket's own), or throws; then the failure goes to the memo
     // and the error log. The weighing stays saved. True when the ticket printed.
     bool RunWeighingTicket(const QString &plate, const std::function<bool(QString &failure)> &print);
+    // A step after a saved weighing that failed (a ticket, a stock or receipt document): "车号:"
+    // plate, what failed and the reason ("未知错误" when none) to the memo and the error log.
+    void TellFailedAfterSave(const QString &plate, const QString &what, const QString &failure);
     bool OpenExitBarrier(int lane);
     void CurtainTick();                                  // rasterTimer's work
     void FinishLaneA();
@@ -418,6 +429,8 @@ public:
     // tick holds it. The drive-off refuses meanwhile, with a memo line.
     bool LaneWeighingInFlight(int lane);
     bool RefuseDriveOffWhileWeighing(int lane);
+    // What a lane tells while a weighing of it waits on the back office.
+    QString WeighingInFlightText(int lane) const;
     // The busy flags of the timer ticks that are on the stack now (a tick may wait on a peer
     // while the reload runs); the reload clears only the others.
     QList<const bool *> runningTickFlags;
@@ -617,8 +630,12 @@ public:
     void OpenBusinessGate();
     // The saved plain weighing (first: the entry): lane marked, ticket, gate and the driver told.
     void FinishPlainWeighing(TPWBaseWeight &w, bool first);
-    // Marks lane A weighed with w; false (nothing marked) when the lane was reset meanwhile.
+    // Marks lane A weighed with w as its last weighing; false (nothing marked) when the lane was
+    // reset meanwhile.
     bool MarkBusinessSaved(const TPWBaseWeight &w);
+    // Marks lane A weighed but keeps its last weighing: a gross-only card weighing is no complete
+    // weighing. False when the lane was reset meanwhile.
+    bool MarkBusinessWeighed();
     // A business ticket (named by its kind) through businessTicketHook when set, else print(w),
     // whose failure is told as RunWeighingTicket tells it.
     bool PrintBusinessTicket(const QString &kind, TPWBaseWeight &w, const std::function<bool(TPWBaseWeight &)> &print);

@@ -251,6 +251,9 @@ void TFrmMain_publicWeight::BtnBaseClassWeighClick()
         Announce(reading + QStringLiteral("地磅重量未稳定,请稍等"), 0);
         return;
     }
+    // The screen waits on the shift-tare service: a lane emptied meanwhile holds another truck,
+    // which this tare does not mark weighed.
+    const quint64 epoch = laneEpochA;
     bool confirmed = false;
     {
         TFrmBaseClassWeigh screen(*this);
@@ -260,6 +263,8 @@ void TFrmMain_publicWeight::BtnBaseClassWeighClick()
         RunCardScreen(*this, screen);
         confirmed = screen.confirmed;
     }
+    if (confirmed && epoch != laneEpochA)
+        return;
     if (confirmed) {
         weighedA = true;
         lbl_inputPlate->setText(QStringLiteral("已完成"));

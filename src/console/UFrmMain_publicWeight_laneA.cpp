@@ -194,10 +194,13 @@ void TFrmMain_publicWeight::BtnCarInputClick()
         if (!shown.isEmpty() && KtTrim(edt_inputPlate->text()) == shown)
             edt_inputPlate->setText(newPlate);
         rasterTicksA = 0;
+        const quint64 epoch = laneEpochA;
         TPWBaseWeight rec;
         rec.carNo = newPlate;
         const int direction = LaneADirection(triggerCameraA);
         const bool found = LookupDueWeighing(rec, direction == 4 ? 3 : direction, true, 0);
+        if (epoch != laneEpochA)
+            return; // the lane was emptied while the back office answered
         if (found) {
             ShowLaneALookup(rec);
             const QString state = lbl_inputPlate->text();
@@ -441,11 +444,16 @@ bool TFrmMain_publicWeight::RunWeighingTicket(const QString &plate, const std::f
     }
     if (failure.isEmpty())
         failure = ticket.failure();
-    const QString text = QStringLiteral("车号:") + KtTrim(plate) + QStringLiteral(" 小票打印失败 ")
+    TellFailedAfterSave(plate, QStringLiteral("小票打印失败"), failure);
+    return false;
+}
+
+void TFrmMain_publicWeight::TellFailedAfterSave(const QString &plate, const QString &what, const QString &failure)
+{
+    const QString text = QStringLiteral("车号:") + KtTrim(plate) + QLatin1Char(' ') + what + QLatin1Char(' ')
                          + (failure.isEmpty() ? QStringLiteral("未知错误") : failure);
     AddMemoLog(text);
     ErrorLog(text);
-    return false;
 }
 
 void TFrmMain_publicWeight::BtnWeightAClick()
@@ -486,7 +494,12 @@ void TFrmMain_publicWeight::LaneAIdcardTick()
         if (!KtTrim(edt_idcard_input->text()).isEmpty() && !KtTrim(fresh).isEmpty()) {
             TPWBaseWeight rec;
             rec.driverId = KtTrim(fresh);
-            if (BaseWeightQdx_GetCarNoByIdNumber(rec) && !KtTrim(rec.carNo).isEmpty()) {
+            const bool found = BaseWeightQdx_GetCarNoByIdNumber(rec) && !KtTrim(rec.carNo).isEmpty();
+            // The lookup pumps messages: a truck that took the free lane meanwhile keeps it (the
+            // arrival below is manual and would not wait for it).
+            if (!KtTrim(edt_carNo_input->text()).isEmpty())
+                return;
+            if (found) {
                 edt_inputPlate->setText(KtTrim(rec.carNo));
                 PlateArrivedA(KtTrim(rec.carNo), Edt_inputPlateImage, true, nullptr);
                 PumpWait(100);

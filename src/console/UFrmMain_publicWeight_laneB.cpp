@@ -234,12 +234,15 @@ bool TFrmMain_publicWeight::SavePurchaseSecondWeigh(TVCarWeightInfo &rec, bool s
         return false;
     if (rec.shipFlag == QLatin1String("0")) {
         // A ship's load is booked in by the ship's own flow; a truck's goes into the station's
-        // warehouse. The document's failure leaves the weighing saved.
+        // warehouse. The document's failure leaves the weighing saved, and is told.
         rec.stockId = stockId;
         rec.stockName = stockName;
         TVCarWeightInfo document = rec;
+        document.msg.clear(); // the back office's reason when it refuses
         if (StkInPurchase_SaveFromWeighing(document))
             rec.msg += QStringLiteral(" 已生成采购入库单");
+        else
+            TellFailedAfterSave(rec.carNo, QStringLiteral("采购入库单生成失败"), KtTrim(document.msg));
     }
     return true;
 }
@@ -256,8 +259,11 @@ bool TFrmMain_publicWeight::SaveSaleSecondWeigh(TVCarWeightInfo &rec, bool stric
                      rec.carLeaveWeightTime))
         return false;
     TVCarWeightInfo document = rec;
+    document.msg.clear(); // the back office's reason when it refuses
     if (StkOutSale_SaveFromWeighing(document))
         rec.msg += QStringLiteral(" 已生成销售出库单");
+    else
+        TellFailedAfterSave(rec.carNo, QStringLiteral("销售出库单生成失败"), KtTrim(document.msg));
     return true;
 }
 

@@ -133,10 +133,18 @@ void TFrmMain_publicWeight::ShowSettingsDialog(int kind)
         BtnTestA->show();
         return;
     }
-    const bool confirmed = settingsWindowHook ? settingsWindowHook(kind) : RunSettingsWindow(kind);
+    // The station settings window saves before it closes (a failed save keeps it open); the
+    // other windows, whose logins are already in use, are saved after they closed, and a
+    // failure is told.
+    bool saved = false;
+    const bool confirmed = settingsWindowHook ? settingsWindowHook(kind) : RunSettingsWindow(kind, saved);
     if (!confirmed)
         return;
-    LoadSaveSettings(1);
+    if (!saved) {
+        const QString failure = SaveSettingsAfterOk();
+        if (!failure.isEmpty())
+            ShowMessageBox(failure);
+    }
     if (kind == 1) {
         // The lanes are not reset and the back-office configuration is not reloaded.
         ConnectDevices(0);
@@ -374,10 +382,16 @@ bool TFrmMain_publicWeight::AskPlateChange(int lane, QString &shown, QString &ne
         Announce(QStringLiteral("过磅已完成,不能修改车牌.建议称重前改"), l.lane);
         return false;
     }
+    // The password dialog and the keyboard pump messages: a plate typed for the truck the lane
+    // showed when the operator began is not given to another that took the lane meanwhile.
+    const quint64 epoch = *l.epoch;
+    const QString lanePlate = KtTrim(l.plateBox->text());
     if (KtTrim(PWLoadometer.commPort) != QLatin1String("0") && !CheckOperatorPassword(PWOperatePassword))
         return false;
     shown = !KtTrim(l.plateBox->text()).isEmpty() ? KtTrim(l.plateBox->text()) : KtTrim(l.queueBox->text());
-    return AskNewPlate(l.lane, shown, newPlate);
+    if (!AskNewPlate(l.lane, shown, newPlate))
+        return false;
+    return epoch == *l.epoch && KtTrim(l.plateBox->text()) == lanePlate;
 }
 
 void TFrmMain_publicWeight::StartTypedPlate(int lane, const QString &shown, const QString &newPlate)
@@ -532,6 +546,10 @@ bool TFrmMain_publicWeight::CaptureAndUploadShots(int lane)
     // snapshot's file kept, uploaded without a name, only picture 3 tells it is uploading.
     const bool laneA = lane != 2;
     const LaneRefs l = Lane(lane);
+    // The pauses and uploads pump messages: once the lane is reset its picture boxes belong to
+    // the next truck, and nothing of this one's pictures is written into them.
+    const quint64 epoch = *l.epoch;
+    auto laneGone = [&] { return *l.epoch != epoch; };
     try {
         struct Shot {
             int id;
@@ -564,6 +582,8 @@ bool TFrmMain_publicWeight::CaptureAndUploadShots(int lane)
                 if (!upload)
                     continue;
                 PumpWait(s.pauseMs);
+                if (laneGone())
+                    return false;
                 const QString file = camera->snapFileName();
                 if (!file.isEmpty() && QFileInfo::exists(ExePath(file)))
                     *s.box = file;
@@ -571,6 +591,8 @@ bool TFrmMain_publicWeight::CaptureAndUploadShots(int lane)
                 *s.box = camera->snapFileName();
                 if (upload)
                     PumpWait(s.pauseMs);
+                if (laneGone())
+                    return false;
             }
         }
         QStringList files;
@@ -594,6 +616,8 @@ bool TFrmMain_publicWeight::CaptureAndUploadShots(int lane)
             } else if (!base64.isEmpty()) {
                 QString url;
                 PublicWeight_UploadImageBase64(base64, laneA ? QString::number(s.id) + plate : QString(), url);
+                if (laneGone())
+                    return false;
                 *s.url = url;
             }
             if (s.url->isEmpty()) {
@@ -649,8 +673,15 @@ void TFrmMain_publicWeight::BtnClearClick(int lane)
     try {
         const LaneRefs l = Lane(lane);
         const QString ask = lane == 2 ? QStringLiteral("未过磅B,确定清空车牌吗？") : QStringLiteral("未过磅,确定清空车牌吗？");
-        if (!*l.weighed && !KtTrim(l.plateBox->text()).isEmpty() && !AskConfirm(ask))
-            return;
+        const quint64 epoch = *l.epoch;
+        if (!*l.weighed && !KtTrim(l.plateBox->text()).isEmpty()) {
+            if (!AskConfirm(ask))
+                return;
+            // The question pumps messages: a lane emptied meanwhile may hold the next truck,
+            // which the operator was not asked about.
+            if (epoch != *l.epoch)
+                return;
+        }
         EmptyLane(lane, *l.weighed);
     } catch (const std::exception &e) {
         LogTag(QString::fromLocal8Bit(e.what()), tag);
@@ -694,8 +725,13 @@ bool TFrmMain_publicWeight::RefuseDriveOffWhileWeighing(int lane)
 {
     if (!LaneWeighingInFlight(lane))
         return false;
-    AddMemoLog(QStringLiteral("正在称重,请等称重完成再下磅") + (lane == 2 ? laneLetterB : laneLetterA));
+    AddMemoLog(WeighingInFlightText(lane));
     return true;
+}
+
+QString TFrmMain_publicWeight::WeighingInFlightText(int lane) const
+{
+    return QStringLiteral("正在称重,请等称重完成再下磅") + (lane == 2 ? laneLetterB : laneLetterA);
 }
 
 bool TFrmMain_publicWeight::DriveOffLane(int lane)

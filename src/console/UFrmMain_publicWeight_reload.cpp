@@ -10,6 +10,7 @@
 
 #include "HttpTransport.h"
 #include "NumberText.h"
+#include "SaveFile.h"
 #include "ScopeGuard.h"
 #include "UnitHalden2.h"
 #include "UnitInternalTransfer.h"
@@ -225,7 +226,7 @@ void TFrmMain_publicWeight::DownloadLogo()
         }
         // Written beside the target and renamed only when complete: never a half picture.
         QSaveFile out(logoFile);
-        if (!out.open(QIODevice::WriteOnly) || out.write(response.body) != response.body.size() || !out.commit())
+        if (!out.open(QIODevice::WriteOnly) || out.write(response.body) != response.body.size() || !CommitWhole(out))
             LogTag(QStringLiteral("logo保存失败 ") + out.errorString(), QStringLiteral("publicWeight_version"));
     } catch (const std::exception &e) {
         LogTag(QString::fromLocal8Bit(e.what()), QStringLiteral("publicWeight_version"));

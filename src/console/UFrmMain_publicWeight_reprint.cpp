@@ -426,17 +426,22 @@ void TFrmMain_publicWeight::BtnPrintBDAClick(QPushButton *sender)
         Announce(QStringLiteral("未过磅,无法补打"), 1);
         return;
     }
+    // The password dialog pumps messages: the lane may be reset meanwhile, and its record then
+    // belongs to no truck on the scale.
+    const quint64 epoch = laneEpochA;
     if (PWLoadometer.commPort != "0" && !CheckOperatorPassword(PWOperatePassword))
+        return;
+    if (epoch != laneEpochA)
         return;
     if (sender)
         sender->hide();
     try {
-        const bool printed = RunWeighingTicket(weightInfoA.carNo, [this](QString &failure) {
-            return weightInfoTicketHook ? weightInfoTicketHook(weightInfoA, true)
-                                        : PrintWeightInfoTicket(&weightInfoA, true, &failure);
+        TVCarWeightInfo info = weightInfoA; // printing pumps too; the lane's record may be cleared
+        const bool printed = RunWeighingTicket(info.carNo, [this, &info](QString &failure) {
+            return weightInfoTicketHook ? weightInfoTicketHook(info, true) : PrintWeightInfoTicket(&info, true, &failure);
         });
         if (!printed)
-            Announce(weightInfoA.carArriveNo + kReprintFailed, 1);
+            Announce(info.carArriveNo + kReprintFailed, 1);
     } catch (...) {
     }
     if (sender) {

@@ -93,7 +93,8 @@ void TFrmMain_publicWeight::ShowMessageBox(const QString &text)
 void TFrmMain_publicWeight::StartSpeech()
 {
     voiceReady = false;
-    if (::Speak(QStringLiteral("正在启动过磅服务请稍等"))) {
+    QString cause;
+    if (::Speak(QStringLiteral("正在启动过磅服务请稍等"), &cause)) {
         try {
             QString error;
             m_voice = CreateVoice(&error); // a voice that cannot be made is noticed by Speak
@@ -102,7 +103,8 @@ void TFrmMain_publicWeight::StartSpeech()
         voiceReady = true;
         AddMemoLog(QStringLiteral("成功启动 语音播报提醒"));
     } else {
-        AddMemoLog(QStringLiteral("启动失败 语音播报提醒"));
+        // The cause (no audio output, no engine) tells the site what to mend.
+        AddMemoLog(QStringLiteral("启动失败 语音播报提醒") + (KtTrim(cause).isEmpty() ? QString() : QStringLiteral("（%1）").arg(KtTrim(cause))));
     }
 }
 

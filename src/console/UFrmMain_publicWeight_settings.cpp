@@ -160,7 +160,7 @@ std::vector<TFrmMain_publicWeight::SettingKey> TFrmMain_publicWeight::StationSet
     return keys;
 }
 
-void TFrmMain_publicWeight::LoadSaveSettings(int mode)
+bool TFrmMain_publicWeight::LoadSaveSettings(int mode)
 {
     if (mode >= 3 && mode <= 5)
         mode -= 3;
@@ -200,19 +200,37 @@ void TFrmMain_publicWeight::LoadSaveSettings(int mode)
                     break;
                 }
             }
-        } else if (mode == 1 || mode == 2) {
-            // The settings routine keeps the file readable by its owner only (it holds the
+        } else if (mode == 1) {
+            // All keys in one write: a full disk leaves the file as it was, not half new. The
+            // settings routine keeps the file readable by its owner only (it holds the
             // back-office password digest).
+            std::vector<std::pair<QString, QString>> values;
+            values.reserve(keys.size());
+            for (const SettingKey &k : keys)
+                values.emplace_back(k.name, k.get());
+            return IniSettingsWrite(section, values);
+        } else if (mode == 2) {
             for (const SettingKey &k : keys) {
                 QString v = k.get();
                 IniSetting(section, k.name, v, mode);
             }
         }
+        return true;
     } catch (const std::exception &e) {
         LogTag(QStringLiteral("本地配置读写错误 ") + QString::fromLocal8Bit(e.what()), appKey + QStringLiteral("_memo"));
     } catch (...) {
         LogTag(QStringLiteral("本地配置读写错误"), appKey + QStringLiteral("_memo"));
     }
+    return false;
+}
+
+QString TFrmMain_publicWeight::SaveSettingsAfterOk()
+{
+    if (LoadSaveSettings(1))
+        return QString();
+    const QString text = QStringLiteral("设置未保存：无法写入 %1（磁盘已满或文件夹只读）").arg(UserPath().iniFile);
+    AddMemoLog(text);
+    return text;
 }
 
 void TFrmMain_publicWeight::FixDeviceId()

@@ -117,17 +117,35 @@ void TFrmMain_publicWeight::CopyStationSettings(TFrmConfig_carCamera &win, bool 
         (toWindow ? f.in : f.out)();
 }
 
-bool TFrmMain_publicWeight::RunSettingsWindow(int kind)
+bool TFrmMain_publicWeight::RunSettingsWindow(int kind, bool &saved)
 {
+    saved = false;
     if (kind == 1) {
         TFrmConfig_carCamera win(this);
         CopyStationSettings(win, true);
         if (RzPanel_MidRight->isHidden())
             win.HideLaneB();
         win.LogoUrl = PublicWeight_BuildUrl(QStringLiteral("logo.jpg"));
-        win.exec();
-        if (win.Confirmed)
+        // OK takes the values and saves them while the window is still open; a failed save
+        // puts the settings back as they were (and as the file still holds them), so that the
+        // running station and its next start agree, and the window stays open as edited.
+        const bool printToExcelBefore = printToExcel;
+        win.SaveHook = [this, &win, printToExcelBefore]() -> QString {
+            std::vector<SettingKey> keys = StationSettings();
+            QStringList before;
+            for (const SettingKey &k : keys)
+                before << k.get();
             CopyStationSettings(win, false);
+            const QString failure = SaveSettingsAfterOk();
+            if (!failure.isEmpty()) {
+                for (size_t i = 0; i < keys.size(); ++i)
+                    keys[i].set(before[static_cast<qsizetype>(i)]);
+                printToExcel = printToExcelBefore;
+            }
+            return failure;
+        };
+        win.exec();
+        saved = win.Confirmed;
         return win.Confirmed;
     }
     if (kind == 2) {

@@ -80,6 +80,8 @@ void TFrmShowImageUrl3::FormShow()
     if (!IsLanAddress(PWBaseUrl) && !external.isEmpty())
         imageBaseUrl = external;
     for (int n = 0; n < 6; ++n) {
+        if (!isVisible()) // closed while a picture was fetched: fetch no more
+            return;
         if (!imageUrls[n].isEmpty())
             ShowUrlImage(images[n], imageBaseUrl, imageUrls[n]);
     }

@@ -48,6 +48,8 @@ TFrmVersion::TFrmVersion(TFrmMain_publicWeight *console, QWidget *parent)
     BtnHelp = MakeDialogButton(this, "BtnHelp", QStringLiteral("帮助"));
     SBtnClose = MakeDialogButton(this, "SBtnClose", QStringLiteral("关闭"));
 
+    lbl_softwareUrl = new QLabel(QStringLiteral("安装包地址"), this);
+    lbl_softwareUrl->setObjectName(QStringLiteral("lbl_softwareUrl"));
     edt_softwareUrl = MakeDialogEdit(this, "edt_softwareUrl", false);
     btnSoftware = MakeDialogButton(this, "btnSoftware", QStringLiteral("打开"));
     edt_pdaUrl = MakeDialogEdit(this, "edt_pdaUrl", true);
@@ -72,7 +74,7 @@ TFrmVersion::TFrmVersion(TFrmMain_publicWeight *console, QWidget *parent)
     grid->addWidget(new QLabel(QStringLiteral("单软件 下载地址"), this), 1, 0);
     grid->addWidget(edt_exeUrl, 1, 1, 1, 2);
     grid->addWidget(BtnExe, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("安装包地址"), this), 2, 0);
+    grid->addWidget(lbl_softwareUrl, 2, 0);
     grid->addWidget(edt_softwareUrl, 2, 1, 1, 2);
     grid->addWidget(btnSoftware, 2, 3);
     grid->addWidget(edt_pdaUrl, 3, 1);
@@ -121,6 +123,22 @@ QString TFrmVersion::CleanVersion(const QString &version)
     return CleanPathComponent(KtTrim(version));
 }
 
+QString TFrmVersion::PackageFileName(const QString &stem)
+{
+    // A file name holds at most 255 bytes (UTF-8) on the program's file systems; a longer version
+    // text would name a package that cannot be written. The stem is cut at a character boundary.
+    constexpr qsizetype kNameMax = 255;
+    const QString suffix = QStringLiteral(".zip");
+    const qsizetype room = kNameMax - suffix.toUtf8().size();
+    QString cut = stem;
+    while (!cut.isEmpty() && cut.toUtf8().size() > room) {
+        cut.chop(1);
+        if (!cut.isEmpty() && cut.back().isHighSurrogate())
+            cut.chop(1);
+    }
+    return cut + suffix;
+}
+
 bool TFrmVersion::IsWebAddress(const QString &url)
 {
     const QUrl u(KtTrim(url), QUrl::StrictMode);
@@ -143,14 +161,14 @@ void TFrmVersion::FormShow()
         PackageFile.clear();
         DownloadUrl.clear();
     } else {
-        PackageFile = ExePath(AppKey + NewestVersion + QStringLiteral(".zip"));
+        PackageFile = ExePath(PackageFileName(AppKey + NewestVersion));
         DownloadUrl = base + QString::fromUtf8(QUrl::toPercentEncoding(AppKey + NewestVersion)) + QStringLiteral(".zip");
     }
     edt_version->setText(QStringLiteral("v1.") + VersionText);
     edt_exeUrl->setText(DownloadUrl);
-    for (QWidget *w : std::initializer_list<QWidget *>{edt_softwareUrl, btnSoftware, edt_pdaUrl, edt_pdaUrl2, Image1,
-                                                       Image2, lst_template, BtnExcel, BtnTestComm, BtnDirSave,
-                                                       pnl_progress})
+    for (QWidget *w : std::initializer_list<QWidget *>{lbl_softwareUrl, edt_softwareUrl, btnSoftware, edt_pdaUrl,
+                                                       edt_pdaUrl2, Image1, Image2, lst_template, BtnExcel,
+                                                       BtnTestComm, BtnDirSave, pnl_progress})
         w->hide();
     UpdateFlag = false;
     if (!NewestVersion.isEmpty() && QString::compare(VersionText, NewestVersion, Qt::CaseSensitive) < 0)

@@ -33,6 +33,7 @@ public:
     QPushButton *BtnExe = nullptr, *BtnExeSave = nullptr, *BtnDir = nullptr, *BtnHelp = nullptr,
                 *SBtnClose = nullptr;
     // Design controls, hidden when shown.
+    QLabel *lbl_softwareUrl = nullptr; // "安装包地址", hidden with its edit
     QLineEdit *edt_softwareUrl = nullptr;
     QPushButton *btnSoftware = nullptr;
     QLineEdit *edt_pdaUrl = nullptr, *edt_pdaUrl2 = nullptr;
@@ -55,6 +56,8 @@ public:
     // The text of a newest version as it may appear in a file name and an address: separators,
     // "..", and control characters removed.
     static QString CleanVersion(const QString &version);
+    // The package's file name: stem + ".zip", the stem cut so that the name fits a file system.
+    static QString PackageFileName(const QString &stem);
     // Only http and https addresses are downloaded or handed to the desktop.
     static bool IsWebAddress(const QString &url);
 

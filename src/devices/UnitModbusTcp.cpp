@@ -131,6 +131,19 @@ struct AddrInfoFree {
 };
 using AddrInfoPtr = std::unique_ptr<addrinfo, AddrInfoFree>;
 
+std::mutex g_hostLookupMutex;
+ModbusTcp::HostLookup g_hostLookup;
+
+ModbusTcp::HostLookup CurrentHostLookup()
+{
+    std::lock_guard<std::mutex> lock(g_hostLookupMutex);
+    if (g_hostLookup)
+        return g_hostLookup;
+    return [](const char *host, const char *service, const addrinfo *hints, addrinfo **found) {
+        return ::getaddrinfo(host, service, hints, found);
+    };
+}
+
 // A name look-up on its own thread; the caller may stop waiting for it, and the thread then
 // frees what it found.
 struct Lookup {
@@ -161,9 +174,9 @@ AddrInfoPtr Resolve(const QByteArray &host, uint16_t port, int timeoutMs, QStrin
 
     hints.ai_flags = AI_NUMERICSERV;
     auto lookup = std::make_shared<Lookup>();
-    std::thread([lookup, host, service, hints] {
+    std::thread([lookup, host, service, hints, resolve = CurrentHostLookup()] {
         addrinfo *result = nullptr;
-        const int code = ::getaddrinfo(host.constData(), service.constData(), &hints, &result);
+        const int code = resolve(host.constData(), service.constData(), &hints, &result);
         std::lock_guard<std::mutex> lock(lookup->mutex);
         if (lookup->abandoned) {
             if (result)
@@ -378,4 +391,10 @@ bool TModbusTcpClient::ReadAvailable(QByteArray &out, int timeoutMs)
         return fail(error);
     }
     return !out.isEmpty() || fail(QStringLiteral("Read timed out"));
+}
+
+void ModbusTcp::SetHostLookup(HostLookup lookup)
+{
+    std::lock_guard<std::mutex> lock(g_hostLookupMutex);
+    g_hostLookup = std::move(lookup);
 }

@@ -2,6 +2,9 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
+
+struct addrinfo;
 
 // Modbus TCP as the PLC client needs it: the framing of Read Coils (function 1), written once
 // and free of any socket so that it can be checked byte for byte, and a small blocking TCP
@@ -31,6 +34,11 @@ bool ReplyMatchesRequest(const QByteArray &request, const QByteArray &reply);
 // Takes as many data bytes as byte 8 announces but never more than the reply holds. Empty
 // when the reply is too short or is not a Read Coils reply.
 QString DecodeCoils(const QByteArray &reply, int count);
+
+// The host-name look-up behind the client's connect, with getaddrinfo's arguments and result.
+// Tests install one that does not answer; an empty one restores getaddrinfo.
+using HostLookup = std::function<int(const char *host, const char *service, const addrinfo *hints, addrinfo **found)>;
+void SetHostLookup(HostLookup lookup);
 
 } // namespace ModbusTcp
 

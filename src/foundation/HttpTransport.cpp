@@ -1,6 +1,7 @@
 #include "HttpTransport.h"
 
 #include "MessagePump.h"
+#include "SaveFile.h"
 #include "ScopeGuard.h"
 
 #include <curl/curl.h>
@@ -286,7 +287,7 @@ bool HttpDownloadToFile(const QString &url, const QString &targetPath, QString *
         file.cancelWriting();
         return false;
     }
-    if (!file.commit()) {
+    if (!CommitWhole(file)) {
         if (error)
             *error = file.errorString();
         return false;

@@ -145,6 +145,18 @@ int64_t StrToInt64Def(const QString &text, int64_t def)
     return parseInt64(text, v) ? v : def;
 }
 
+bool DecimalToInt64(const QString &text, int64_t &out)
+{
+    const QString t = KtTrim(text);
+    qsizetype i = (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) ? 1 : 0;
+    if (i >= t.size())
+        return false;
+    for (; i < t.size(); ++i)
+        if (t.at(i).unicode() < '0' || t.at(i).unicode() > '9')
+            return false;
+    return parseInt64(t, out);
+}
+
 bool DoubleToInt64(double value, int64_t &out)
 {
     // Strictly inside +-2^63: a double of -2^63 may stand for a text just beyond the range

@@ -12,6 +12,9 @@ double StrToFloatDef(const QString &text, double def);
 // Trimmed text as a whole number (decimal, or hexadecimal after "$" or "0x"); else def.
 int StrToIntDef(const QString &text, int def);
 int64_t StrToInt64Def(const QString &text, int64_t def);
+// Trimmed text as a decimal whole number only: an optional sign and the digits 0-9, nothing else
+// (no "$" or "0x" prefix, no embedded NUL or blank); false when it is none or out of range.
+bool DecimalToInt64(const QString &text, int64_t &out);
 // The whole part of value (cut toward zero); false for NaN, infinities and values that reach
 // +-2^63, which have no such number.
 bool DoubleToInt64(double value, int64_t &out);

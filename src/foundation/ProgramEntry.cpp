@@ -1,5 +1,6 @@
 #include "ProgramEntry.h"
 
+#include "QtTranslations.h"
 #include "ketraLogUnit.h"
 
 #include <QApplication>
@@ -8,12 +9,20 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMessageBox>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QWidget>
 
+#include <cerrno>
 #include <cfenv>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -21,22 +30,128 @@
 #endif
 
 namespace {
-// Holds the instance lock for the life of the process; the kernel drops it when the process
-// ends, however it ends. -1 when another process holds it (or the file cannot be opened).
-int takeInstanceLock()
+QString systemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+// A folder of this user (not a link) that no one else may enter.
+bool privateFolder(const QString &path, QString *why)
 {
-    const QByteArray path = QFile::encodeName(InstanceLockPath());
-    // Readable by all: one station per machine, so a copy of another user must see the lock too.
-    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC); // flock works on a read-only descriptor too
-    if (fd < 0)
-        return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return -1;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        if (why)
+            *why = systemError(errno);
+        return false;
     }
-    return fd;
+    QString problem;
+    if (!S_ISDIR(st.st_mode))
+        problem = QStringLiteral("不是文件夹");
+    else if (st.st_uid != ::geteuid())
+        problem = QStringLiteral("属于其他用户");
+    else if (st.st_mode & 077)
+        problem = QStringLiteral("其他用户可以访问");
+    if (why)
+        *why = problem;
+    return problem.isEmpty();
+}
+
+enum class LockResult { Taken, HeldByRunningCopy, Failed };
+
+// Takes the instance lock for the life of the process; the kernel drops it when the process
+// ends, however it ends.
+LockResult takeInstanceLock(const QString &path, int &fd, QString &why)
+{
+    fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        why = systemError(errno);
+        return LockResult::Failed;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return LockResult::Taken;
+    const int err = errno;
+    ::close(fd);
+    fd = -1;
+    if (err == EWOULDBLOCK)
+        return LockResult::HeldByRunningCopy;
+    why = systemError(err);
+    return LockResult::Failed;
+}
+
+// Stop signals (SIGTERM, SIGHUP, SIGINT) reach the message loop through a socket pair: the
+// handler only writes the signal's number, the loop reads it and ends itself.
+int g_signalFds[2] = {-1, -1};
+
+extern "C" void onStopSignal(int sig)
+{
+    const int saved = errno;
+    const unsigned char c = static_cast<unsigned char>(sig);
+    [[maybe_unused]] const ssize_t n = ::write(g_signalFds[0], &c, 1);
+    errno = saved;
+}
+
+class StopSignals {
+public:
+    StopSignals()
+    {
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalFds) != 0)
+            return;
+        m_notifier = new QSocketNotifier(g_signalFds[1], QSocketNotifier::Read);
+        QObject::connect(m_notifier, &QSocketNotifier::activated, m_notifier, [this] { readSignals(); });
+        struct sigaction sa {};
+        sa.sa_handler = onStopSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        for (int sig : {SIGTERM, SIGHUP, SIGINT})
+            ::sigaction(sig, &sa, nullptr);
+    }
+    ~StopSignals()
+    {
+        // Back to the defaults: a signal during the rest of the exit ends the process.
+        for (int sig : {SIGTERM, SIGHUP, SIGINT})
+            ::signal(sig, SIG_DFL);
+        delete m_notifier;
+        for (int &fd : g_signalFds) {
+            if (fd >= 0)
+                ::close(fd);
+            fd = -1;
+        }
+    }
+    StopSignals(const StopSignals &) = delete;
+    StopSignals &operator=(const StopSignals &) = delete;
+
+    bool requested() const { return m_requested; }
+
+private:
+    void readSignals()
+    {
+        unsigned char c = 0;
+        while (::read(g_signalFds[1], &c, 1) == 1) {
+            try {
+                const char *name = c == SIGTERM ? "SIGTERM" : c == SIGHUP ? "SIGHUP" : c == SIGINT ? "SIGINT" : "?";
+                LogFile(QStringLiteral("收到停止信号 %1，程序按退出流程关闭").arg(QLatin1String(name)),
+                        QStringLiteral("instance"), true);
+            } catch (...) {
+            }
+            m_requested = true;
+        }
+        // Ends every running loop, modal windows' included (they answer as cancelled); the
+        // console is then destroyed as after its exit button.
+        if (m_requested)
+            QCoreApplication::exit(0);
+    }
+
+    QSocketNotifier *m_notifier = nullptr;
+    bool m_requested = false;
+};
+
+// "zadiri-<uid>" in the temporary folder.
+QString ownFolder()
+{
+    return QDir::tempPath() + QStringLiteral("/%1-%2").arg(QLatin1String(kInstanceName)).arg(::geteuid());
+}
+
+// <folder>/zadiri<suffix>; empty without a folder.
+QString instanceFile(const QString &folder, const char *suffix = "")
+{
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + QLatin1String(kInstanceName) + QLatin1String(suffix);
 }
 
 void bringForward(QWidget *w)
@@ -75,9 +190,29 @@ void serveActivation(QLocalServer &server, const QPointer<QWidget> &console)
 }
 } // namespace
 
+QString InstanceFolder(QString *why)
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (QDir::isAbsolutePath(runtime) && privateFolder(runtime, nullptr))
+        return QDir::cleanPath(runtime);
+    const QString own = ownFolder();
+    if (::mkdir(QFile::encodeName(own).constData(), 0700) != 0 && errno != EEXIST) {
+        if (why)
+            *why = systemError(errno);
+        return QString();
+    }
+    return privateFolder(own, why) ? own : QString();
+}
+
 QString InstanceLockPath()
 {
-    return QDir::tempPath() + QLatin1Char('/') + QLatin1String(kInstanceName) + QLatin1String(".lock");
+    return instanceFile(InstanceFolder(), ".lock");
+}
+
+bool DesktopSessionAvailable()
+{
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
 void MaskFloatingPointExceptions()
@@ -96,8 +231,11 @@ void MaskFloatingPointExceptions()
 
 bool ActivateRunningInstance(int timeoutMs)
 {
+    const QString path = instanceFile(InstanceFolder());
+    if (path.isEmpty())
+        return false;
     QLocalSocket socket;
-    socket.connectToServer(QLatin1String(kInstanceName));
+    socket.connectToServer(path);
     if (!socket.waitForConnected(timeoutMs))
         return false;
     socket.write("activate\n");
@@ -108,14 +246,37 @@ bool ActivateRunningInstance(int timeoutMs)
     return true;
 }
 
+namespace {
+// The lock cannot be taken and no copy holds it: say so (log, standard error, a message) and
+// end; nothing else of the station is made.
+int refuseToStart(const QString &lockPath, const QString &why)
+{
+    const QString text = QStringLiteral("无法取得单实例锁 %1（%2），过磅程序未启动").arg(lockPath, why);
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    LogFile(text, QStringLiteral("instance"), true);
+    QMessageBox::critical(nullptr, QString::fromUtf8(kApplicationTitle), text);
+    return 1;
+}
+} // namespace
+
 int RunStation(int &argc, char **argv, const std::function<QWidget *()> &createConsole)
 {
     MaskFloatingPointExceptions();
 
-    const int lockFd = takeInstanceLock();
-    if (lockFd < 0) {
-        // Another copy runs: ask it to come forward and end. No window, no log line, no
-        // display needed, so only a core application object.
+    // Without a display Qt would abort with its own advice; say what is missing instead.
+    if (!DesktopSessionAvailable()) {
+        std::fprintf(stderr, "%s\n", kNoDesktopText);
+        return 1;
+    }
+
+    QString why;
+    const QString folder = InstanceFolder(&why);
+    const QString lockPath = folder.isEmpty() ? ownFolder() : instanceFile(folder, ".lock");
+    int lockFd = -1;
+    const LockResult lock = folder.isEmpty() ? LockResult::Failed : takeInstanceLock(lockPath, lockFd, why);
+    if (lock == LockResult::HeldByRunningCopy) {
+        // Another copy runs: ask it to come forward and end. No window, no log line, so only
+        // a core application object.
         QCoreApplication app(argc, argv);
         ActivateRunningInstance();
         return 0;
@@ -124,7 +285,13 @@ int RunStation(int &argc, char **argv, const std::function<QWidget *()> &createC
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
     CreateLogFolders();
+    // Standard buttons and Qt's own dialogs speak Chinese.
+    if (!InstallQtTranslations())
+        ErrorLog(QStringLiteral("未找到Qt中文翻译qtbase_zh_CN，标准按钮显示英文"));
+    if (lock == LockResult::Failed)
+        return refuseToStart(lockPath, why);
 
+    StopSignals stopSignals;
     QPointer<QWidget> console;
     try {
         console = createConsole();
@@ -141,14 +308,18 @@ int RunStation(int &argc, char **argv, const std::function<QWidget *()> &createC
 
     QLocalServer server;
     server.setSocketOptions(QLocalServer::UserAccessOption);
-    QLocalServer::removeServer(QLatin1String(kInstanceName)); // a stale socket of a dead copy; we hold the lock
+    const QString serverPath = instanceFile(folder);
+    QLocalServer::removeServer(serverPath); // a stale socket of a dead copy; we hold the lock
     serveActivation(server, console);
-    server.listen(QLatin1String(kInstanceName));
+    server.listen(serverPath);
 
-    console->showMaximized();
-    try {
-        app.exec();
-    } catch (...) {
+    // A stop signal that came during the start-up ends the station before its loop runs.
+    if (!stopSignals.requested()) {
+        console->showMaximized();
+        try {
+            app.exec();
+        } catch (...) {
+        }
     }
     server.close();
     delete console.data();

@@ -4,24 +4,39 @@
 
 class QWidget;
 
-// The station's main block: one copy per machine. The lock "zadiri" (a file lock in the
-// temporary folder) plays the named mutex; the running copy listens on the local socket
-// "zadiri" and, asked "activate", brings its console forward (minimise, show maximised,
-// raise) and logs "activate" under the tag "instance". A second copy asks that, writes
-// nothing and ends with 0.
+// The station's main block: one copy per user session. The lock "zadiri" (a file lock) plays
+// the named mutex; the running copy listens on the local socket "zadiri" and, asked
+// "activate", brings its console forward (minimise, show maximised, raise) and logs
+// "activate" under the tag "instance". A second copy asks that, writes nothing and ends with 0.
 //
-// Both the lock file and the socket live in QDir::tempPath(), so a process started with
-// TMPDIR pointed at a private folder (the tests do so) never meets a station running beside it.
+// Lock and socket live in a folder that only the station's user can enter (InstanceFolder), so
+// no other user can take the lock or answer in the station's place. A process started with
+// XDG_RUNTIME_DIR (or TMPDIR) pointed at a private folder (the tests do so) never meets a
+// station running beside it.
 constexpr const char *kInstanceName = "zadiri";
 constexpr const char *kApplicationTitle = "【zadiriV2.0.3】";
 
 // Runs the station: createConsole builds the console window (its whole start-up); the
-// function returns the exit code (always 0).
+// function returns the exit code: 0, also after a stop signal (SIGTERM, SIGHUP, SIGINT end
+// the message loop, and the console is destroyed as after its exit button); 1 when there is no
+// desktop session or the lock cannot be taken for another reason than a running copy.
 int RunStation(int &argc, char **argv, const std::function<QWidget *()> &createConsole);
 // Asks a running copy to come forward; false when none answers.
 bool ActivateRunningInstance(int timeoutMs = 1000);
 // Masks all six floating-point exceptions (invalid, denormal, zero divide, overflow,
 // underflow, precision): a fault anywhere gives an infinity or a NaN, never a signal.
 void MaskFloatingPointExceptions();
-// The lock file that stands for the named mutex.
+
+// The folder of the lock and the socket: the user's runtime folder ($XDG_RUNTIME_DIR) when it
+// is a folder of this user that nobody else may enter, else "zadiri-<uid>" in the temporary
+// folder, made (mode 0700) when missing. Empty, with the reason in why, when the latter exists
+// but is not such a folder.
+QString InstanceFolder(QString *why = nullptr);
+// The lock file that stands for the named mutex (in InstanceFolder; empty when there is none).
 QString InstanceLockPath();
+// True when windows can be shown: a display (DISPLAY or WAYLAND_DISPLAY) or a platform chosen
+// explicitly (QT_QPA_PLATFORM, e.g. offscreen).
+bool DesktopSessionAvailable();
+// The line printed when there is none.
+constexpr const char *kNoDesktopText =
+    "station: a desktop session is needed to start (neither DISPLAY nor WAYLAND_DISPLAY is set)";

@@ -2,8 +2,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 QMutex g_mutex;
@@ -68,4 +74,30 @@ QString CleanPathComponent(const QString &text)
     if (out == QLatin1String("."))
         out.clear();
     return out;
+}
+
+QString ProgramFolderWriteProblem()
+{
+    QByteArray name = QFile::encodeName(ExeDir() + QStringLiteral("/.write-test-XXXXXX"));
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    // One block: a full disk takes an empty file and refuses only its data (the file system
+    // reserves the space when the data is written, so no sync is needed to learn it).
+    const QByteArray block(4096, '\n');
+    int err = 0;
+    const char *p = block.constData();
+    size_t left = static_cast<size_t>(block.size());
+    while (left > 0 && err == 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno != EINTR)
+            err = errno;
+        else if (n > 0) {
+            p += n;
+            left -= static_cast<size_t>(n);
+        }
+    }
+    ::close(fd);
+    ::unlink(name.constData());
+    return err == 0 ? QString() : QString::fromLocal8Bit(std::strerror(err));
 }

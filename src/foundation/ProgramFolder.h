@@ -11,3 +11,6 @@ QString ExePath(const QString &relative);
 // Removes separators, "..", control characters and characters a file name cannot hold from a
 // text that comes from outside (a plate, a number, an address) before it becomes part of a path.
 QString CleanPathComponent(const QString &text);
+// Empty when a file can be written into the program folder (a small test file is written
+// and removed); else the system's reason (read-only folder or file system, full disk).
+QString ProgramFolderWriteProblem();

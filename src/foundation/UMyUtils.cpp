@@ -69,6 +69,8 @@ bool IniSetting(const QString &section, const QString &key, QString &value, int 
 {
     if (mode < 0 || mode > 2)
         return false;
+    if (mode == 1)
+        return IniSettingsWrite(section, {{key, value}});
     try {
         QMutexLocker lock(&g_iniMutex);
         const TUserPath paths = UserPath();
@@ -81,11 +83,8 @@ bool IniSetting(const QString &section, const QString &key, QString &value, int 
 
         WinIniFile ini(paths.iniFile);
         ini.setOwnerOnly(true); // the file keeps the back-office password digest
-        if (!ini.load()) {
-            if (mode == 1)
-                ErrorLog(QStringLiteral("读取配置文件失败：") + paths.iniFile);
+        if (!ini.load())
             return false;
-        }
         const QString marker = QLatin1String(kIniDelFlagKey);
         switch (mode) {
         case 0:
@@ -98,16 +97,39 @@ bool IniSetting(const QString &section, const QString &key, QString &value, int 
                 return false;
             value = KtTrim(ini.value(sec, k));
             return true;
-        case 1:
-            if (!ini.setValue(sec, k, value))
-                return false;
-            return saveOrReport(ini);
         case 2:
             if (!ini.removeKey(sec, k))
                 return false;
             ini.setValue(sec, marker, QLatin1String(kIniDelFlagValue));
             return saveOrReport(ini);
         }
+    } catch (...) {
+        ErrorLog(QStringLiteral("配置文件操作失败：") + UserPath().iniFile);
+    }
+    return false;
+}
+
+bool IniSettingsWrite(const QString &section, const std::vector<std::pair<QString, QString>> &values)
+{
+    try {
+        QMutexLocker lock(&g_iniMutex);
+        const TUserPath paths = UserPath();
+        QDir().mkpath(paths.binDir);
+        const QString sec = UpperAsciiName(section);
+        if (WinIniFile::cleanName(sec).isEmpty())
+            return false;
+        WinIniFile ini(paths.iniFile);
+        ini.setOwnerOnly(true); // the file keeps the back-office password digest
+        if (!ini.load()) {
+            ErrorLog(QStringLiteral("读取配置文件失败：") + paths.iniFile);
+            return false;
+        }
+        for (const auto &[key, value] : values) {
+            const QString k = UpperAsciiName(key);
+            if (WinIniFile::cleanName(k).isEmpty() || !ini.setValue(sec, k, value))
+                return false;
+        }
+        return saveOrReport(ini);
     } catch (...) {
         ErrorLog(QStringLiteral("配置文件操作失败：") + UserPath().iniFile);
     }

@@ -3,6 +3,8 @@
 #include <Qt>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 class QLineEdit;
 class QTableWidget;
@@ -27,6 +29,10 @@ constexpr const char *kIniDelFlagValue = "!@#123";
 // Write: true once the file is written whole; false (and an ErrorLog line) when it cannot be.
 // Delete: removes the key and marks the section deleted; false when the key was not there.
 bool IniSetting(const QString &section, const QString &key, QString &value, int mode);
+// Writes many values of one section as IniSetting's write mode does, in one read and one
+// whole-file write: all of them are stored or, when the file cannot be written (full disk,
+// read-only folder), none is. False then, with an ErrorLog line.
+bool IniSettingsWrite(const QString &section, const std::vector<std::pair<QString, QString>> &values);
 // Upper-cases the letters a to z and nothing else.
 QString UpperAsciiName(const QString &name);
 

@@ -1,6 +1,6 @@
 #include "WinIni.h"
-
 #include "Gbk.h"
+#include "SaveFile.h"
 #include "ketraLogUnit.h"
 
 #include <QDir>
@@ -120,7 +120,7 @@ bool WinIniFile::save(QString *error) const
     }
     if (m_ownerOnly)
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (!f.commit()) {
+    if (!CommitWhole(f)) {
         if (error)
             *error = f.errorString();
         return false;

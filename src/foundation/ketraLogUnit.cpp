@@ -34,6 +34,9 @@ struct OpenLog {
     int fd = -1;
     dev_t dev = 0;
     ino_t ino = 0;
+    // Where our last whole line ended; -1 when not known. A file of another length was
+    // written by someone else (or cut) and may not end with a line break.
+    off_t end = -1;
 };
 constexpr int kOpenLogLimit = 16;
 std::vector<OpenLog> g_openLogs; // most recently used last
@@ -45,8 +48,8 @@ void closeLog(OpenLog &log)
     log.fd = -1;
 }
 
-// The descriptor to append to fileName, opened (with its folders) when needed; -1 on failure.
-int openLogFor(const QString &fileName)
+// The open log to append to fileName, opened (with its folders) when needed; null on failure.
+OpenLog *openLogFor(const QString &fileName)
 {
     const QByteArray name = QFile::encodeName(fileName);
     struct stat st {};
@@ -56,17 +59,17 @@ int openLogFor(const QString &fileName)
             continue;
         if (exists && st.st_dev == it->dev && st.st_ino == it->ino) {
             std::rotate(it, it + 1, g_openLogs.end());
-            return g_openLogs.back().fd;
+            return &g_openLogs.back();
         }
         closeLog(*it);
         g_openLogs.erase(it);
         break;
     }
     if (!exists && !QDir().mkpath(QFileInfo(fileName).absolutePath()))
-        return -1;
-    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        return nullptr;
+    const int fd = ::open(name.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
-        return -1;
+        return nullptr;
     OpenLog log;
     log.name = name;
     log.fd = fd;
@@ -79,13 +82,11 @@ int openLogFor(const QString &fileName)
         g_openLogs.erase(g_openLogs.begin());
     }
     g_openLogs.push_back(log);
-    return fd;
+    return &g_openLogs.back();
 }
 
-bool writeAll(int fd, const QByteArray &bytes)
+bool writeAll(int fd, const char *p, qsizetype left)
 {
-    const char *p = bytes.constData();
-    qsizetype left = bytes.size();
     while (left > 0) {
         ssize_t n = ::write(fd, p, static_cast<size_t>(left));
         if (n < 0) {
@@ -97,6 +98,29 @@ bool writeAll(int fd, const QByteArray &bytes)
         left -= n;
     }
     return true;
+}
+
+// Appends one line whole or not at all. A write that stops short (full disk, file size limit)
+// is cut back to where the line began, so that the next line is not glued to a torn one; a
+// file that does not end with a line break (cut off by a crash, or a cut that failed) gets one
+// before the line.
+bool appendLine(OpenLog &log, const QByteArray &line)
+{
+    const off_t start = ::lseek(log.fd, 0, SEEK_END);
+    bool breakFirst = false;
+    if (start > 0 && start != log.end) {
+        char last = '\n';
+        breakFirst = ::pread(log.fd, &last, 1, start - 1) == 1 && last != '\n';
+    }
+    const QByteArray bytes = breakFirst ? QByteArray("\r\n") + line : line;
+    if (writeAll(log.fd, bytes.constData(), bytes.size())) {
+        log.end = start >= 0 ? start + bytes.size() : -1;
+        return true;
+    }
+    log.end = -1;
+    if (start >= 0 && ::ftruncate(log.fd, start) == 0 && !breakFirst)
+        log.end = start;
+    return false;
 }
 
 // The clock is read once per line: reading the local time looks the zone file up again each
@@ -153,8 +177,8 @@ bool appendStamped(const QString &fileName, const QString &text, const QDateTime
         line += QLatin1Char(' ') + text;
         const QByteArray bytes = Gbk::encode(line) + "\r\n";
         QMutexLocker lock(&g_appendMutex);
-        const int fd = openLogFor(fileName);
-        return fd >= 0 && writeAll(fd, bytes);
+        OpenLog *log = openLogFor(fileName);
+        return log && appendLine(*log, bytes);
     } catch (...) {
         return false;
     }

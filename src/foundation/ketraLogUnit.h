@@ -2,7 +2,8 @@
 #include <QString>
 
 // Daily text logs under <exe dir>/Log/Debug/<YYYY-MM>/<tag>_<YYYYMMDD>.txt, GBK, CRLF.
-// Safe to call from any thread: appends to one file never tear or lose a line.
+// Safe to call from any thread: appends to one file never tear or lose a line. A line is
+// written whole or not at all (a full disk cuts none in half).
 
 // The logging switch (local setting logDebug); LogTag writes only while it is on.
 void SetLogSwitch(bool on);

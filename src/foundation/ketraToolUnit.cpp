@@ -276,7 +276,7 @@ std::unique_ptr<KtVoice> CreateVoice(QString *error)
     return factory(error);
 }
 
-bool Speak(const QString &text)
+bool Speak(const QString &text, QString *cause)
 {
     const QString t = KtTrim(text);
     if (t.isEmpty())
@@ -291,12 +291,14 @@ bool Speak(const QString &text)
     }
     if (!voice) {
         LogTag(QStringLiteral("加载报错") + error, kSpeechTag);
+        if (cause)
+            *cause = error;
         return false;
     }
-    return SpeakWith(t, voice.get());
+    return SpeakWith(t, voice.get(), cause);
 }
 
-bool SpeakWith(const QString &text, KtVoice *voice)
+bool SpeakWith(const QString &text, KtVoice *voice, QString *cause)
 {
     const QString t = KtTrim(text);
     if (t.isEmpty())
@@ -312,5 +314,7 @@ bool SpeakWith(const QString &text, KtVoice *voice)
     } catch (...) {
     }
     LogTag(QStringLiteral("播放报错") + error, kSpeechTag);
+    if (cause)
+        *cause = error;
     return false;
 }

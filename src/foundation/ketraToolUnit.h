@@ -76,7 +76,8 @@ void SetVoiceFactory(KtVoiceFactory factory);
 std::unique_ptr<KtVoice> CreateVoice(QString *error);
 
 // Speaks the trimmed text with a new voice, synchronously; false for a blank text (no voice
-// is made then) and on any failure (logged under "SAPI_SpVoice").
-bool Speak(const QString &text);
+// is made then) and on any failure (logged under "SAPI_SpVoice"; cause, when given, gets the
+// failure's reason, e.g. that there is no audio output).
+bool Speak(const QString &text, QString *cause = nullptr);
 // The same with the given voice (null: false).
-bool SpeakWith(const QString &text, KtVoice *voice);
+bool SpeakWith(const QString &text, KtVoice *voice, QString *cause = nullptr);

@@ -2,6 +2,7 @@
 
 #include "HttpTransport.h"
 #include "ProgramFolder.h"
+#include "SaveFile.h"
 #include "ketraLogUnit.h"
 
 #include <QBuffer>
@@ -221,7 +222,7 @@ bool SaveImageStream(const QString &fileName, const QByteArray &stream)
             file.cancelWriting();
             return false;
         }
-        return file.commit();
+        return CommitWhole(file);
     } catch (...) {
         return false;
     }

@@ -27,7 +27,7 @@ bool AudioOutputAvailable()
 bool NullVoice::speak(const QString &, int, QString *error)
 {
     if (error)
-        *error = QStringLiteral("no audio output device");
+        *error = QStringLiteral("没有音频输出设备");
     return false;
 }
 

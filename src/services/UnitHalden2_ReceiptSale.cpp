@@ -86,11 +86,14 @@ bool HL2ReceiptSale_Update(THL2ReceiptSale &rec)
     return rec.code == 0;
 }
 
-bool HL2ReceiptSale_Save(const QString &jsonText)
+bool HL2ReceiptSale_Save(const QString &jsonText, QString *failure)
 {
     QJsonObject body;
     if (!ParseJsonObject(jsonText, body)) {
-        LogTag(QStringLiteral("保存参数不是JSON对象"), kSaveTag);
+        const QString notObject = QStringLiteral("保存参数不是JSON对象");
+        LogTag(notObject, kSaveTag);
+        if (failure)
+            *failure = notObject;
         return false;
     }
     QString response;
@@ -103,6 +106,8 @@ bool HL2ReceiptSale_Save(const QString &jsonText)
     else if (read == HL2Answer::Unreadable)
         LogTag(text, kSaveTag);
     LogTag(MaskSecrets(response), kSaveTag);
+    if (failure && read != HL2Answer::Accepted)
+        *failure = text;
     return read == HL2Answer::Accepted;
 }
 
@@ -142,8 +147,7 @@ void HL2ReceiptSale_DetailJson(const TPWBaseWeightDetail &detail, QString &jsonT
     QString weight = KtTrim(detail.weight);
     if (weight.isEmpty())
         weight = QStringLiteral("0");
-    const QString unit = KtTrim(detail.goodsUnit);
-    if (unit.compare(QLatin1String("KG"), Qt::CaseInsensitive) == 0 || unit == QStringLiteral("公斤"))
+    if (BaseWeightDetail_InKilograms(detail.goodsUnit))
         weight = FormatFloat(QStringLiteral("0.#######"), StrToFloatDef(weight, 0) * 0.001);
     line.insert(QStringLiteral("weight"), weight);
     line.insert(QStringLiteral("suttleWeight"), weight);

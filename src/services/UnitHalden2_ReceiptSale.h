@@ -43,7 +43,8 @@ struct THL2ReceiptSale {
 // Changes the weights of the document named by id (tare and gross only when above 0).
 bool HL2ReceiptSale_Update(THL2ReceiptSale &rec);
 // Creates a document from the whole request body built by the caller (a JSON object text).
-bool HL2ReceiptSale_Save(const QString &jsonText);
+// When it fails and failure is given, failure receives the reason (the service's msg).
+bool HL2ReceiptSale_Save(const QString &jsonText, QString *failure = nullptr);
 // One goods line of a document from a weighing detail line of the main back office; the line
 // replaces jsonText. Weights in kilograms ("KG", "公斤") are sent in tonnes.
 void HL2ReceiptSale_DetailJson(const TPWBaseWeightDetail &detail, QString &jsonText);

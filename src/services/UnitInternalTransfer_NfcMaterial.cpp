@@ -180,8 +180,8 @@ void ITBaseInLoadGood_ReadJson(TITBaseInLoadGood &rec, const QJsonObject &item)
 {
     G::Fields().readAll(rec, item);
     const QString count = KtTrim(rec.loadGoodCount);
-    bool whole = false;
-    const qlonglong n = count.toLongLong(&whole);
+    int64_t n = 0;
+    const bool whole = DecimalToInt64(count, n);
     rec.loadGoodCount = whole ? QString::number(n) : QStringLiteral("0");
 }
 

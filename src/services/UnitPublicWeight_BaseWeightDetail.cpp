@@ -1,5 +1,6 @@
 #include "UnitPublicWeight_BaseWeightDetail.h"
 
+#include "NumberText.h"
 #include "ServiceEndpoint.h"
 #include "UnitPublicWeight.h"
 
@@ -118,4 +119,10 @@ void BaseWeightDetail_GetFirst(TPWBaseWeightDetail &rec, QString &response)
         break;
     }
     rec.status = 0;
+}
+
+bool BaseWeightDetail_InKilograms(const QString &goodsUnit)
+{
+    const QString unit = KtTrim(goodsUnit);
+    return unit.compare(QLatin1String("KG"), Qt::CaseInsensitive) == 0 || unit == QStringLiteral("公斤");
 }

@@ -56,3 +56,6 @@ void BaseWeightDetail_QueryPage(TPWBaseWeightDetail &filter, int pageNum, int pa
 // The lines of the weighing named by the record's arriveNo and carNo: the first line goes into
 // the record, the whole answer into response.
 void BaseWeightDetail_GetFirst(TPWBaseWeightDetail &rec, QString &response);
+// The unit rule of a line's weight: "KG" (any case) or "公斤" means kilograms; any other unit
+// ("吨", "支", none) means tonnes.
+bool BaseWeightDetail_InKilograms(const QString &goodsUnit);

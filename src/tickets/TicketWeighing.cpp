@@ -47,10 +47,3 @@ QString TicketTonnes(const QString &kilograms, const QString &pattern)
     return FormatFloat(pattern, TicketNumber(kilograms) * 0.001);
 }
 
-std::function<void(TicketSheet &, const QString &, const TicketSettings &)> TicketWeighTimeCut(const QString &address,
-                                                                                         const QString &time)
-{
-    return [address, time](TicketSheet &sheet, const QString &, const TicketSettings &settings) {
-        sheet.set(address, TicketTimeCut(time, settings));
-    };
-}

@@ -44,6 +44,3 @@ inline double TicketNumber(const QString &text)
     return StrToFloatDef(KtTrim(text), 0);
 }
 
-// The weigh time cut to the printTimeLen slot of this call, into the cell.
-std::function<void(TicketSheet &, const QString &, const TicketSettings &)> TicketWeighTimeCut(const QString &address,
-                                                                                         const QString &time);

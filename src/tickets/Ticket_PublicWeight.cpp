@@ -18,11 +18,24 @@ bool Ticket_PrintArrive(const QString &printMode, const QString &printerName, TP
 
 namespace {
 
-// The exit and re-inspection tickets share their rows from B8 on.
-TicketCells weighingRows(const TicketWeighing &w, const QString &scale)
+// The exit and re-inspection tickets share their rows: the head (number, the weigh time cut to
+// the printTimeLen slot, plate) and, from B8 on (a row further down on a site layout with a unit
+// row), the weights and the scale, with the print time below them.
+void writeHead(TicketSheet &sheet, const TicketWeighing &w, const TicketSettings &settings)
 {
-    return {{"B8", w.gross + kTicketTon}, {"B9", w.tare + kTicketTon}, {"B10", w.netWeight + kTicketTon},
-            {"B11", scale}, {"B12", QString()}};
+    sheet.set("B3", w.arriveNo);
+    sheet.set("B4", TicketTimeCut(w.leaveWeighTime, settings));
+    sheet.set("B6", w.carNo);
+}
+
+void writeWeighingRows(TicketSheet &sheet, const TicketWeighing &w, const QString &scale, int firstRow)
+{
+    const auto cell = [firstRow](int offset) { return "B" + QString::number(firstRow + offset); };
+    sheet.set(cell(0), w.gross + kTicketTon);
+    sheet.set(cell(1), w.tare + kTicketTon);
+    sheet.set(cell(2), w.netWeight + kTicketTon);
+    sheet.set(cell(3), scale);
+    sheet.set(cell(4), QString());
 }
 
 } // namespace
@@ -31,14 +44,14 @@ bool Ticket_PrintLeave(const QString &printMode, const QString &printerName, TPW
 {
     const TicketWeighing w(rec);
     TicketJob job = WeighingTicketJob(rec, PWExcelDir, "出场过磅单", "出场过磅单", TicketTitleRule::B, kTicketNoSerial);
-    job.printTimeCell = "B13";
-    job.cells = TicketCells{{"B3", w.arriveNo}, {"B6", w.carNo}} + weighingRows(w, w.scaleText() + w.note);
-    job.writeCells = TicketWeighTimeCut("B4", w.leaveWeighTime);
-    // Two site layouts: one has a unit row at A8 and everything below moves down a row.
-    TicketProbe unitRow{"A8", QStringLiteral("单位:"), {}};
-    for (int row = 8; row <= 13; ++row)
-        unitRow.moves << qMakePair("B" + QString::number(row), "B" + QString::number(row + 1));
-    job.probes = {unitRow};
+    job.writeCells = [w](TicketSheet &sheet, const QString &printTime, const TicketSettings &settings) {
+        writeHead(sheet, w, settings);
+        // Two site layouts: one has a unit row at A8 and everything below moves down a row.
+        const bool unitRow = sheet.text("A8").compare(QStringLiteral("单位:"), Qt::CaseInsensitive) == 0;
+        const int firstRow = unitRow ? 9 : 8;
+        sheet.set("B" + QString::number(firstRow + 5), printTime);
+        writeWeighingRows(sheet, w, w.scaleText() + w.note, firstRow);
+    };
     return RunTicket(printMode, printerName, job, rec.status, rec.msg);
 }
 
@@ -46,8 +59,10 @@ bool Ticket_PrintRecheck(const QString &printMode, const QString &printerName, T
 {
     const TicketWeighing w(rec);
     TicketJob job = WeighingTicketJob(rec, PWExcelDir, "复检过磅单", "复检过磅单", TicketTitleRule::D, kTicketNoSerial);
-    job.printTimeCell = "B13";
-    job.cells = TicketCells{{"B3", w.arriveNo}, {"B6", w.carNo}} + weighingRows(w, w.scaleText());
-    job.writeCells = TicketWeighTimeCut("B4", w.leaveWeighTime);
+    job.writeCells = [w](TicketSheet &sheet, const QString &printTime, const TicketSettings &settings) {
+        sheet.set("B13", printTime);
+        writeHead(sheet, w, settings);
+        writeWeighingRows(sheet, w, w.scaleText(), 8);
+    };
     return RunTicket(printMode, printerName, job, rec.status, rec.msg);
 }

@@ -23,10 +23,10 @@ bool printShipGross(const QString &printMode, const QString &printerName, TPWBas
     const TicketWeighing w(rec);
     TicketJob job = grossJob(rec, w, templateName, caption);
     // The outside ship's delivery marked "3" is weighed empty first: the ticket becomes its tare
-    // ticket.
+    // ticket, and the weight it shows in row 6 is the tare (row 7 stays the scale's).
     if (templateName == QStringLiteral("外船毛重单") && KtTrim(detail.deliverMark) == "3")
         job.beforeTitle = {{"A2", QStringLiteral("外船皮重单")},
-                           {"A7", QStringLiteral("毛 重(t):")},
+                           {"A6", QStringLiteral("皮重")},
                            {"B9", QStringLiteral("卸船后请重车过磅再次外船过磅")}};
     const QString plate = KtTrim(detail.carNumber);
     if (!plate.isEmpty())

@@ -87,6 +87,8 @@ TEST(CardTransfer, FirstSwipeTable)
         EXPECT_EQ(s.lastBody(QStringLiteral("api/sys/updateExternalCode")).value(QStringLiteral("externalCode")).toString(),
                   QStringLiteral("N9"));
         EXPECT_TRUE(w.weighedA);
+        // Only the complete (one-pass) weighing becomes the lane's last weighing.
+        EXPECT_EQ(w.lastWeighingA.id, c.tFlag == QLatin1String("2") ? QStringLiteral("B1") : QString());
         ASSERT_EQ(s.businessTickets.size(), 1u);
         EXPECT_EQ(s.businessTickets[0].kind, c.ticket);
         EXPECT_EQ(s.gatesOf(cidARight), 1);
@@ -185,9 +187,12 @@ TEST(TruckScrap, TareTable)
         QString category, terminalTare;
         bool graded;
         QString type, leave, ticket, msg;
+        bool linked = true; // false: no detail line and no delivery number on the gross
     } cases[] = {
         {"graded, tare written back", "评铁", "0", true, "10车废钢评铁", "12.5", "ScrapGrade",
          "车废钢评铁过磅成功且已打印,请拿小票后下磅"},
+        {"gross lost its link: the plate's open delivery is graded", "", "0", true, "10车废钢评铁", "12.5",
+         "ScrapGrade", "车废钢评铁过磅成功且已打印,请拿小票后下磅", false},
         {"graded by truck category", "车评铁", "0", true, "10车废钢评铁", "12.5", "ScrapGrade",
          "车废钢评铁过磅成功且已打印,请拿小票后下磅"},
         {"terminal's tare kept", "评铁", "12.3", true, "10车废钢评铁", "12.3", "ScrapGrade",
@@ -202,14 +207,25 @@ TEST(TruckScrap, TareTable)
         TFrmMain_publicWeight &w = s.begin();
         ASSERT_TRUE(s.truckOn(kPlate, 12500));
         s.openWeighing(BusinessStation::openRecord(kPlate, QStringLiteral("12车评铁"), QStringLiteral("32")));
-        s.detailLines(QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("L1")},
-                                             {QStringLiteral("arriveType"), c.category},
-                                             {QStringLiteral("carType"), QStringLiteral("0")},
-                                             {QStringLiteral("deliverGuid"), QStringLiteral("D1")},
-                                             {QStringLiteral("orderNo"), QStringLiteral("FH1")}}});
+        if (c.linked) {
+            s.detailLines(QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("L1")},
+                                                 {QStringLiteral("arriveType"), c.category},
+                                                 {QStringLiteral("carType"), QStringLiteral("0")},
+                                                 {QStringLiteral("deliverGuid"), QStringLiteral("D1")},
+                                                 {QStringLiteral("orderNo"), QStringLiteral("FH1")}}});
+        } else {
+            // The plate's open delivery, graded and received.
+            s.detailLines(QJsonArray{});
+            s.it.reply(QStringLiteral("api/deliver/list"),
+                       BusinessStation::itList(QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("D1")},
+                                                                      {QStringLiteral("deliverNo"), QStringLiteral("FH1")},
+                                                                      {QStringLiteral("carNumber"), kPlate},
+                                                                      {QStringLiteral("flag"), QStringLiteral("3")}}}));
+        }
         s.saves(QStringLiteral("32"));
         s.it.reply(QStringLiteral("api/weigh/list"),
                    BusinessStation::itList(QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("W1")},
+                                                                  {QStringLiteral("goodsName"), QStringLiteral("废钢")},
                                                                   {QStringLiteral("deliverId"), QStringLiteral("D1")},
                                                                   {QStringLiteral("arriveWeigh"), QStringLiteral("32")},
                                                                   {QStringLiteral("leaveWeigh"), c.terminalTare}}}));

@@ -61,6 +61,11 @@ TEST(GoodsLineWeighing, PickupToleranceTable)
         {"above the upper bound", tenAndFive, "30.23", "", "净重15.03超过出货重量15的【15.0075~15.0195】 -0.002"},
         {"exactly the lower bound", tenAndFive, "30.2075", "", ""},
         {"exactly the upper bound", tenAndFive, "30.2195", "", ""},
+        // Equal to the bounds at six decimals while the raw sums lie a last bit beyond them.
+        {"lower bound at six decimals, below it as raw doubles", QJsonArray{Line("0.1", "支"), Line("2.2", "支")},
+         "17.50115", "", ""},
+        {"upper bound at six decimals, above it as raw doubles", QJsonArray{Line("0.1", "支"), Line("3.3", "支")},
+         "18.60442", "", ""},
         {"one order's deduction counted once",
          QJsonArray{Line("10", "支", "螺纹钢", "CK1", "120"), Line("5", "支", "螺纹钢", "CK1", "120")}, "30.2", "",
          "净重14.88(已扣120KG) 低于出货重量15的【15.0075~15.0195】 0.008"},

@@ -141,6 +141,46 @@ TEST(CarRecheck, SavedOnePassWithTheSourceLinkAndTheReceipt)
     EXPECT_TRUE(r.s.office.requests().isEmpty());
 }
 
+TEST(CarRecheck, LineWeightsByUnitAndTheReceiptAnswer)
+{
+    const auto line = [](const char *weight, const char *unit) {
+        return QJsonObject{{QStringLiteral("id"), QStringLiteral("L1")},
+                           {QStringLiteral("weight"), QString::fromUtf8(weight)},
+                           {QStringLiteral("goodsUnit"), QString::fromUtf8(unit)}};
+    };
+    struct Case {
+        const char *name;
+        QJsonArray lines;
+        QString total;
+        QString receiptAnswer = QStringLiteral(R"({"code":0})");
+        QString told = {}; // the memo and error-log line of a refused receipt
+    } cases[] = {
+        {"kilograms in 公斤 and KG", QJsonArray{line("10000", "公斤"), line("8000", "KG")}, "18"},
+        {"tonnes, pieces and no unit", QJsonArray{line("10", "吨"), line("5", "支"), line("3", "")}, "18"},
+        {"refused receipt is told, the re-weighing stands", QJsonArray{line("10000", " kg ")}, "10",
+         R"({"code":"1","msg":"单据重复"})", "车号:闽A12345 二期收发货单生成失败 单据重复"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Recheck r(QStringLiteral("1"));
+        ASSERT_TRUE(r.s.truckOn(kPlate, 30010));
+        r.pages(Source());
+        r.s.detailLines(c.lines);
+        r.s.hl2.reply(QStringLiteral("api/sys/saveReceiptSale"), FakeReply::json(c.receiptAnswer.toUtf8()));
+        r.w->BtnRepeat->click();
+        const QJsonObject doc = r.s.hl2.requestsTo(QStringLiteral("api/sys/saveReceiptSale")).value(0).json();
+        EXPECT_EQ(doc.value(QStringLiteral("totalWeigh")).toString(), c.total);
+        EXPECT_TRUE(r.w->weighedA);
+        EXPECT_TRUE(r.s.memoHas(QStringLiteral("重车复磅成功且已打印,请拿小票后下磅")));
+        if (c.told.isEmpty()) {
+            EXPECT_FALSE(r.s.memoHas(QStringLiteral("生成失败")));
+        } else {
+            EXPECT_TRUE(r.s.memoHas(c.told));
+            EXPECT_TRUE(ReadLogText(QStringLiteral("ErrorLog")).contains(c.told));
+        }
+    }
+}
+
 TEST(CarRecheck, SourceRefusals)
 {
     struct Case {

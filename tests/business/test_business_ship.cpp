@@ -74,6 +74,8 @@ TEST(CardShip, GrossTable)
                   QStringLiteral("SL1"));
         EXPECT_EQ(s.businessTickets.at(0).kind, c.ticket);
         EXPECT_EQ(s.gatesOf(cidARight), 1);
+        // Only the complete (one-pass) load becomes the lane's last weighing.
+        EXPECT_EQ(w.lastWeighingA.id, onePass ? QStringLiteral("B1") : QString());
     }
 }
 

@@ -21,6 +21,8 @@ TEST(NfcCardId, DecimalReaderInputBecomesUpperHexOfAtLeastEightDigits)
     } cases[] = {
         {"255", "000000FF"},       {" 3735928559 ", "DEADBEEF"}, {"abc", "00000000"},
         {"", "00000000"},          {"4294967296", "100000000"},  {"0012345678", "00BC614E"},
+        // The reader types decimal digits only: hexadecimal prefixes make no number.
+        {"$FF", "00000000"},       {"0x1A", "00000000"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(NfcCardIdFromInput(QString::fromUtf8(c.input)), QString::fromLatin1(c.id)) << c.input;

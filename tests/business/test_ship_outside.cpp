@@ -117,19 +117,35 @@ TEST_F(ShipOutside, DeliveriesThatCannotBeWeighedAreRefused)
         const char *name;
         QJsonObject delivery;
         QString told;
+        bool TFrmMain_publicWeight::*busy = nullptr; // a flag of the lane's running weighing
     } cases[] = {
         {"stopped", Delivery("0"), QStringLiteral("外船1未开启或已停运 不能再 进场过磅")},
         {"no flag", Delivery(""), QStringLiteral("外船1未开启或已停运 不能再 进场过磅")},
         {"flag no number", Delivery("x"), QStringLiteral("外船1未开启或已停运 不能再 进场过磅")},
         {"inside ship", Delivery("1", "1"), QStringLiteral("外船1不是外部船运 不能再 进场过磅")},
+        // The screen stays open while the console runs: a weighing of the lane started meanwhile
+        // keeps this one out.
+        {"a weighing of the lane runs", Delivery(), QStringLiteral("正在称重,请等称重完成再下磅"),
+         &TFrmMain_publicWeight::weighBusyA},
+        {"the ID-card tick runs", Delivery(), QStringLiteral("正在称重,请等称重完成再下磅"),
+         &TFrmMain_publicWeight::inputTimerBusy},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         hl2.reply(QStringLiteral("api/sys/getWhDeliverPage"), Page({c.delivery}));
         w->lbl_inputPlate->setText(QStringLiteral("进场过磅"));
+        w->edt_msg->setText(QStringLiteral("上一辆车的提示"));
+        if (c.busy)
+            w->*c.busy = true;
         w->BtnShipOutside2->click();
         EXPECT_FALSE(selectionDone);
-        EXPECT_TRUE(s.memoHas(c.told));
+        if (c.busy) {
+            EXPECT_TRUE(w->*c.busy) << "the flag stays its owner's";
+            w->*c.busy = false;
+            EXPECT_EQ(selectionText, c.told); // the screen shows the refusal, not the earlier text
+        } else {
+            EXPECT_TRUE(s.memoHas(c.told));
+        }
     }
     EXPECT_EQ(hl2.count(QStringLiteral("api/sys/arrive_weigh")), 0);
     EXPECT_EQ(s.office.count(QStringLiteral("api/sys/saveBaseWeight")), 0);

@@ -1,6 +1,7 @@
 // The tile screens: the binding screen's origins, goods and binding, the outside-ship selection
 // screen's deliveries, and the tile list they share.
 #include "CardScreenStation.h"
+#include "../console/ModalWindows.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -22,9 +23,9 @@ QJsonArray Origins(int count, int goodsKinds = 1, int firstId = 1)
     return out;
 }
 
-void ClickTile(TNfcTileList *list, int row)
+void ClickTile(TNfcTileList *list, int row, Qt::MouseButton button = Qt::LeftButton)
 {
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    QTest::mouseClick(list->viewport(), button, {}, list->visualItemRect(list->item(row)).center());
 }
 } // namespace
 
@@ -146,6 +147,42 @@ TEST_F(BindingScreen, UnboundCardIsBoundToTheTappedOriginAndWeighed)
     EXPECT_EQ(weighs[0].cardSerial, QStringLiteral("SN1"));
 }
 
+TEST_F(BindingScreen, ASecondTileTappedWhileTheFirstTilesGoodsLoadKeepsItsOwnGoods)
+{
+    origins(Origins(3));
+    // The first tile's goods come late; the operator taps the second tile while they load.
+    FakeReply late = ItResult({QJsonObject{{"loadId", "L1"}, {"goodsId", "G1"}, {"goodsName", "废钢"}}});
+    late.delayMs = 1500;
+    it.replyOnce(QStringLiteral("api/inloadgood/getInLoadGoodByLoadId"), late);
+    it.replyOnce(QStringLiteral("api/inloadgood/getInLoadGoodByLoadId"),
+                 ItResult({QJsonObject{{"loadId", "L2"}, {"goodsId", "G7"}, {"goodsName", "铁屑"}}}));
+    const FakeReply unbound = ItResult({});
+    it.replyOnce(QStringLiteral("api/nfc/getAllNFC"), unbound);
+    it.replyOnce(QStringLiteral("api/nfc/getAllNFC"), unbound);
+    it.reply(QStringLiteral("api/nfc/getAllNFC"), ItResult({truckCard()}));
+    it.reply(QStringLiteral("api/nfc/add"), FakeReply::json(R"({"code":"0","msg":"成功","result":{"id":"B1"}})"));
+    QStringList fields;
+    drive = [&](QDialog &d) {
+        auto &screen = static_cast<TFrmNFCMaterialCar &>(d);
+        swipe(screen, QStringLiteral("255"));
+        WhenRequested secondTap(it, QStringLiteral("api/inloadgood/getInLoadGoodByLoadId"),
+                                [&] { ClickTile(screen.AdvLV1, 1); });
+        ClickTile(screen.AdvLV1, 0);
+        EXPECT_TRUE(secondTap.done());
+        fields << screen.Edt_loadId1->text() << screen.edt_goodsId->text() << screen.edt_goodsName->text()
+               << screen.edt_tempName->text();
+        screen.BtnNFCMaterialCar->click();
+    };
+    w->BtnNFCClick();
+    EXPECT_EQ(it.count(QStringLiteral("api/inloadgood/getInLoadGoodByLoadId")), 2);
+    EXPECT_EQ(fields, (QStringList{"L2", "G7", QStringLiteral("铁屑"), QStringLiteral("铁屑 (场地2 )")}));
+    ASSERT_EQ(it.count(QStringLiteral("api/nfc/add")), 1);
+    const QJsonObject sent = it.requestsTo(QStringLiteral("api/nfc/add")).first().json();
+    EXPECT_EQ(sent.value("loadId1").toString(), QStringLiteral("L2"));
+    EXPECT_EQ(sent.value("goodsId").toString(), QStringLiteral("G7"));
+    EXPECT_EQ(sent.value("goodsName").toString(), QStringLiteral("铁屑"));
+}
+
 TEST_F(BindingScreen, BindRefusalsBindNothing)
 {
     origins(Origins(3));
@@ -201,7 +238,7 @@ protected:
         TFrmHalden2_ShipOutside screen(*w);
         screen.edt_carNo->setText(kPlate);
         screen.lbl_inputPlate->setText(state);
-        screen.show();
+        ShowAndOpen(screen);
         f(screen);
     }
 };
@@ -219,15 +256,20 @@ TEST_F(SelectionScreen, DeliveriesAsTilesAndTheChosenOnesTexts)
         const struct {
             int row;
             QString tempName;
+            Qt::MouseButton button = Qt::LeftButton;
+            int selected = -1; // the chosen tile afterwards; -1: the clicked one
         } cases[] = {
             {0, QStringLiteral("矿石 (外船1) 外部装船")},
             {1, QStringLiteral("矿石 (外船2) 外部卸船")},
             {2, QStringLiteral("矿石 (外船3) ")},
             {3, QStringLiteral(" 商品缺失 (外船4) 外部装船")},
+            // A right click chooses nothing: the tile and its texts stay those of the left click.
+            {5, QStringLiteral(" 商品缺失 (外船4) 外部装船"), Qt::RightButton, 3},
         };
         for (const auto &c : cases) {
-            ClickTile(screen.AdvLV1, c.row);
+            ClickTile(screen.AdvLV1, c.row, c.button);
             EXPECT_EQ(screen.edt_tempName->text(), c.tempName) << c.row;
+            EXPECT_EQ(screen.AdvLV1->row(screen.AdvLV1->SelectedTile()), c.selected < 0 ? c.row : c.selected) << c.row;
         }
         EXPECT_EQ(screen.Edt_loadNo1->text(), QStringLiteral("FH-4"));
         screen.BtnNFCMaterialCar->click();

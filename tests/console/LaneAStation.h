@@ -19,30 +19,18 @@
 #include "MessagePump.h"
 #include "ModbusTestServer.h"
 #include "NumberText.h"
+#include "SettingsWindowsSupport.h"
 #include "UnitPLC_XinJe.h"
 #include "ktCamera.h"
 
-inline bool WaitUntil(const std::function<bool()> &done, int limitMs = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 // Runs an action once, from the console's own event handling, as soon as the fake back office
-// has received a request to path: while the station waits for the answer when the transport
-// lets the window run meanwhile, at the latest in the message pump right after the answer,
-// before the station goes on. Either way the action runs inside the step that waits.
+// has received the nth request to path: while the station waits for the answer when the
+// transport lets the window run meanwhile, at the latest in the message pump right after the
+// answer, before the station goes on. Either way the action runs inside the step that waits.
 class WhenRequested {
 public:
-    WhenRequested(FakeBackOffice &office, const QString &path, std::function<void()> action)
-        : m_office(office), m_path(path), m_action(std::move(action))
+    WhenRequested(FakeBackOffice &office, const QString &path, std::function<void()> action, int nth = 1)
+        : m_office(office), m_path(path), m_action(std::move(action)), m_nth(nth)
     {
         SetMessagePumpHook([this] {
             if (QThread::currentThread() != QCoreApplication::instance()->thread())
@@ -61,7 +49,7 @@ public:
 private:
     void fire()
     {
-        if (m_done || m_office.count(m_path) == 0)
+        if (m_done || m_office.count(m_path) < m_nth)
             return;
         m_done = true;
         m_action();
@@ -69,6 +57,7 @@ private:
     FakeBackOffice &m_office;
     QString m_path;
     std::function<void()> m_action;
+    int m_nth;
     QTimer m_timer;
     bool m_done = false;
 };

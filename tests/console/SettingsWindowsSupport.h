@@ -3,7 +3,9 @@
 // the caller's modal loop runs.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 #include <functional>
@@ -44,6 +46,27 @@ inline void PumpEventsFor(int ms)
     t.start();
     while (t.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Lets the event loop run until done() holds; false when it did not within limitMs.
+inline bool WaitUntil(const std::function<bool()> &done, int limitMs = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// The colour painted in the middle of a widget (invalid when it cannot be grabbed).
+inline QColor CentreColour(QWidget *widget)
+{
+    const QImage image = widget->grab().toImage();
+    return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
 }
 
 // A left double click in the middle of a widget.

@@ -42,6 +42,32 @@ TEST(LaneAIdcard, CardStartsTheLaneWithoutBarrierAndWeighs)
     EXPECT_EQ(s.gatesOf(cidALeft) + s.gatesOf(cidARight), 0);
 }
 
+TEST(LaneAIdcard, ATruckThatTakesTheLaneWhileTheCardsPlateIsLookedUpKeepsIt)
+{
+    ScopedFakeIdcardLibrary reader;
+    reader->openPort = 1001;
+    reader->idBytes = kIdNumber;
+    LaneAStation s(QStringLiteral("IDCARD_AENABLED=1\r\nIDCARD_ACARNO=1\r\n"));
+    FakeReply late = LaneAStation::found(QJsonObject{{QStringLiteral("carNo"), kPlate}});
+    late.delayMs = 1500;
+    s.office.reply(QStringLiteral("api/sys/getTrackingInfoById"), late);
+    s.firstDue(kPlate);
+    TFrmMain_publicWeight &w = s.start();
+    w.inputTimer->stop();
+    ASSERT_TRUE(s.settle(18000));
+    // Another truck takes the free lane (a plate typed in) while the card's plate is looked up.
+    const QString next = QStringLiteral("闽B67890");
+    WhenRequested inside(s.office, QStringLiteral("api/sys/getTrackingInfoById"), [&] {
+        s.firstDue(next, true);
+        w.PlateArrivedA(next, QString(), true, FindCameraById(cidALeft));
+    });
+    QMetaObject::invokeMethod(w.inputTimer, "timeout", Qt::DirectConnection); // one tick
+    EXPECT_TRUE(inside.done());
+    EXPECT_EQ(w.edt_carNo_input->text(), next);
+    EXPECT_EQ(w.triggerCameraA, FindCameraById(cidALeft));
+    EXPECT_FALSE(w.inputTimerBusy);
+}
+
 TEST(LaneAIdcard, UnreadCardIsToldAndTheTickEnds)
 {
     ScopedFakeIdcardLibrary reader;

@@ -274,11 +274,16 @@ TEST(LaneBWeighing, SaversByTableCodeAndState)
         bool saved;
         QStringList asked, notAsked;
         QString memo;
+        QString told = {}; // memo and error-log line of a document the back office refused
     } cases[] = {
         {"sale second weighing without a warehouse sends nothing", kSale, "2", {{"stockId", ""}}, nullptr, false, {},
          {"api/sys/sal/secondWeigh", "api/sys/stk/saveStkOutSale"}, "没有出货仓库，无法二次过磅! 请补充后台补充仓库"},
         {"failed stock-out document keeps the weighing", kSale, "2", {}, "api/sys/stk/saveStkOutSale", true,
-         {"api/sys/sal/secondWeigh", "api/sys/stk/saveStkOutSale"}, {}, " 提货单二次称重成功！20"},
+         {"api/sys/sal/secondWeigh", "api/sys/stk/saveStkOutSale"}, {}, " 提货单二次称重成功！20",
+         "车号:闽C12345 销售出库单生成失败 拒绝"},
+        {"failed stock-in document keeps the weighing", kPurchase, "2", {}, "api/sys/stk/saveStkInPurchase", true,
+         {"api/sys/pur/twiceWeigh", "api/sys/stk/saveStkInPurchase"}, {}, " 送货单二次称重成功！20",
+         "车号:闽C12345 采购入库单生成失败 拒绝"},
         {"a ship's purchase makes no stock-in document", kPurchase, "2", {{"shipFlag", "1"}}, nullptr, true,
          {"api/sys/pur/twiceWeigh"}, {"api/sys/stk/saveStkInPurchase"}, " 送货单二次称重成功！20"},
         {"refused first weighing", kPurchase, "1", {}, "api/sys/pur/onceWeigh", false, {"api/sys/pur/onceWeigh"}, {},
@@ -308,6 +313,12 @@ TEST(LaneBWeighing, SaversByTableCodeAndState)
             EXPECT_TRUE(s.f.memoLines().first().endsWith(c.memo)) << s.f.memoLines().first().toStdString();
         }
         EXPECT_FALSE(s.memoHas(QStringLiteral("已生成")));
+        if (c.told.isEmpty()) {
+            EXPECT_FALSE(s.memoHas(QStringLiteral("生成失败")));
+        } else {
+            EXPECT_TRUE(s.memoHas(c.told)) << s.f.memoLines().join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(ReadLogText(QStringLiteral("ErrorLog")).contains(c.told));
+        }
     }
 }
 

@@ -1,7 +1,7 @@
 // Starts the real program, one copy after the other, each from its own temporary program
 // folder (a copy of the binary: the program finds its folder from its own path) and with
-// TMPDIR pointed at a private folder, so that the instance lock and socket of these copies
-// never meet a station running on this machine.
+// XDG_RUNTIME_DIR and TMPDIR pointed at private folders, so that the instance lock and socket
+// of these copies never meet a station running on this machine.
 #include <gtest/gtest.h>
 
 #include "Gbk.h"
@@ -10,14 +10,19 @@
 #include <QDate>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <csignal>
 #include <functional>
+#include <map>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 class StationCopies {
@@ -38,25 +43,51 @@ public:
         return dir;
     }
 
-    std::unique_ptr<QProcess> start(const QString &folder)
+    // The installation settings, as a station folder has them (the office then starts).
+    void install(const QString &folder)
+    {
+        QDir().mkpath(folder + QStringLiteral("/bin"));
+        EXPECT_TRUE(QFile::copy(QStringLiteral(STATION_SOURCE_DIR "/data/bin/Installation.ini"),
+                                folder + QStringLiteral("/bin/Installation.ini")));
+    }
+
+    // Starts the copy in folder; env changes the environment (an empty value removes the
+    // variable). Standard error is kept for the test when keepErrors is set.
+    std::unique_ptr<QProcess> start(const QString &folder, const std::map<QString, QString> &changes = {},
+                                    bool keepErrors = false)
     {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TMPDIR"), m_tmp.path());
+        env.insert(QStringLiteral("TMPDIR"), tmpDir());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_tmp.filePath(QStringLiteral("runtime")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_tmp.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("HOME"), m_tmp.path());
+        for (const auto &[name, value] : changes) {
+            if (value.isEmpty())
+                env.remove(name);
+            else
+                env.insert(name, value);
+        }
         p->setProcessEnvironment(env);
         p->setWorkingDirectory(m_tmp.path());
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (!keepErrors)
+            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->setStandardOutputFile(QProcess::nullDevice());
         p->start(folder + QStringLiteral("/station"), {});
         EXPECT_TRUE(p->waitForStarted(10000));
         return p;
     }
 
-    QString socketPath() const { return m_tmp.filePath(QStringLiteral("zadiri")); }
+    QString socketPath() const { return m_tmp.filePath(QStringLiteral("runtime/zadiri")); }
+    QString runtimeDir() const { return m_tmp.filePath(QStringLiteral("runtime")); }
+    // The copies' temporary folder: nothing of the station's is in it.
+    QString tmpDir() const
+    {
+        const QString dir = m_tmp.filePath(QStringLiteral("tmp"));
+        QDir().mkpath(dir);
+        return dir;
+    }
 
     // The copies are killed, so their ticket offices (below their folders) are ended here.
     ~StationCopies() { EndProcessesUsing(m_root.path().toUtf8()); }
@@ -87,11 +118,19 @@ QStringList filesBelow(const QString &dir)
     return out;
 }
 
-QString activationLog(const QString &folder)
+QString dayLog(const QString &folder, const QString &tag)
 {
     const QDate today = QDate::currentDate();
-    return folder + QStringLiteral("/Log/Debug/") + today.toString(QStringLiteral("yyyy-MM")) + QStringLiteral("/instance_")
-        + today.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".txt");
+    return folder + QStringLiteral("/Log/Debug/") + today.toString(QStringLiteral("yyyy-MM")) + QLatin1Char('/') + tag
+        + QLatin1Char('_') + today.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".txt");
+}
+
+QString activationLog(const QString &folder) { return dayLog(folder, QStringLiteral("instance")); }
+
+QString logText(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? Gbk::decode(f.readAll()) : QString();
 }
 
 // True when a running copy accepts connections on the socket (a stale socket file of a dead
@@ -107,11 +146,7 @@ bool answering(const QString &socketPath)
 
 int activations(const QString &folder)
 {
-    return Gbk::decode([&] {
-               QFile f(activationLog(folder));
-               return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-           }())
-        .count(QLatin1String(" activate\r\n"));
+    return logText(activationLog(folder)).count(QLatin1String(" activate\r\n"));
 }
 
 void stop(QProcess &p)
@@ -156,4 +191,109 @@ TEST(ProgramEntry, SecondStartEndsWithZeroWritesNothingAndBringsFirstForward)
     EXPECT_EQ(asker->exitCode(), 0);
     EXPECT_TRUE(waitFor([&] { return activations(second) == 1; })) << "the new copy answers on the same socket name";
     stop(*next);
+}
+
+// Without a desktop session the program says so in one line and ends non-zero before it makes
+// anything; an explicit platform (the tests' offscreen) counts as one.
+TEST(ProgramEntry, NoDesktopSessionEndsWithOneLine)
+{
+    StationCopies copies;
+    const QString folder = copies.makeFolder(QStringLiteral("nodisplay"));
+    const QStringList before = filesBelow(folder);
+    auto p = copies.start(folder,
+                          {{QStringLiteral("QT_QPA_PLATFORM"), QString()},
+                           {QStringLiteral("DISPLAY"), QString()},
+                           {QStringLiteral("WAYLAND_DISPLAY"), QString()}},
+                          true);
+    ASSERT_TRUE(p->waitForFinished(20000));
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit) << "no abort";
+    EXPECT_NE(p->exitCode(), 0);
+    EXPECT_EQ(QString::fromLocal8Bit(p->readAllStandardError()),
+              QStringLiteral("station: a desktop session is needed to start (neither DISPLAY nor WAYLAND_DISPLAY is set)\n"));
+    EXPECT_EQ(filesBelow(folder), before);
+}
+
+// The lock lives in a folder of the station's user alone. When it cannot be taken for another
+// reason than a running copy, the station says why (log, standard error, a message box) and
+// does not start; it does not end silently.
+TEST(ProgramEntry, LockThatCannotBeTakenIsToldAndNothingStarts)
+{
+    struct Case {
+        const char *name;
+        std::function<std::map<QString, QString>(StationCopies &)> prepare; // the environment changes
+        QString lockPath;
+    };
+    StationCopies copies;
+    const QString shared = copies.tmpDir() + QStringLiteral("/zadiri-%1").arg(::geteuid());
+    const QString link = copies.runtimeDir() + QStringLiteral("/zadiri.lock");
+    const Case cases[] = {
+        {"another user made the private folder first (no runtime folder)",
+         [&](StationCopies &) {
+             QDir().mkpath(shared);
+             EXPECT_EQ(::chown(QFile::encodeName(shared).constData(), 65534, 65534), 0);
+             return std::map<QString, QString>{{QStringLiteral("XDG_RUNTIME_DIR"), QString()}};
+         },
+         shared},
+        {"the lock is a link",
+         [&](StationCopies &) {
+             QFile::link(QStringLiteral("/dev/null"), link);
+             return std::map<QString, QString>{};
+         },
+         link},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = copies.makeFolder(QStringLiteral("lock%1").arg(n++));
+        auto p = copies.start(folder, c.prepare(copies), true);
+        const QString told = QStringLiteral("无法取得单实例锁 ") + c.lockPath;
+        ASSERT_TRUE(waitFor([&] { return logText(activationLog(folder)).contains(told) || p->state() != QProcess::Running; }));
+        EXPECT_TRUE(logText(activationLog(folder)).contains(told)) << logText(activationLog(folder)).toStdString();
+        EXPECT_FALSE(QFile::exists(dayLog(folder, QStringLiteral("ketraCementCamera_memo")))) << "no console";
+        EXPECT_EQ(p->state(), QProcess::Running) << "the message waits for the operator";
+        p->terminate(); // the default action: nothing of the station runs yet
+        ASSERT_TRUE(p->waitForFinished(10000));
+        EXPECT_TRUE(QString::fromLocal8Bit(p->readAllStandardError()).contains(told));
+    }
+    QFile::remove(link);
+}
+
+// SIGTERM, SIGHUP and SIGINT end the station as its exit button does, without the password:
+// exit code 0, the office ended, nothing left in the temporary folder (the office's scratch
+// folders), the activation socket removed.
+TEST(ProgramEntry, StopSignalsEndTheStationInOrder)
+{
+    struct Case {
+        const char *name;
+        int signal;
+        bool waitForOffice;
+    } cases[] = {{"SIGTERM", SIGTERM, true}, {"SIGHUP", SIGHUP, false}, {"SIGINT", SIGINT, false}};
+    StationCopies copies;
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = copies.makeFolder(QStringLiteral("stop%1").arg(n++));
+        copies.install(folder);
+        auto p = copies.start(folder);
+        const QByteArray profile = (folder + QStringLiteral("/OfficeProfile")).toUtf8();
+        const QString memo = dayLog(folder, QStringLiteral("ketraCementCamera_memo"));
+        ASSERT_TRUE(waitFor([&] { return logText(memo).contains(QStringLiteral("重新加载配置")) || p->state() != QProcess::Running; }));
+        if (c.waitForOffice) {
+            QElapsedTimer waited;
+            waited.start();
+            while (ProcessesUsing(profile).isEmpty() && waited.elapsed() < 60000 && p->state() == QProcess::Running)
+                QThread::msleep(200);
+            ASSERT_FALSE(ProcessesUsing(profile).isEmpty()) << "the office came up";
+        }
+        ASSERT_EQ(p->state(), QProcess::Running);
+        ::kill(static_cast<pid_t>(p->processId()), c.signal);
+        ASSERT_TRUE(p->waitForFinished(60000));
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 0);
+        EXPECT_TRUE(logText(activationLog(folder)).contains(QStringLiteral("收到停止信号 ") + QLatin1String(c.name)));
+        EXPECT_TRUE(ProcessesUsing(profile).isEmpty()) << "the office was ended";
+        EndProcessesUsing(profile);
+        EXPECT_EQ(filesBelow(copies.tmpDir()).join(QLatin1Char(' ')).toStdString(), "") << "temporary folder left as found";
+        EXPECT_FALSE(QFileInfo::exists(copies.socketPath())) << "the activation socket was removed";
+    }
 }

@@ -2,13 +2,17 @@
 // query it sends, the rows it shows, reprint, void, keys and the kept grid layout.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 
 #include <map>
@@ -16,6 +20,7 @@
 #include "../services/ServiceTestSupport.h"
 #include "ConsoleFixture.h"
 #include "FakeBackOffice.h"
+#include "LaneAStation.h"
 #include "ModalWindows.h"
 #include "UFrmBaseWeightList_QDX.h"
 #include "UFrmShowImageUrl3.h"
@@ -68,7 +73,7 @@ protected:
     std::unique_ptr<L> openList()
     {
         auto list = std::make_unique<L>(w);
-        list->show();
+        ShowAndOpen(*list);
         return list;
     }
     // Searches with one page answer; the list's rows then hold it.
@@ -389,6 +394,60 @@ TEST_F(RecordListTest, DoubleClickShowsThePicturesAndVoidsOnlyAStaleFirstWeighin
     EXPECT_FALSE(opened);
 }
 
+TEST_F(RecordListTest, ASecondQueryInsideAWaitingQueryOrVoidIsIgnored)
+{
+    const QString stale = record(QStringLiteral("5"), {{"carNo", "闽A12345"}, {"tFlag", "1"}, {"tMark", "0"},
+                                                       {"arriveWeighTime", "2022-01-01 08:00:00"}, {"realQuantity", "2"}});
+    const QStringList first{stale, record(QStringLiteral("6"), {{"carNo", "闽A6"}, {"realQuantity", "1.5"}})};
+    const QStringList second{record(QStringLiteral("7"), {{"carNo", "闽A7"}, {"tFlag", "1"}, {"realQuantity", "10"}}),
+                             record(QStringLiteral("8"), {{"carNo", "闽A8"}, {"realQuantity", "20"}}),
+                             record(QStringLiteral("9"), {{"carNo", "闽A9"}, {"realQuantity", "30"}})};
+    struct Case {
+        const char *name;
+        QString waitingPath;  // answered 1.5 s late; 查询 is clicked inside that wait
+        bool voidWaits;
+        QString firstRowTFlag;
+    };
+    const Case cases[] = {
+        {"query waits", kPage, false, QStringLiteral("1")},
+        {"void waits", kDelete, true, QStringLiteral("-2")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto list = openList();
+        office.reply(kPage, page(second));
+        office.reply(kDelete, FakeReply::ok());
+        if (c.voidWaits) {
+            search(*list, first);
+            FakeReply late = FakeReply::ok();
+            late.delayMs = 1500;
+            office.replyOnce(kDelete, late);
+        } else {
+            FakeReply late = page(first);
+            late.delayMs = 1500;
+            office.replyOnce(kPage, late);
+        }
+        const int queries = office.count(kPage);
+        WhenRequested secondClick(office, c.waitingPath,
+                                  [&] { QTest::mouseClick(list->SBtnSearch, Qt::LeftButton); });
+        if (c.voidWaits)
+            doubleClick(*list, L::kFirstDataRow, L::colArriveWeighAmount);
+        else
+            QTest::mouseClick(list->SBtnSearch, Qt::LeftButton);
+        EXPECT_TRUE(secondClick.done());
+        EXPECT_EQ(office.count(kPage), c.voidWaits ? queries : queries + 1) << "the click inside the wait asks nothing";
+        ASSERT_EQ(dataRows(*list), 2);
+        EXPECT_EQ(list->Cell(L::colId, L::kFirstDataRow), QStringLiteral("5"));
+        EXPECT_EQ(list->Cell(L::colId, L::kFirstDataRow + 1), QStringLiteral("6"));
+        EXPECT_EQ(list->Cell(L::colTFlag, L::kFirstDataRow), c.firstRowTFlag);
+        EXPECT_EQ(list->Cell(L::colRealQuantity, list->FooterRow()), QStringLiteral("3.5")) << "the footer sums its rows";
+        // Once the wait is over, 查询 works again.
+        QTest::mouseClick(list->SBtnSearch, Qt::LeftButton);
+        EXPECT_EQ(dataRows(*list), 3);
+        EXPECT_EQ(list->Cell(L::colRealQuantity, list->FooterRow()), QStringLiteral("60"));
+    }
+}
+
 TEST_F(RecordListTest, ReprintFetchesTheWeighingAgain)
 {
     struct Call {
@@ -493,4 +552,121 @@ TEST_F(RecordListTest, ConsoleButtonOpensTheListAndItsLayoutIsKept)
     auto list = openList();
     EXPECT_EQ(list->AdvGrid1->columnWidth(L::colCarNo), 155);
     EXPECT_TRUE(list->AdvGrid1->isColumnHidden(L::colArriveNo));
+}
+
+TEST_F(RecordListTest, HeadersFixedColumnsAndFooterStayWhenScrolledToTheEnd)
+{
+    auto list = openList();
+    QStringList records;
+    for (int i = 1; i <= 50; ++i)
+        records << record(QString::number(i), {{"carNo", QStringLiteral("闽A%1").arg(10000 + i)},
+                                               {"tFlag", "4"},
+                                               {"tMark", "0"},
+                                               {"arriveNo", QStringLiteral("A%1").arg(i)},
+                                               {"realQuantity", "1.5"}});
+    search(*list, records);
+    ASSERT_EQ(dataRows(*list), 50);
+    TAdvStringGrid *grid = list->AdvGrid1;
+    const int lastRow = list->FooterRow() - 1;
+    grid->setCurrentCell(lastRow, L::colButton2);
+    QCoreApplication::processEvents();
+    ASSERT_GT(grid->verticalScrollBar()->maximum(), 0);
+    ASSERT_GT(grid->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(grid->verticalScrollBar()->value(), grid->verticalScrollBar()->maximum());
+    EXPECT_EQ(grid->horizontalScrollBar()->value(), grid->horizontalScrollBar()->maximum());
+
+    // What the operator sees at the edges of the grid.
+    const QRect vp = grid->viewport()->rect();
+    const int numberX = grid->columnWidth(L::colNumber) / 2; // the id column has no width
+    const int headerY = grid->rowHeight(L::kHeaderRow) / 2;
+    const int footerY = vp.bottom() - grid->rowHeight(list->FooterRow()) / 2;
+    const int lastY = footerY - grid->rowHeight(lastRow);
+    const int right = vp.right() - 5;
+    struct Seen {
+        const char *where;
+        QPoint at;
+        int row, col;
+        const char *text;
+    };
+    const Seen seen[] = {
+        {"number header", {numberX, headerY}, L::kHeaderRow, L::colNumber, "序号"},
+        {"header of the last column", {right, headerY}, L::kHeaderRow, L::colButton2, "操作"},
+        {"number of the last row", {numberX, lastY}, lastRow, L::colNumber, "50"},
+        {"footer under the last column", {right, footerY}, list->FooterRow(), L::colButton2, ""},
+        {"footer under the numbers", {numberX, footerY}, list->FooterRow(), L::colNumber, ""},
+        {"the last row's last cell", {right, lastY}, lastRow, L::colButton2, ""},
+    };
+    for (const Seen &s : seen) {
+        const QModelIndex index = grid->shownIndexAt(s.at);
+        EXPECT_EQ(index.row(), s.row) << s.where;
+        EXPECT_EQ(index.column(), s.col) << s.where;
+        EXPECT_EQ(list->AdvGrid1GetDisplText(index.column(), index.row()), QString::fromUtf8(s.text)) << s.where;
+    }
+    // The last row's reprint button lies in the open part of the grid, under no fixed row.
+    const QWidget *button = grid->cellWidget(lastRow, L::colButton2);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(grid->bodyRect().contains(button->geometry()));
+
+    // Scrolled to the net weights and the plates of the last rows, the footer shows the sum
+    // and its caption.
+    for (const auto &[col, text] : {std::pair{int(L::colRealQuantity), "75"}, std::pair{int(L::colCarNo), "合计:"}}) {
+        grid->setCurrentCell(lastRow, col);
+        QCoreApplication::processEvents();
+        const QPoint at(grid->columnViewportPosition(col) + grid->columnWidth(col) / 2, footerY);
+        const QModelIndex index = grid->shownIndexAt(at);
+        EXPECT_EQ(index.row(), list->FooterRow()) << text;
+        EXPECT_EQ(index.column(), col) << text;
+        EXPECT_EQ(list->AdvGrid1GetDisplText(col, index.row()), QString::fromUtf8(text));
+    }
+}
+
+TEST_F(RecordListTest, WindowFitsTheScreen)
+{
+    auto list = openList();
+    QCoreApplication::processEvents();
+    const QRect area = list->screen()->availableGeometry();
+    // A run on a given screen says so (the offscreen platform's configuration file sets it).
+    const QString expected = qEnvironmentVariable("STATION_TEST_SCREEN");
+    if (!expected.isEmpty()) {
+        EXPECT_EQ(QStringLiteral("%1x%2").arg(list->screen()->geometry().width()).arg(list->screen()->geometry().height()),
+                  expected);
+    }
+    EXPECT_TRUE(area.contains(list->frameGeometry()))
+        << "window " << list->frameGeometry().width() << "x" << list->frameGeometry().height() << "+"
+        << list->frameGeometry().x() << "+" << list->frameGeometry().y() << " on " << area.width() << "x"
+        << area.height();
+    const QSize frame = list->frameGeometry().size() - list->size();
+    if (area.width() >= 1360 + frame.width() && area.height() >= 760 + frame.height()) {
+        EXPECT_EQ(list->size(), QSize(1360, 760));
+    }
+}
+
+TEST_F(RecordListTest, GridKeysWorkWithTheFixedPanes)
+{
+    auto list = openList();
+    search(*list, {record(QStringLiteral("1"), {{"carNo", "闽A11111"}}), record(QStringLiteral("2"), {{"carNo", "闽A22222"}}),
+                   record(QStringLiteral("3"), {{"carNo", "闽B33333"}})});
+    TAdvStringGrid *grid = list->AdvGrid1;
+    grid->setFocus();
+    grid->setCurrentCell(L::kFirstDataRow, L::colCarNo);
+    // Up stays on the first weighing, Down goes to the next one, never onto the footer.
+    QTest::keyClick(grid, Qt::Key_Up);
+    EXPECT_EQ(grid->currentRow(), L::kFirstDataRow);
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(grid->currentRow(), L::kFirstDataRow + 2);
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("闽B33333"));
+    // The search footer opens over the fixed footer row, not under it, and finds a plate.
+    QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
+    auto *footer = grid->findChild<QWidget *>(QStringLiteral("GridSearchFooter"));
+    ASSERT_NE(footer, nullptr);
+    ASSERT_TRUE(footer->isVisible());
+    const QPoint middle = footer->geometry().center();
+    const QWidget *top = grid->childAt(middle);
+    EXPECT_TRUE(top == footer || footer->isAncestorOf(top));
+    auto *text = footer->findChild<QLineEdit *>(QStringLiteral("searchText"));
+    ASSERT_NE(text, nullptr);
+    QTest::keyClicks(text, QStringLiteral("A22"));
+    EXPECT_EQ(grid->currentRow(), L::kFirstDataRow + 1);
 }

@@ -37,6 +37,8 @@ TEST(ConsoleRun, StationStartsAndStaysUpWithoutPeers)
                             folder.filePath(QStringLiteral("bin/Installation.ini"))));
     QDir().mkpath(folder.filePath(QStringLiteral("tmp")));
     QDir().mkpath(folder.filePath(QStringLiteral("config")));
+    QDir().mkpath(folder.filePath(QStringLiteral("runtime")));
+    QFile::setPermissions(folder.filePath(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     QProcess station;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -44,6 +46,7 @@ TEST(ConsoleRun, StationStartsAndStaysUpWithoutPeers)
     // Its own instance lock, socket and registry file: nothing shared with a real station.
     env.insert(QStringLiteral("TMPDIR"), folder.filePath(QStringLiteral("tmp")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.filePath(QStringLiteral("runtime")));
     station.setProcessEnvironment(env);
     station.setWorkingDirectory(folder.path());
     station.start(exe, QStringList());

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 
 #include "ConsoleFixture.h"
 #include "LoopbackSocket.h"
@@ -138,6 +139,57 @@ TEST(SettingsDispatcher, CancelOrEscChangesNothing)
         EXPECT_EQ(w.weightIPRate, QStringLiteral("900"));
         EXPECT_EQ(w.aLeftIP, QStringLiteral("192.168.1.21"));
         EXPECT_EQ(iceOpensTo(f.sdks.ice, QStringLiteral("192.168.1.21")), opensBefore);
+    }
+}
+
+// A full disk (here a file size limit) at OK: the station settings window stays open as edited
+// and says the settings were not saved; the file and the running station keep the old values,
+// so nothing changes at the next start. OK again, once the file can be written, saves. The
+// windows that close before the save (back office) say it after closing.
+TEST(SettingsDispatcher, FailedSaveKeepsTheWindowOpenAndTheSettingsAsTheyWere)
+{
+    ConsoleFixture f;
+    f.writeIni(stationIni());
+    TFrmMain_publicWeight &w = f.open();
+    const QByteArray before = ReadFileBytes(f.iniPath());
+    MessageBoxAnswerer boxes;
+    bool stayedOpen = false;
+    OnNextModal<Win>([&](Win &win) {
+        win.edt_weight_aInterval->setText(QStringLiteral("12000"));
+        win.ckb_printExcel->setChecked(true);
+        {
+            ScopedFileSizeLimit full(64);
+            win.BtnYes->click();
+        }
+        stayedOpen = win.isVisible() && !win.Confirmed;
+        EXPECT_EQ(w.aInterval, QStringLiteral("10000")) << "the running station keeps what the file holds";
+        EXPECT_FALSE(w.printToExcel);
+        EXPECT_EQ(win.edt_weight_aInterval->text(), QStringLiteral("12000")) << "the window keeps the edit";
+        win.BtnYes->click();
+    });
+    w.ShowSettingsDialog(1);
+    EXPECT_TRUE(stayedOpen);
+    const QString notSaved = QStringLiteral("设置未保存：无法写入 ") + f.iniPath();
+    ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(boxes.texts.first().startsWith(notSaved)) << boxes.texts.first().toStdString();
+    EXPECT_EQ(f.iniValue(QStringLiteral("AINTERVAL")), QStringLiteral("12000")) << "saved by the second OK";
+    EXPECT_EQ(w.aInterval, QStringLiteral("12000"));
+    EXPECT_TRUE(w.printToExcel);
+
+    for (int kind : {2, 4}) {
+        f.writeIni(before);
+        w.settingsWindowHook = [&w](int) {
+            w.aInterval = QStringLiteral("15000");
+            return true;
+        };
+        f.messages.clear();
+        {
+            ScopedFileSizeLimit full(64);
+            w.ShowSettingsDialog(kind);
+        }
+        EXPECT_EQ(ReadFileBytes(f.iniPath()), before) << kind;
+        ASSERT_EQ(f.messages.size(), 1) << kind;
+        EXPECT_TRUE(f.messages.first().startsWith(notSaved)) << kind;
     }
 }
 
@@ -532,4 +584,58 @@ TEST(StationWindow, SpeechTestSaysWhenItFails)
     win.BtnSpVoice->click();
     EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("文字转语音 播放失败")});
     SetVoiceFactory(nullptr);
+}
+
+TEST(StationWindow, TabFollowsTheRowsAndEndsOnTheButtons)
+{
+    ConsoleFixture f;
+    f.open();
+    Win win;
+    win.show();
+    win.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&win));
+    // The named control that has the focus (an editable list's own edit has no name).
+    auto focused = [] {
+        QWidget *w = QApplication::focusWidget();
+        while (w && w->objectName().isEmpty())
+            w = w->parentWidget();
+        return w ? w->objectName() : QString();
+    };
+    const std::pair<const char *, const char *> steps[] = {
+        {"edt_printCompany", "ckb_printExcel"},
+        {"ckb_printExcel", "edt_inputPrinter"}, // the hidden hand-input box is passed over
+        {"edt_inputPrinter", "edt_outputPrinter"},
+        {"edt_outputPrinter", "BtnOutputPrinter"},
+        {"BtnOutputPrinter", "ckb_inputOpenGate"},
+        {"ckb_inputOpenGate", "ckb_outputOpenGate"},
+        {"ckb_outputOpenGate", "edt_weightIp"},
+        {"edt_weightIPRate", "ckb_idcard_aEnabled"},
+        {"ckb_idcard_aCarNo", "edt_rasterIp"},
+        {"ckb_raster_bEnabled", "edt_raster1"},
+        {"edt_raster4", "ckb_weight_aEnabled"},
+        {"ckb_weight_aEnabled", "cmbb_weight_aCaption"},
+        {"cmbb_weight_aCaption", "edt_weight_aInterval"},
+        {"edt_weight_aMaxLike", "edt_weight_aleftIp"},
+        {"edt_weight_aleftIp", "cmbb_aLeftScreen"},
+        {"cmbb_aLeftRefresh", "cmbb_aLeftType"},
+        {"cmbb_aLeftType", "edt_aLeftPwd"},
+        {"edt_aLeftPwd", "edt_weight_arightIp"},
+        {"cmbb_aMidRefresh", "edt_aMidPwd"},
+        {"edt_aMid3Pwd", "ckb_weight_bEnabled"},
+        {"edt_weight_bMaxLike", "edt_weight_bleftIp"},
+        {"cmbb_bLeftRefresh", "edt_weight_bRightIp"},
+        {"cmbb_bMid2Refresh", "BtnDefault"},
+        {"BtnDefault", "BtnSpVoice"},
+        {"BtnRasterTest", "BtnServerIp"}, // the hidden scale test button is passed over
+        {"BtnBaidu", "BtnYes"},
+        {"BtnYes", "BtnCancle"},
+    };
+    for (const auto &[from, to] : steps) {
+        auto *start = win.findChild<QWidget *>(QLatin1String(from));
+        ASSERT_NE(start, nullptr) << from;
+        start->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(focused(), QLatin1String(from));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(focused(), QLatin1String(to)) << "Tab from " << from;
+    }
 }

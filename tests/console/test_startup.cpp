@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -117,9 +118,32 @@ TEST(ConsoleStartup, WindowStateAfterStart)
     const QStringList memo = f.memoLines();
     ASSERT_GE(memo.size(), 2);
     EXPECT_TRUE(memo.last().endsWith(QStringLiteral("ketraCementCamera 开始启动22.01.15.134")));
-    EXPECT_TRUE(memo.first().endsWith(QStringLiteral("启动失败 语音播报提醒"))); // no speech engine
+    // No speech engine, and the memo says why.
+    EXPECT_TRUE(memo.first().endsWith(QStringLiteral("启动失败 语音播报提醒（no engine）"))) << memo.first().toStdString();
     EXPECT_TRUE(ReadLogText(QStringLiteral("ketraCementCamera_memo"))
                     .contains(QStringLiteral("开始启动")));
+}
+
+// A program folder that takes no file (a full disk, here a file size limit) is told once at
+// start, in the memo and in a message, with the folder's path; a writable one is not.
+TEST(ConsoleStartup, ProgramFolderThatTakesNoFileIsToldOnce)
+{
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full disk" : "writable");
+        ConsoleFixture f;
+        {
+            std::unique_ptr<ScopedFileSizeLimit> limit(full ? new ScopedFileSizeLimit(0) : nullptr);
+            f.open();
+        }
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        const QString told = QStringLiteral("程序文件夹无法写入：") + f.folder.path();
+        const QStringList said = f.memoLines().filter(told);
+        EXPECT_EQ(said.size(), full ? 1 : 0) << f.memoLines().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(f.messages.filter(told).size(), full ? 1 : 0);
+        EXPECT_EQ(f.messages.size(), full ? 1 : 0);
+        EXPECT_TRUE(QDir(f.folder.path()).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral("write-test")).isEmpty());
+    }
 }
 
 TEST(ConsoleStartup, DefaultTemplatesWhereMissingAndTheTicketOfficeLivesWithTheConsole)

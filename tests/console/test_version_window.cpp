@@ -2,6 +2,8 @@
 // fake download server on loopback, and the way out of the station for an update.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
@@ -69,7 +71,7 @@ protected:
     std::unique_ptr<TFrmVersion> showWindow()
     {
         auto window = std::make_unique<TFrmVersion>(w);
-        window->show();
+        ShowAndOpen(*window);
         return window;
     }
     QString packagePath(const QString &version) const { return ExePath(kAppKey + version + QStringLiteral(".zip")); }
@@ -108,6 +110,21 @@ TEST_F(VersionWindowTest, MessageAndAddressFollowTheAnnouncedVersion)
         EXPECT_TRUE(window->BtnTestComm->isHidden());
         EXPECT_TRUE(window->edt_softwareUrl->isHidden());
     }
+}
+
+TEST_F(VersionWindowTest, HiddenPackageAddressTakesItsLabelAlong)
+{
+    DownloadSlot slot(QStringLiteral("http://192.168.1.5/down/"), QString());
+    auto window = showWindow();
+    QStringList shown;
+    for (const QLabel *label : window->findChildren<QLabel *>())
+        if (label->isVisibleTo(window.get()) && !label->text().isEmpty())
+            shown << label->text();
+    EXPECT_TRUE(shown.contains(QStringLiteral("当前版本"))) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("单软件 下载地址")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("安装包地址"))) << "the label of a hidden edit";
+    EXPECT_TRUE(window->edt_softwareUrl->isHidden());
+    EXPECT_TRUE(window->btnSoftware->isHidden());
 }
 
 TEST_F(VersionWindowTest, ExternalAddressOnlyFromOutsideTheLan)
@@ -192,12 +209,18 @@ TEST_F(VersionWindowTest, OutsideVersionTextNamesNoPathAndOnlyWebAddressesAreUse
         const char *announced;
         const char *file;  // expected package file name, "" none
         bool requested;
+        const char *sent = nullptr; // the version in the address, when it differs from the file's
     };
+    // A version text too long for a file name: the address keeps it whole, the package's name is
+    // cut to the 255 bytes a file name may hold (".zip" included).
+    const std::string longVersion = "22." + std::string(297, '7');
+    const std::string longFile = longVersion.substr(0, 255 - kAppKey.toUtf8().size() - 4);
     const Case cases[] = {
         {"down/", "../../etc/22.02.1", ".etc22.02.1", true},
         {"down/", "22.02 1#x", "22.02 1#x", true}, // encoded in the address, kept in the name
         {"down/", "/../", "", false},              // nothing left: no download
         {"file:///tmp/", "22.02.1", "", false},    // not a web address
+        {"down/", longVersion.c_str(), longFile.c_str(), true, longVersion.c_str()},
     };
     for (const Case &c : cases) {
         const QString base = QString::fromUtf8(c.base).contains(':') ? QString::fromUtf8(c.base)
@@ -206,7 +229,8 @@ TEST_F(VersionWindowTest, OutsideVersionTextNamesNoPathAndOnlyWebAddressesAreUse
         server.clearRequests();
         server.clearScript();
         if (*c.file)
-            server.reply(QStringLiteral("down/") + QString::fromUtf8(QUrl::toPercentEncoding(kAppKey + QString::fromUtf8(c.file)))
+            server.reply(QStringLiteral("down/")
+                             + QString::fromUtf8(QUrl::toPercentEncoding(kAppKey + QString::fromUtf8(c.sent ? c.sent : c.file)))
                              + ".zip",
                          FakeReply::httpStatus(200, "PK"));
         auto window = showWindow();

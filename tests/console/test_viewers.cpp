@@ -66,7 +66,7 @@ TEST(PictureViewer, OneEntryPictureFillsImageOneOnly)
 
     TFrmShowImageUrl3 viewer;
     viewer.imageUrls[0] = QStringLiteral("upload/2022/a.png");
-    viewer.show();
+    ShowAndOpen(viewer);
     EXPECT_EQ(viewer.imageBaseUrl, office.baseUrl());
     EXPECT_TRUE(hasPicture(viewer.images[0]));
     for (int n = 1; n < 6; ++n)
@@ -102,7 +102,7 @@ TEST(PictureViewer, ExternalBackOfficeTakesTheSecondValueOnlyWhenSet)
 
         TFrmShowImageUrl3 viewer;
         viewer.imageUrls[4] = QStringLiteral("/img/b.png");
-        viewer.show();
+        ShowAndOpen(viewer);
         EXPECT_TRUE(hasPicture(viewer.images[4])) << c.secondSet;
         EXPECT_EQ(mainImages.count(QStringLiteral("img/b.png")), c.fromSecond ? 0 : 1) << c.secondSet;
         EXPECT_EQ(externalImages.count(QStringLiteral("img/b.png")), c.fromSecond ? 1 : 0) << c.secondSet;
@@ -113,7 +113,7 @@ TEST(PictureViewer, RowsSplitTheWindow)
 {
     ScopedProgramFolder folder;
     TFrmShowImageUrl3 viewer;
-    viewer.show();
+    ShowAndOpen(viewer);
     viewer.resize(1001, 601);
     EXPECT_EQ(viewer.leavePanel->height(), 300); // half the client height, truncated
     const QList<int> expected{333, 333, 335};

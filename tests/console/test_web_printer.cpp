@@ -3,18 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
-#include <QPushButton>
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTableWidget>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 #include "LoopbackHttpServer.h"
 #include "LoopbackSocket.h"
 #include "PrintersFake.h"
 #include "SettingsWindowsSupport.h"
+#include "../services/ServiceTestSupport.h"
+#include "TestFolder.h"
 #include "UFrmLocalPrinter.h"
 #include "UFrmUrlTest.h"
+#include "WebBrowser.h"
 
 namespace
 {
@@ -41,36 +45,38 @@ struct Picker {
 
 const QString tick = TFrmLocalPrinter::TickText();
 
-// Shows the page and waits for its load to end; false when it never ended.
-bool ShowAndLoad(TFrmUrlTest &page, bool *ok = nullptr)
+// The browser as the page's user sees it: its address and title (the engine's view is reached
+// through the plug-in only, as the station reaches it).
+QUrl BrowserUrl(const TFrmUrlTest &page)
 {
-    bool finished = false;
-    QObject::connect(page.WebBrowser1, &QWebEngineView::loadFinished, [&](bool result) {
-        finished = true;
-        if (ok)
-            *ok = result;
-    });
-    page.show();
-    QElapsedTimer t;
-    t.start();
-    while (!finished && t.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return finished;
+    return page.WebBrowser1->property("url").toUrl();
 }
 
-QString PageText(TFrmUrlTest &page)
+QString BrowserTitle(const TFrmUrlTest &page)
 {
-    QString text;
-    bool done = false;
-    page.WebBrowser1->page()->toPlainText([&](const QString &t) {
-        text = t;
-        done = true;
-    });
-    QElapsedTimer t;
-    t.start();
-    while (!done && t.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return text;
+    return page.WebBrowser1->property("title").toString();
+}
+
+// Shows the page and waits until the browser has finished loading the page's own address (not
+// its first, empty page); false when that never happened.
+bool ShowAndLoad(TFrmUrlTest &page, bool *ok = nullptr)
+{
+    QSignalSpy finished(page.WebBrowser1, SIGNAL(loadFinished(bool)));
+    page.show();
+    const QUrl wanted(page.UrlText);
+    int seen = 0;
+    return WaitUntil(
+        [&] {
+            for (; seen < finished.size(); ++seen) {
+                if (BrowserUrl(page) == wanted) {
+                    if (ok)
+                        *ok = finished.at(seen).at(0).toBool();
+                    return true;
+                }
+            }
+            return false;
+        },
+        30000);
 }
 
 } // namespace
@@ -181,7 +187,10 @@ TEST(WebTestPage, ShowsLoopbackPagesAndOpensOnlyWebAddresses)
     server.setAnswer("/logo.png", {200, png, "image/png"});
     server.setAnswer(
         "/index.html",
-        {200, QStringLiteral("<html><head><title>站点首页</title></head><body>称重服务正常</body></html>").toUtf8(),
+        {200,
+         QStringLiteral("<html><head><title>站点首页</title></head>"
+                        "<body style=\"background:#0080ff\">称重服务正常</body></html>")
+             .toUtf8(),
          "text/html; charset=utf-8"});
 
     {
@@ -190,8 +199,16 @@ TEST(WebTestPage, ShowsLoopbackPagesAndOpensOnlyWebAddresses)
         page.UrlText = server.baseUrl() + QStringLiteral("/index.html");
         ASSERT_TRUE(ShowAndLoad(page));
         EXPECT_EQ(page.windowTitle(), QStringLiteral("测试打开 - 百度一下"));
-        EXPECT_EQ(page.WebBrowser1->title(), QStringLiteral("站点首页"));
-        EXPECT_EQ(PageText(page), QStringLiteral("称重服务正常"));
+        EXPECT_EQ(BrowserTitle(page), QStringLiteral("站点首页"));
+        // The engine, loaded after the application started, really draws the page.
+        EXPECT_TRUE(WaitUntil([&] { return CentreColour(page.WebBrowser1) == QColor(0x00, 0x80, 0xff); }, 30000))
+            << CentreColour(page.WebBrowser1).name().toStdString();
+        // Esc closes the page also while the browser has the keyboard (it keeps the keys it gets).
+        QApplication::setActiveWindow(&page);
+        QWidget *keyboard = page.WebBrowser1->focusProxy() ? page.WebBrowser1->focusProxy() : page.WebBrowser1;
+        keyboard->setFocus();
+        QTest::keyClick(keyboard, Qt::Key_Escape);
+        EXPECT_TRUE(WaitUntil([&] { return !page.isVisible(); }, 5000)) << "Esc did not close the page";
     }
     {
         TFrmUrlTest page;
@@ -199,8 +216,7 @@ TEST(WebTestPage, ShowsLoopbackPagesAndOpensOnlyWebAddresses)
         bool ok = false;
         ASSERT_TRUE(ShowAndLoad(page, &ok));
         EXPECT_TRUE(ok);
-        EXPECT_TRUE(page.WebBrowser1->title().contains(QStringLiteral("logo.png")))
-            << page.WebBrowser1->title().toStdString();
+        EXPECT_TRUE(BrowserTitle(page).contains(QStringLiteral("logo.png"))) << BrowserTitle(page).toStdString();
     }
     {
         TFrmUrlTest page;
@@ -210,17 +226,52 @@ TEST(WebTestPage, ShowsLoopbackPagesAndOpensOnlyWebAddresses)
         EXPECT_FALSE(ok);
     }
     // An empty title keeps the caption; an empty address, or one that is no web address, opens
-    // nothing.
+    // nothing: the browser stays on its empty page.
     for (const QString &address : {QString(), QStringLiteral("file:///etc/passwd"), QStringLiteral("logo.jpg")}) {
         TFrmUrlTest page;
         page.UrlText = address;
         page.show();
         PumpEventsFor(50);
         EXPECT_EQ(page.windowTitle(), QStringLiteral("网页测试"));
-        EXPECT_TRUE(page.WebBrowser1->url().isEmpty()) << address.toStdString();
+        EXPECT_EQ(BrowserUrl(page), QUrl(QStringLiteral("about:blank"))) << address.toStdString();
     }
     int pagesAsked = 0;
     for (const auto &r : server.requests())
         pagesAsked += r.target != "/favicon.ico";
     EXPECT_EQ(pagesAsked, 2);
+}
+
+TEST(WebTestPage, WithoutItsBrowserSaysSoAndStillCloses)
+{
+    ScopedProgramFolder folder;
+    LoopbackHttpServer server;
+    const QString garbage = folder.file(QStringLiteral("garbage.so"));
+    WriteFileBytes(garbage, "not a library");
+    for (const QString &plugin : {folder.file(QStringLiteral("missing/") + WebBrowserPluginFileName()), garbage}) {
+        SCOPED_TRACE(plugin.toStdString());
+        SetWebBrowserPluginPath(plugin);
+        QString error;
+        EXPECT_EQ(WebBrowserEngine(&error), nullptr);
+        EXPECT_FALSE(error.isEmpty());
+        for (const bool byEsc : {false, true}) {
+            TFrmUrlTest page;
+            page.TitleText = QStringLiteral("测试打开 - logo图片");
+            page.UrlText = server.baseUrl() + QStringLiteral("/logo.jpg");
+            page.show();
+            PumpEventsFor(50);
+            EXPECT_EQ(page.WebBrowser1, nullptr);
+            ASSERT_NE(page.lblNoBrowser, nullptr);
+            EXPECT_TRUE(page.lblNoBrowser->isVisible());
+            EXPECT_EQ(page.lblNoBrowser->text(), TFrmUrlTest::NoBrowserText());
+            EXPECT_EQ(page.windowTitle(), QStringLiteral("测试打开 - logo图片"));
+            if (byEsc)
+                PressKey(&page, Qt::Key_Escape);
+            else
+                page.RzPanel1->click();
+            EXPECT_FALSE(page.isVisible());
+        }
+        EXPECT_TRUE(LogTextOf(QStringLiteral("ErrorLog_")).contains(plugin));
+    }
+    EXPECT_TRUE(server.requests().empty());
+    SetWebBrowserPluginPath(QString());
 }

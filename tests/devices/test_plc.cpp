@@ -6,10 +6,15 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+
+#include <QThread>
+#include <netdb.h>
 
 #include "MessagePump.h"
 #include "ModbusTestServer.h"
 #include "PostedClick.h"
+#include "UnitModbusTcp.h"
 #include "UnitPLC_XinJe.h"
 
 namespace {
@@ -144,15 +149,20 @@ TEST(PlcClient, SilentPlcLetsTheConsoleRunDuringItsAttempts)
 
 // Code that runs during a waiting read: a second read is refused at once (it would share the
 // connection); a disconnect or a connect elsewhere ends the waiting read, which then leaves the
-// new state alone.
+// new state alone. The console runs inside the wait for the reply itself, not only in the pauses
+// between attempts: a PLC that answers only once the console has run answers the first attempt.
 TEST(PlcClient, ReentryDuringAWaitingRead)
 {
+    using B = ModbusTestServer::Behaviour;
     struct Case {
         const char *name;
         std::function<void(Plc &, const ModbusTestServer &)> duringWait;
         bool statusAfter;
-        int requests; // reached the silent PLC in all
+        int requests; // reached the PLC in all
         QString nested; // what the code run during the wait saw
+        B behaviour = B::Silent;
+        bool read = false;
+        int replyTimeoutMs = 600; // long: only a reply wait that lets the console run ends early
     };
     QString nestedAnswer;
     const Case cases[] = {
@@ -161,12 +171,15 @@ TEST(PlcClient, ReentryDuringAWaitingRead)
          }, true, 3, QStringLiteral("refused")},
         {"disconnect", [](Plc &p, const ModbusTestServer &) { p.plc.Disconnect(); }, false, 1, {}},
         {"connect anew", [](Plc &p, const ModbusTestServer &s) { p.connectTo(s); }, true, 1, {}},
+        {"a tick inside the reply wait", [](Plc &, const ModbusTestServer &s) { s.release(); }, true, 1, {}, B::Held,
+         true, 30000},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ModbusTestServer server(ModbusTestServer::Behaviour::Silent);
+        ModbusTestServer server(c.behaviour);
         ASSERT_TRUE(server.start());
         Plc p;
+        p.plc.ReplyTimeoutMs = c.replyTimeoutMs;
         ASSERT_TRUE(p.connectTo(server));
         nestedAnswer.clear();
         bool ran = false;
@@ -181,7 +194,7 @@ TEST(PlcClient, ReentryDuringAWaitingRead)
         const bool read = p.plc.ReadArea(QStringLiteral("X"), 12);
         SetMessagePumpHook({});
         EXPECT_TRUE(ran);
-        EXPECT_FALSE(read);
+        EXPECT_EQ(read, c.read);
         EXPECT_EQ(p.plc.Status, c.statusAfter);
         EXPECT_FALSE(p.client.Connected());
         EXPECT_EQ(server.requestCount(), c.requests);
@@ -208,6 +221,26 @@ TEST(PlcClient, HostNamesAreLookedUpWithinTheConnectTimeOut)
     EXPECT_FALSE(p.plc.Connect(&p.client, QStringLiteral("no-such-plc.invalid"), 0));
     EXPECT_TRUE(p.plc.AppCaption.startsWith(QStringLiteral("脱机Host"))) << p.plc.AppCaption.toStdString();
     EXPECT_LT(clock.elapsed(), 1000 + 2000);
+
+    // A resolver that never answers (a name server that swallows the question): the connect
+    // gives up at its time-out all the same, and the console runs meanwhile.
+    auto answer = std::make_shared<std::atomic<bool>>(false);
+    ModbusTcp::SetHostLookup([answer](const char *, const char *, const addrinfo *, addrinfo **) {
+        while (!answer->load())
+            QThread::msleep(20);
+        return EAI_AGAIN;
+    });
+    int pumped = 0;
+    SetMessagePumpHook([&] { ++pumped; });
+    clock.restart();
+    EXPECT_FALSE(p.plc.Connect(&p.client, QStringLiteral("hanging-plc.example"), 0));
+    const qint64 took = clock.elapsed();
+    SetMessagePumpHook({});
+    *answer = true;
+    ModbusTcp::SetHostLookup({});
+    EXPECT_TRUE(p.plc.AppCaption.contains(QStringLiteral("timed out"))) << p.plc.AppCaption.toStdString();
+    EXPECT_LT(took, 1000 + 2000);
+    EXPECT_GT(pumped, 0);
 }
 
 TEST(PlcClient, LostPlcFailsEachReadInItsReconnect)

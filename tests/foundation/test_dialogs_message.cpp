@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTranslator>
 #include <functional>
 #include <memory>
 
+#include "QtTranslations.h"
 #include "UFrmChoiseMessage.h"
 #include "UFrmChoiseMessage3.h"
 #include "UFrmOKMessage.h"
@@ -138,6 +142,24 @@ TEST(MessageDialogs, NoticeConfirmsOnATouchOfItsTextOrPanel)
     EXPECT_TRUE(ask.isVisible());
     EXPECT_FALSE(ask.Confirmed);
     ask.close();
+}
+
+TEST(MessageDialogs, StandardButtonsReadChineseWithQtTranslations)
+{
+    auto buttonTexts = [] {
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("提示"), QStringLiteral("x"),
+                        QMessageBox::Ok | QMessageBox::Cancel);
+        return std::make_pair(box.button(QMessageBox::Ok)->text(), box.button(QMessageBox::Cancel)->text());
+    };
+    EXPECT_EQ(buttonTexts().first, QStringLiteral("OK")) << "Qt's own texts before";
+    QTranslator *translator = InstallQtTranslations();
+    ASSERT_NE(translator, nullptr) << "qtbase_zh_CN in "
+                                   << QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString();
+    const auto [ok, cancel] = buttonTexts();
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+    EXPECT_EQ(ok, QStringLiteral("确定"));
+    EXPECT_EQ(cancel, QStringLiteral("取消"));
 }
 
 TEST(MessageDialogs, DISABLED_Screenshots)

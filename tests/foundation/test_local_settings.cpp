@@ -75,29 +75,6 @@ std::unique_ptr<QTableWidget> makeGrid(int rows, int cols)
 
 QString errorLogText() { return Gbk::decode(ReadFileBytes(LogFileNameForTag(QStringLiteral("ErrorLog")))); }
 
-// Limits the size of the files this process writes, so that a write stops half-way even for
-// root (who writes into read-only folders). The signal the limit raises is ignored: the write
-// fails with EFBIG instead.
-class ScopedFileSizeLimit {
-public:
-    explicit ScopedFileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~ScopedFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 } // namespace
 
 // ---- settings file ------------------------------------------------------------------------------
@@ -181,41 +158,49 @@ TEST(IniSetting, FailedWriteIsReported)
 
 // A save that stops half-way (the new text is larger than the file may grow) leaves the old file
 // whole and no temporary file behind, both with and without the disk sync; the settings file
-// logs the failure.
+// logs the failure. A small file fails only when its buffered text is flushed: that failure
+// counts as well.
 TEST(IniSetting, SaveFailingHalfWayKeepsTheOldFileAndIsLogged)
 {
-    ScopedProgramFolder folder;
-    ASSERT_TRUE(write("S", "k", QStringLiteral("old")));
-    const QByteArray before = ReadFileBytes(UserPath().iniFile);
-    ASSERT_FALSE(before.isEmpty());
-    const QString big(20000, QLatin1Char('x'));
-    {
-        ScopedFileSizeLimit limit(8192);
-        EXPECT_FALSE(write("S", "k", big));
-    }
-    EXPECT_EQ(ReadFileBytes(UserPath().iniFile), before);
-    EXPECT_EQ(QDir(UserPath().binDir).entryList(QDir::Files), QStringList{QStringLiteral("FormLayout.ini")});
-    EXPECT_TRUE(errorLogText().contains(QStringLiteral("写入配置文件失败：") + UserPath().iniFile)) << errorLogText().toStdString();
-    QString v;
-    EXPECT_TRUE(read("S", "k", v));
-    EXPECT_EQ(v, QStringLiteral("old"));
-
-    for (const bool sync : {true, false}) {
-        const QString path = folder.file(sync ? "other/synced.ini" : "other/fast.ini");
-        WinIniFile ini(path);
-        ini.setSyncToDisk(sync);
-        ASSERT_TRUE(ini.setValue("S", "k", "old"));
-        ASSERT_TRUE(ini.save());
-        const QByteArray old = ReadFileBytes(path);
-        ASSERT_TRUE(ini.setValue("S", "k", big));
-        QString error;
+    const struct {
+        int valueSize;
+        rlim_t limit;
+    } sizes[] = {{20000, 8192}, {2000, 1024}};
+    for (const auto &size : sizes) {
+        SCOPED_TRACE(size.valueSize);
+        ScopedProgramFolder folder;
+        ASSERT_TRUE(write("S", "k", QStringLiteral("old")));
+        const QByteArray before = ReadFileBytes(UserPath().iniFile);
+        ASSERT_FALSE(before.isEmpty());
+        const QString big(size.valueSize, QLatin1Char('x'));
         {
-            ScopedFileSizeLimit limit(8192);
-            EXPECT_FALSE(ini.save(&error)) << sync;
+            ScopedFileSizeLimit limit(size.limit);
+            EXPECT_FALSE(write("S", "k", big));
         }
-        EXPECT_FALSE(error.isEmpty()) << sync;
-        EXPECT_EQ(ReadFileBytes(path), old) << sync;
-        EXPECT_EQ(QDir(folder.file("other")).entryList(QDir::Files).filter(sync ? "synced" : "fast").size(), 1) << sync;
+        EXPECT_EQ(ReadFileBytes(UserPath().iniFile), before);
+        EXPECT_EQ(QDir(UserPath().binDir).entryList(QDir::Files), QStringList{QStringLiteral("FormLayout.ini")});
+        EXPECT_TRUE(errorLogText().contains(QStringLiteral("写入配置文件失败：") + UserPath().iniFile)) << errorLogText().toStdString();
+        QString v;
+        EXPECT_TRUE(read("S", "k", v));
+        EXPECT_EQ(v, QStringLiteral("old"));
+
+        for (const bool sync : {true, false}) {
+            const QString path = folder.file(sync ? "other/synced.ini" : "other/fast.ini");
+            WinIniFile ini(path);
+            ini.setSyncToDisk(sync);
+            ASSERT_TRUE(ini.setValue("S", "k", "old"));
+            ASSERT_TRUE(ini.save());
+            const QByteArray old = ReadFileBytes(path);
+            ASSERT_TRUE(ini.setValue("S", "k", big));
+            QString error;
+            {
+                ScopedFileSizeLimit limit(size.limit);
+                EXPECT_FALSE(ini.save(&error)) << sync;
+            }
+            EXPECT_FALSE(error.isEmpty()) << sync;
+            EXPECT_EQ(ReadFileBytes(path), old) << sync;
+            EXPECT_EQ(QDir(folder.file("other")).entryList(QDir::Files).filter(sync ? "synced" : "fast").size(), 1) << sync;
+        }
     }
 }
 

@@ -129,6 +129,39 @@ TEST(LogFiles, FileTakenAwayByAnotherProgramGetsTheNextLineInANewFile)
     }
 }
 
+// A full disk (here a file size limit) lets a write stop half-way: the line is taken back
+// whole, and the next line starts on a line of its own. So does a line after one that another
+// writer (or a crash) left without its line break.
+TEST(LogFiles, FullDiskWritesALineWholeOrNotAtAll)
+{
+    ScopedProgramFolder folder;
+    const QString file = LogFileNameForTag(QStringLiteral("full"));
+    const QRegularExpression stamped(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d "));
+    ASSERT_TRUE(LogFile(QStringLiteral("first"), QStringLiteral("full"), true));
+    const QByteArray before = ReadFileBytes(file);
+    {
+        ScopedFileSizeLimit limit(before.size() + 10);
+        EXPECT_FALSE(LogFile(QStringLiteral("读取当前重量失败 ") + QString(80, QLatin1Char('x')), QStringLiteral("full"), true));
+    }
+    EXPECT_EQ(ReadFileBytes(file), before) << "a torn line is taken back";
+    ASSERT_TRUE(LogFile(QStringLiteral("second"), QStringLiteral("full"), true));
+
+    QFile other(file);
+    ASSERT_TRUE(other.open(QIODevice::Append));
+    other.write("2026-12-16 19:05:44 torn by another writer");
+    other.close();
+    ASSERT_TRUE(LogFile(QStringLiteral("third"), QStringLiteral("full"), true));
+
+    const QStringList lines = logLines(file);
+    ASSERT_EQ(lines.size(), 4) << lines.join(QLatin1Char('|')).toStdString();
+    const QStringList ends = {QStringLiteral(" first"), QStringLiteral(" second"), QStringLiteral(" torn by another writer"),
+                              QStringLiteral(" third")};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(lines[i].endsWith(ends[i])) << lines[i].toStdString();
+        EXPECT_TRUE(stamped.match(lines[i]).hasMatch()) << lines[i].toStdString();
+    }
+}
+
 TEST(LogFiles, EightThreadsOnOneTagKeepEveryLineWhole)
 {
     ScopedProgramFolder folder;

@@ -75,8 +75,10 @@ TEST(Speech, StationEngineWithoutAudioOutputReportsFailure)
     std::unique_ptr<KtVoice> voice = CreateVoice(&error);
     ASSERT_NE(voice, nullptr) << "the null voice stands in";
     EXPECT_EQ(voice->runningState(), 1);
-    EXPECT_FALSE(Speak(QStringLiteral("正在测试文字转语音，请稍等")));
-    EXPECT_EQ(speechLog(), QStringList{QStringLiteral("播放报错no audio output device")});
+    QString cause;
+    EXPECT_FALSE(Speak(QStringLiteral("正在测试文字转语音，请稍等"), &cause));
+    EXPECT_EQ(cause, QStringLiteral("没有音频输出设备")) << "the caller learns why";
+    EXPECT_EQ(speechLog(), QStringList{QStringLiteral("播放报错没有音频输出设备")});
 }
 
 TEST(Speech, EspeakEngineStartsWithTheMandarinVoice)

@@ -77,6 +77,8 @@ TEST_F(ItCards, InLoadGoods)
          answer(R"("3.0")"), true, -1, "", J(R"({"loadGoodCount":"0"})"), Response::Answer},
         {"count given as a word", J(R"({"loadId":"L2"})"), GoodsByLoad, "api/inloadgood/getInLoadGoodByLoadId", body,
          answer(R"("很多")"), true, -1, "", J(R"({"loadGoodCount":"0"})"), Response::Answer},
+        {"count with an embedded NUL", J(R"({"loadId":"L2"})"), GoodsByLoad, "api/inloadgood/getInLoadGoodByLoadId",
+         body, answer(R"("1\u0000x")"), true, -1, "", J(R"({"loadGoodCount":"0"})"), Response::Answer},
         {"no goods at the place", J(R"({"loadId":"L2","id":"old","goodsName":"keep"})"), GoodsByLoad,
          "api/inloadgood/getInLoadGoodByLoadId", body, R"({"code":"0","result":[]})", false, -1, "",
          J(R"({"id":"","goodsName":"keep"})"), Response::Empty},

@@ -154,10 +154,22 @@ void ModbusTestServer::serveConnection(int socket)
         }
         case Behaviour::Silent:
             break;
+        case Behaviour::Held: {
+            while (!m_released.load() && !m_stop.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+            std::lock_guard<std::mutex> lock(m_mutex);
+            sent = modbus_reply(m_ctx, query, rc, m_map);
+            break;
+        }
         }
         m_lastReplyLength = sent;
         ++m_handled;
     }
+}
+
+void ModbusTestServer::release() const
+{
+    m_released = true;
 }
 
 int ModbusTestServer::lastReplyLength() const

@@ -23,6 +23,7 @@ public:
         Exception,  // answers every request with the exception "illegal data address"
         ShortReply, // answers with the first 9 bytes of a Read Coils reply and nothing more
         Silent,     // accepts and reads the requests, never answers
+        Held,       // answers as Answer, but only once release() was called (or at stop)
     };
     static constexpr int XArea = 0x5000;
     static constexpr int YArea = 0x6000;
@@ -39,6 +40,8 @@ public:
     uint16_t port() const { return m_port; }
 
     void setBehaviour(Behaviour behaviour) { m_behaviour = behaviour; }
+    // Lets a Held server answer the requests it holds and every later one.
+    void release() const;
     void setCoil(int address, bool on);
     // Sets coils from address on: one '0'/'1' per coil (other characters are skipped).
     void setCoils(int address, const QString &bits);
@@ -71,6 +74,7 @@ private:
     std::atomic<int> m_handled{0};
     mutable std::mutex m_mutex; // guards the coil map and m_lastRequest
     QByteArray m_lastRequest;
+    mutable std::atomic<bool> m_released{false};
 };
 
 // A port on 127.0.0.1 whose connects never complete: it listens without ever accepting and

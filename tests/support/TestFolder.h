@@ -1,9 +1,12 @@
 #pragma once
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <QTemporaryDir>
 
 #include "ProgramFolder.h"
+
+#include <sys/resource.h>
 
 // A fresh program folder for one test; the previous one is restored when it ends.
 class ScopedProgramFolder {
@@ -24,6 +27,24 @@ void WriteFileBytes(const QString &path, const QByteArray &bytes);
 
 // Processes whose command line holds the text (e.g. a program folder or a profile address).
 QList<qint64> ProcessesUsing(const QByteArray &text);
-// Kills them (processes that a test started, directly or through a program it ran) and waits
-// a bounded time until they are gone.
+// Kills them (processes that a test started, directly or through a program it ran), waits a
+// bounded time until they are gone, and removes what they leave behind: the socket files they
+// listened on and an office's scratch folders (lu<pid>....tmp) in the temporary folder.
 void EndProcessesUsing(const QByteArray &text);
+// The files of the sockets a process listens on (an office's pipes).
+QStringList ListeningSocketFiles(qint64 pid);
+
+// Limits the size of the files this process writes, as a full disk would, so that a write
+// stops half-way even for root (who writes into read-only folders). The signal the limit
+// raises is ignored: the write fails with EFBIG instead.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes);
+    ~ScopedFileSizeLimit();
+    ScopedFileSizeLimit(const ScopedFileSizeLimit &) = delete;
+    ScopedFileSizeLimit &operator=(const ScopedFileSizeLimit &) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};

@@ -468,7 +468,8 @@ TEST_F(BusinessTicketsTest, SecondSiteTickets)
     const QMap<QString, QString> gross = {{"B13", "2026-12-16 10:00:00"}, {"B3", "RK20261216001"}, {"B4", "粤A12345"},
                                           {"B5", "2026-12-16 08:01:02"}, {"B6", "35.12吨"}, {"B7", "1号磅"}};
     QMap<QString, QString> outsideTare = gross;
-    outsideTare.insert({{"A2", "外船皮重单（补打）"}, {"A7", "毛 重(t):"}, {"B9", "卸船后请重车过磅再次外船过磅"}, {"B8", "模板"}});
+    // The empty truck's weight stands in row 6, now labelled as the tare; row 7 keeps the scale's label.
+    outsideTare.insert({{"A2", "外船皮重单（补打）"}, {"A6", "皮重"}, {"A7", "磅号"}, {"B9", "卸船后请重车过磅再次外船过磅"}, {"B8", "模板"}});
     QMap<QString, QString> insideGross = gross;
     insideGross.insert({{"A2", "船毛重单"}, {"B8", "船5"}});
     const QMap<QString, QString> ship = {{"B3", "HF01"},  {"B4", "2026-12-16 08:01:02"}, {"B5", "船5 粤A12345"},
@@ -487,7 +488,7 @@ TEST_F(BusinessTicketsTest, SecondSiteTickets)
     std::vector<Case> cases = {
         {"outside gross of an empty-first delivery, reprinted",
          [&] { return Ticket_PrintOutsideShipGross("PrintOut", "", reprint, tareFirst); }, "外船毛重单", "外船毛重单",
-         outsideTare, rows(15, 20), "", "", "1", {{"A2", "外船毛重单"}, {"B8", "模板"}}},
+         outsideTare, rows(15, 20), "", "", "1", {{"A2", "外船毛重单"}, {"A6", "毛重"}, {"A7", "磅号"}, {"B8", "模板"}}},
         {"inside gross", [&] { return Ticket_PrintInsideShipGross("PrintOut", "", rec, detail); }, "内船毛重单", "船毛重单",
          insideGross, rows(15, 20), "", "", "1", {{"A2", "船毛重单"}}},
         {"issue gross", [&] { return Ticket_PrintIssueGross("PrintOut", "", rec, inside); }, "内转毛重单", "车毛重单", gross,

@@ -151,7 +151,9 @@ TEST_F(BusinessTicketsOnLibreOffice, OutsideShipTareTicket)
     ASSERT_TRUE(Ticket_PrintOutsideShipGross("PrintOut", "", rec, detail)) << rec.msg.toStdString();
     const QString text = PdfText(pdf);
     EXPECT_TRUE(text.contains("外船皮重单（补打）"));
-    EXPECT_EQ(line(text, "毛 重(t):"), "毛 重(t): 1号磅");
+    EXPECT_EQ(line(text, "35.12吨"), "皮重 35.12吨");
+    EXPECT_EQ(line(text, "磅号"), "磅号 1号磅");
+    EXPECT_FALSE(text.contains("毛重")) << "the empty truck's weight is its tare";
     EXPECT_EQ(line(text, "车号"), "车号 船5");
     EXPECT_TRUE(text.contains("卸船后请重车过磅再次外船过磅"));
     EXPECT_FALSE(text.contains("二维码")) << "rows 15 to 20 are hidden";

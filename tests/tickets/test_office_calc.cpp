@@ -6,8 +6,11 @@
 #include <QImage>
 #include <QThread>
 
+#include <atomic>
 #include <csignal>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #include "OfficeTestSupport.h"
 
@@ -162,4 +165,46 @@ TEST(LibreOfficeCalc, OfficesAreNotLeftBehindAndFailuresAreOfficeErrors)
     app->quit();
     EXPECT_TRUE(nothingLeft(processes));
     EXPECT_EQ(watch.leftovers(), QStringList());
+}
+
+// A warm office left on the profile by a station that was killed: the next start that owns the
+// profile ends it first. It stands here as a process with the profile on its command line.
+TEST(LibreOfficeCalc, AStaleOfficeOnTheProfileIsEndedAtTheNextStart)
+{
+    OfficeTestBench bench;
+    std::unique_ptr<OfficeApplication> app;
+    const QByteArray staleArg = "-env:UserInstallation=" + QUrl::fromLocalFile(bench.path("profile")).toEncoded();
+    const pid_t stale = ::fork();
+    if (stale == 0) {
+        ::execl("/bin/sh", "sh", "-c", "sleep 300; :", "stale-office", staleArg.constData(), static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(stale, 0);
+    std::atomic<bool> reaped{false};
+    int staleStatus = 0;
+    std::thread reaper([&] {
+        ::waitpid(stale, &staleStatus, 0);
+        reaped = true;
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while (bench.officesRunning() == 0 && waited.elapsed() < 5000)
+        QThread::msleep(20);
+    EXPECT_EQ(bench.officesRunning(), 1);
+    LibreOfficeOptions owner = bench.options();
+    owner.endStaleOffices = true;
+    app = StartLibreOffice(owner);
+    EXPECT_TRUE(app);
+    waited.restart();
+    while (!reaped && waited.elapsed() < 5000)
+        QThread::msleep(20);
+    const bool ended = reaped;
+    if (!ended)
+        ::kill(stale, SIGKILL);
+    reaper.join();
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(WIFSIGNALED(staleStatus) && WTERMSIG(staleStatus) == SIGKILL);
+    if (app)
+        app->quit();
+    EXPECT_EQ(bench.officesRunning(), 0);
 }

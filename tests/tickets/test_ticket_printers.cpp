@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QRegularExpression>
 
 #include "OfficeFake.h"
 #include "TestFolder.h"
@@ -151,6 +152,39 @@ TEST_F(TicketPrintersTest, ExitAndRecheckCellMaps)
         EXPECT_EQ(s.cell(c.firstRow + 4, 2), "") << name;
         EXPECT_EQ(s.cell(c.firstRow + 5, 2), "2026-12-16 10:00:00") << name;
         EXPECT_TRUE(s.pictures.isEmpty()) << name;
+    }
+}
+
+// The order in which the exit and re-inspection tickets touch their cells after the title: the
+// exit ticket writes its head, then reads the layout probe, then the print time and the rows; the
+// re-inspection ticket starts with the print time.
+TEST_F(TicketPrintersTest, ExitAndRecheckWriteTheirCellsInOrder)
+{
+    struct Case {
+        QString name;
+        Printer print;
+        QString a8;
+        QStringList order; // "B3" a write, "A8?" a read
+    } cases[] = {
+        {"exit plain", Ticket_PrintLeave, "毛重:", {"B3", "B4", "B6", "A8?", "B13", "B8", "B9", "B10", "B11", "B12"}},
+        {"exit unit row", Ticket_PrintLeave, "单位:", {"B3", "B4", "B6", "A8?", "B14", "B9", "B10", "B11", "B12", "B13"}},
+        {"recheck", Ticket_PrintRecheck, "单位:", {"B13", "B3", "B4", "B6", "B8", "B9", "B10", "B11", "B12"}},
+    };
+    static const QRegularExpression cellCall("^(setCellText|cellText) (\\d+),(\\d+)");
+    for (const Case &c : cases) {
+        FakeOfficeInstaller fresh;
+        const QString file = c.print == Ticket_PrintLeave ? "出场过磅单.xlsx" : "复检过磅单.xlsx";
+        fresh.state().templates[file] = {{"sheet1", {{{8, 1}, c.a8}}}};
+        ASSERT_TRUE(c.print("PrintOut", "", rec)) << c.name.toStdString();
+        QStringList order;
+        for (const QString &call : fresh.state().calls) {
+            const QRegularExpressionMatch m = cellCall.match(call);
+            if (!m.hasMatch() || m.captured(2).toInt() < 3)
+                continue; // the title rule's rows
+            const QString cell = QChar('A' + m.captured(3).toInt() - 1) + m.captured(2);
+            order << (m.captured(1) == "cellText" ? cell + "?" : cell);
+        }
+        EXPECT_EQ(order, c.order) << c.name.toStdString();
     }
 }
 

@@ -22,6 +22,7 @@
 #include "TicketTestRecords.h"
 #include "Ticket_PublicWeight.h"
 #include "UnitPublicWeight.h"
+#include "XvfbDisplay.h"
 
 namespace {
 
@@ -48,15 +49,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(LibreOfficeInstalled());
-        // A display of our own: the server picks a free number and tells it.
-        xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-        ASSERT_TRUE(xvfb.waitForStarted(10000)) << "Xvfb is not installed";
-        QElapsedTimer clock;
-        clock.start();
-        while (!xvfb.canReadLine() && clock.elapsed() < 20000)
-            xvfb.waitForReadyRead(200);
-        display = ":" + QString::fromLatin1(xvfb.readLine()).trimmed();
-        ASSERT_NE(display, ":");
+        // A display of our own.
+        ASSERT_TRUE(xvfb.start()) << xvfb.error().toStdString();
+        display = xvfb.display();
         savedDisplay = qgetenv("DISPLAY");
         qputenv("DISPLAY", display.toLatin1());
         qputenv("SAL_USE_VCLPLUGIN", "gen");
@@ -89,21 +84,12 @@ protected:
         else
             qputenv("DISPLAY", savedDisplay);
         qunsetenv("SAL_USE_VCLPLUGIN");
-        xvfb.kill();
-        xvfb.waitForFinished(5000);
+        // Ended as a display server should be, so that it removes its socket and lock file.
+        EXPECT_TRUE(xvfb.stop()) << xvfb.error().toStdString();
     }
 
     // The operator's hands on our display.
-    QString xdotool(const QStringList &args)
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", display);
-        p.setProcessEnvironment(env);
-        p.start("xdotool", args);
-        p.waitForFinished(10000);
-        return QString::fromLatin1(p.readAllStandardOutput());
-    }
+    QString xdotool(const QStringList &args) { return xvfb.xdotool(args); }
     // Visible windows on our display whose title holds the text (any: ".").
     QStringList windows(const QString &title)
     {
@@ -127,7 +113,7 @@ protected:
 
     void endOffices() { EndProcessesUsing(QFile::encodeName(temp.path())); }
 
-    QProcess xvfb;
+    XvfbDisplay xvfb;
     QString display;
     QByteArray savedDisplay;
     ScopedTempFolder temp; // the offices' scratch folders land in it

@@ -1,0 +1,15 @@
+#pragma once
+#include <QSaveFile>
+
+// Commits a QSaveFile only when all its text reached the disk. A small text waits in the file's
+// buffer until it is flushed, and commit() renames the file into place even when that flush
+// failed (full disk, file size limit): the old file would be replaced by a cut one. Flush first
+// and give up on failure; the old file then stays as it was.
+inline bool CommitWhole(QSaveFile &file)
+{
+    if (!file.flush()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The scripts' own cases, without building anything: test.sh's options wherever they stand,
+# its help, and that a -R which matches no test is red (run against a tiny test folder of its
+# own, not the build).
+set -uo pipefail
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+failures=0
+check() { # description, then the condition's command
+  local what=$1
+  shift
+  if "$@"; then
+    echo "ok: $what"
+  else
+    echo "FAILED: $what" >&2
+    failures=$((failures + 1))
+  fi
+}
+
+# --help prints the usage and does nothing else (no install, no build: it would take minutes
+# and print cmake's lines).
+out=$("$ROOT/scripts/test.sh" -R x --help 2>&1)
+rc=$?
+check "--help ends with 0" test "$rc" = 0
+check "--help prints the usage" grep -q '^Usage: scripts/test.sh' <<<"$out"
+check "--help builds nothing" bash -c '! grep -q -- "-- Configuring\|Building\|apt-get\|Test project" <<<"$1"' _ "$out"
+
+# --sanitize is honoured wherever it stands; the other arguments go to ctest in their order.
+for args in "--sanitize -R Foo" "-R Foo --sanitize" "-R --sanitize Foo"; do
+  # shellcheck disable=SC2086
+  out=$(env -u BUILD_DIR "$ROOT/scripts/test.sh" --dry-run $args)
+  check "[$args] builds with the sanitizers" grep -q 'BUILD_DIR=build-asan scripts/build.sh -DSTATION_SANITIZE=ON' <<<"$out"
+  check "[$args] runs ctest in build-asan with -R Foo" grep -q '^ctest --test-dir build-asan .*-R Foo$' <<<"$out"
+done
+out=$(env -u BUILD_DIR "$ROOT/scripts/test.sh" --dry-run -R Foo)
+check "without --sanitize: build/" grep -q '^ctest --test-dir build .*--no-tests=error.* -R Foo$' <<<"$out"
+check "without --sanitize: no sanitizers" bash -c '! grep -q SANITIZE <<<"$1"' _ "$out"
+
+# A -R that matches nothing is red; one that matches is green; a failing test is red.
+mkdir -p "$WORK/build"
+cat >"$WORK/build/CTestTestfile.cmake" <<'CT'
+add_test(passes /bin/true)
+add_test(fails /bin/false)
+CT
+run() { BUILD_DIR="$WORK/build" JOBS=1 "$ROOT/scripts/test.sh" --no-build "$@" >"$WORK/out.txt" 2>&1; }
+run -R passes
+check "a matching -R is green" test $? = 0
+run -R no_such_test_anywhere
+check "a -R that matches no test is red" test $? != 0
+run -R fails
+check "a failing test is red" test $? != 0
+
+# A test that leaves something in its temporary folder makes the run red.
+cat >"$WORK/build/CTestTestfile.cmake" <<'CT'
+add_test(litters /bin/sh -c "mkdir \"$TMPDIR/lu1234.tmp\"")
+CT
+run -R litters
+check "a test that litters its temporary folder is red" test $? != 0
+check "the litter is named" grep -q 'lu1234.tmp' "$WORK/out.txt"
+
+[ "$failures" = 0 ]
