@@ -1,12 +1,14 @@
 // Input latency of the console window (an event posted from another thread until the window
-// handles it) while, in turn, the back office answers after 3 s, the weight service hangs and
-// the curtain PLC stays silent, beside the idle latency. The station waits for each of these
-// peers on the GUI thread; the waits pump window messages, so the latency should stay far
-// below the peers' delays (target: p99 <= 100 ms in every case).
+// handles it) while, in turn, the back office answers after 3 s, the weight service hangs, the
+// curtain PLC stays silent and tickets print on the warm office (the installed LibreOffice),
+// beside the idle latency. The station waits for each of these peers on the GUI thread; the
+// waits pump window messages, so the latency should stay far below the peers' delays (target:
+// p99 <= 100 ms in every case).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -18,7 +20,12 @@
 #include <vector>
 
 #include "../tests/console/LaneAStation.h"
+#include "../tests/tickets/TicketTestRecords.h"
 #include "BenchApplication.h"
+#include "LibreOfficeCalc.h"
+#include "TicketOffice.h"
+#include "TicketTemplates.h"
+#include "Ticket_PublicWeight.h"
 #include "UnitModbusTcp.h"
 #include "UnitPublicWeight_jl.h"
 
@@ -135,8 +142,45 @@ int main(int argc, char **argv)
         w.plc->Port = silent.port();
         w.plc->Connect(w.IdTCPClient1.get(), QStringLiteral("127.0.0.1"), 0);
         measure("PLC silent", w, catcher, [&] { return silent.requestCount(); });
+        // The curtain PLC answers again for what follows.
+        w.plc->Port = s.plc.port();
+        w.plc->Connect(w.IdTCPClient1.get(), QStringLiteral("127.0.0.1"), 0);
     } else {
         std::printf("PLC silent: no loopback port\n");
+    }
+    // Tickets printed one after another on the warm office, into a PDF file.
+    if (LibreOfficeInstalled()) {
+        QTemporaryDir scratch;
+        InstallDefaultTemplates(PWExcelDir, QStringLiteral(STATION_BINARY_DIR "/station/bin/ExcelTemplates"));
+        LibreOfficeOptions options = DefaultLibreOfficeOptions();
+        options.headless = true;
+        options.profileDir = scratch.path() + "/profile";
+        options.printToPdfFile = scratch.path() + "/ticket.pdf";
+        InstallTicketOffice([options] { return StartLibreOffice(options); });
+        StartTicketOffice();
+        {
+            TicketOfficeLease up{QDeadlineTimer(120000)}; // the office has started
+        }
+        TPWBaseWeight first = SampleWeighing();
+        QElapsedTimer firstTicket;
+        firstTicket.start();
+        const bool firstPrinted = Ticket_PrintArrive(QStringLiteral("PrintOut"), QString(), first);
+        std::printf("(first ticket on the warm office: %s in %lld ms)\n", firstPrinted ? "printed" : "failed",
+                    static_cast<long long>(firstTicket.elapsed()));
+        int printed = 0;
+        bool inTicket = false;
+        measure("a ticket prints", w, catcher, [&] { return printed; }, [&] {
+            if (inTicket)
+                return;
+            inTicket = true;
+            TPWBaseWeight rec = SampleWeighing();
+            printed += Ticket_PrintArrive(QStringLiteral("PrintOut"), QString(), rec) ? 1 : 0;
+            inTicket = false;
+        });
+        StopTicketOffice();
+        InstallTicketOffice({});
+    } else {
+        std::printf("a ticket prints: LibreOffice is not installed\n");
     }
     w.removeEventFilter(&catcher);
     return 0;

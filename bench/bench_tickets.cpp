@@ -2,14 +2,18 @@
 // templates, side by side in one run:
 //   - the cold ticket: the ticket starts and quits an office of its own;
 //   - the warm ticket: the station's warm office, which stays between tickets;
-//   - the bare round on that same warm office: load the template, fill one cell, export, close.
-// The warm ticket should stay within 1.3 times the bare round; the cold/warm ratio shows what the
-// warm office saves.
+//   - the bare round on that same warm office: load the template, fill one cell, export, close;
+//   - the first ticket right after a station start: the office is started in the background and
+//     the ticket comes at once; it waits for that start, not for a second one.
+// Every office call runs on the office thread, the ticket waiting with window messages pumped.
+// The warm ticket should stay within 1.2 times the bare round, the first ticket within 2 s; the
+// cold/warm ratio shows what the warm office saves.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -48,6 +52,9 @@ struct Bench {
         InstallTicketOffice({});
     }
 
+    // Offices the warm factory started.
+    std::shared_ptr<std::atomic<int>> warmStarts = std::make_shared<std::atomic<int>>(0);
+
     void warm(bool on)
     {
         StopTicketOffice();
@@ -57,7 +64,11 @@ struct Bench {
         }
         LibreOfficeOptions options = office.options(pdf);
         options.profileDir = office.path("warm-profile");
-        InstallTicketOffice([options] { return StartLibreOffice(options); });
+        auto starts = warmStarts;
+        InstallTicketOffice([options, starts] {
+            ++*starts;
+            return StartLibreOffice(options);
+        });
         StartTicketOffice();
     }
 };
@@ -134,9 +145,26 @@ void BM_BareRoundOnTheWarmOffice(benchmark::State &state)
     });
 }
 
+void BM_FirstTicketAfterAStationStart(benchmark::State &state)
+{
+    if (!bench().ready)
+        return state.SkipWithError("no default templates (build the ticket_templates target)");
+    bench().warm(true); // the profile exists, as on a station that ran before
+    printTicket(Ticket_PrintArrive);
+    const int startsBefore = *bench().warmStarts;
+    int rounds = 0;
+    timeRounds(state, "first", [&] {
+        ++rounds;
+        bench().warm(true); // a station start: the office starts in the background ...
+        return printTicket(Ticket_PrintArrive); // ... and a truck comes at once
+    });
+    state.counters["office starts per ticket"] = double(*bench().warmStarts - startsBefore) / std::max(rounds, 1);
+}
+
 BENCHMARK(BM_ColdTicket)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_WarmTicket)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_BareRoundOnTheWarmOffice)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_FirstTicketAfterAStationStart)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
@@ -151,8 +179,11 @@ int main(int argc, char **argv)
         const double cold = g_means["cold"], warm = g_means["warm"], bare = g_means["bare"];
         std::printf("\nentry ticket, mean per round: cold %.0f ms | warm %.0f ms | bare round %.0f ms\n", cold, warm, bare);
         std::printf("cold/warm = %.1f x\n", cold / warm);
-        std::printf("warm/bare = %.2f x (target <= 1.30): %s\n", warm / bare, warm <= 1.3 * bare ? "met" : "NOT met");
+        std::printf("warm/bare = %.2f x (target <= 1.20): %s\n", warm / bare, warm <= 1.2 * bare ? "met" : "NOT met");
     }
+    if (g_means.count("first"))
+        std::printf("first ticket right after a station start: %.0f ms (target <= 2000 ms): %s\n", g_means["first"],
+                    g_means["first"] <= 2000 ? "met" : "NOT met");
     bench().warm(false);
     benchmark::Shutdown();
     return 0;

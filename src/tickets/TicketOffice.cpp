@@ -116,8 +116,9 @@ private:
         if (!m_starting.valid())
             return;
         std::shared_future<SharedOffice> starting = m_starting;
-        if (!WaitPumping([starting](std::chrono::milliseconds ms) { return starting.wait_for(ms) == std::future_status::ready; },
-                         deadline))
+        if (!WaitForOfficeThread(
+                [starting](std::chrono::milliseconds ms) { return starting.wait_for(ms) == std::future_status::ready; },
+                deadline))
             throw OfficeTimeout("ticket office start: no answer within the time limit");
         if (m_starting.valid()) { // not taken by a stop that a window message ran meanwhile
             m_office = m_starting.get();

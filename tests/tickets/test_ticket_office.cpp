@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 
 #include "MessagePump.h"
@@ -182,6 +183,26 @@ TEST_F(WarmTicketOfficeTest, AHungOfficeCostsItsTicketAtTheLimitWhileTheWindowRu
     // A fresh office takes the next ticket.
     ASSERT_TRUE(run());
     EXPECT_EQ(s().instancesMade, 2);
+    EXPECT_EQ(s().printedOn.size(), 2);
+}
+
+TEST_F(WarmTicketOfficeTest, TheWindowsOwnWaitsDuringATicketDoNotCostItsOffice)
+{
+    SetTicketTimeLimitMs(300);
+    ASSERT_TRUE(run());
+    // A device exchange on top of the ticket's wait uses up the ticket's time; the office
+    // answers each call within milliseconds all the same.
+    s().callDelayMs = 5;
+    bool waited = false;
+    SetMessagePumpHook([&] {
+        if (!waited)
+            QThread::msleep(500);
+        waited = true;
+    });
+    EXPECT_TRUE(run()) << msg.toStdString();
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(s().endedNow, 0);
+    EXPECT_EQ(s().instancesMade, 1);
     EXPECT_EQ(s().printedOn.size(), 2);
 }
 

@@ -527,6 +527,7 @@ public:
             if (!m_doc.is())
                 throw OfficeError("the template is no spreadsheet: " + templatePath.toStdString());
             repairImportedSheetNames();
+            m_viewSheet.clear(); // the view shows the sheet the template was saved with
             m_sheet.set(sheetsIndex()->getByIndex(0), UNO_QUERY_THROW);
         });
     }
@@ -579,6 +580,7 @@ public:
         call("Delete", [&] {
             Reference<container::XNamed> named(activeSheet(), UNO_QUERY_THROW);
             document()->getSheets()->removeByName(named->getName());
+            m_viewSheet.clear();
             m_sheet.set(sheetsIndex()->getByIndex(0), UNO_QUERY_THROW);
         });
     }
@@ -644,7 +646,9 @@ public:
     int insertPicture(const QString &filePath) override
     {
         return call("Pictures.Insert", [&] {
-            Reference<graphic::XGraphicProvider> provider = graphic::GraphicProvider::create(m_context);
+            if (!m_graphics.is())
+                m_graphics = graphic::GraphicProvider::create(m_context);
+            Reference<graphic::XGraphicProvider> provider = m_graphics;
             Sequence<beans::PropertyValue> args = props({prop("URL", uno::Any(fileUrl(filePath)))});
             Reference<graphic::XGraphic> graphic = provider->queryGraphic(args);
             if (!graphic.is())
@@ -783,6 +787,7 @@ public:
                 Reference<util::XCloseable> closeable(m_doc, UNO_QUERY);
                 m_pictures.clear();
                 m_sheet.clear();
+                m_viewSheet.clear();
                 auto doc = m_doc;
                 m_doc.clear();
                 if (closeable.is())
@@ -837,6 +842,8 @@ public:
         }
         m_pictures.clear();
         m_sheet.clear();
+        m_viewSheet.clear();
+        m_graphics.clear();
         m_doc.clear();
         m_previewDispatch.clear();
         m_previewListener.clear();
@@ -1010,10 +1017,14 @@ private:
     void makeActive(const Reference<sheet::XSpreadsheet> &target)
     {
         m_sheet = target;
+        // The view redraws on every change; a sheet it already shows stays.
+        if (m_viewSheet == target)
+            return;
         Reference<frame::XModel> model(document(), UNO_QUERY_THROW);
         Reference<sheet::XSpreadsheetView> view(model->getCurrentController(), UNO_QUERY);
         if (view.is())
             view->setActiveSheet(target);
+        m_viewSheet = target;
     }
 
     Reference<table::XCell> cell(int row, int column)
@@ -1085,7 +1096,9 @@ private:
     Reference<frame::XDesktop2> m_desktop;
     Reference<sheet::XSpreadsheetDocument> m_doc;
     Reference<sheet::XSpreadsheet> m_sheet;
+    Reference<sheet::XSpreadsheet> m_viewSheet; // the sheet the view shows, when known
     std::vector<Reference<drawing::XShape>> m_pictures;
+    Reference<graphic::XGraphicProvider> m_graphics;
     rtl::Reference<CloseWatch> m_closeWatch;
     Reference<util::XCloseListener> m_closeListener;
     rtl::Reference<PreviewListener> m_preview;

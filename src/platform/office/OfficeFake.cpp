@@ -5,8 +5,10 @@
 
 #include <QFileInfo>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -194,6 +196,8 @@ private:
     void call(const QString &text)
     {
         m_s->calls << text;
+        if (m_s->callDelayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_s->callDelayMs));
         if (m_dead)
             throw OfficeGone("the office is gone: " + text.toStdString());
         if (!m_s->dieOn.isEmpty() && text.startsWith(m_s->dieOn)) {

@@ -48,6 +48,8 @@ struct FakeOfficeState {
     // The call whose name starts with this text never answers: it returns (throwing OfficeGone)
     // only when the instance is ended (endNow). Cleared once it happened.
     QString hangOn;
+    // Every call takes this long (an office that answers, not at once).
+    int callDelayMs = 0;
     // The print preview stays on the screen for this many looks at it.
     int previewLooks = 0;
     // The operator has closed the workbook that was left open.

@@ -40,6 +40,11 @@ void quietly(const char *where, const std::function<void()> &step)
     }
 }
 
+qint64 nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 // The thread, its queue and the offices it keeps for the operator. A stop hands the running
 // thread its own state and leaves a fresh one for the next start, so that a thread still held
 // by a hung peer can finish on its own.
@@ -50,6 +55,8 @@ public:
         std::condition_variable wake;
         std::deque<std::pair<std::function<void()>, const char *>> jobs;
         std::atomic<const char *> activity{nullptr};
+        // When the running job began (steady clock, ms); 0 while idle.
+        std::atomic<qint64> busySince{0};
         bool stopping = false;
         std::promise<void> finished;
         // Only on the thread.
@@ -84,6 +91,13 @@ public:
     {
         std::lock_guard<std::mutex> guard(m_lock);
         return m_state ? m_state->activity.load() : nullptr;
+    }
+
+    qint64 busyForMs()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const qint64 since = m_state ? m_state->busySince.load() : 0;
+        return since > 0 ? nowMs() - since : 0;
     }
 
     int kept()
@@ -140,7 +154,9 @@ private:
             }
             if (job) {
                 s.activity = label;
+                s.busySince = nowMs();
                 quietly(label, job);
+                s.busySince = 0;
                 s.activity = nullptr;
             }
             job = nullptr; // what the job held goes here, on this thread
@@ -241,6 +257,20 @@ bool WaitPumping(const std::function<bool(std::chrono::milliseconds)> &ready, co
             return false;
         const qint64 slice = left < 0 ? kPumpSliceMs : std::min<qint64>(left, kPumpSliceMs);
         if (ready(std::chrono::milliseconds(slice)))
+            return true;
+    }
+}
+
+bool WaitForOfficeThread(const std::function<bool(std::chrono::milliseconds)> &ready, const QDeadlineTimer &deadline)
+{
+    for (;;) {
+        if (WaitPumping(ready, deadline))
+            return true;
+        // Past the deadline: the office has failed to answer only when it is stuck on a job.
+        if (worker().busyForMs() >= kOfficeStuckMs)
+            return false;
+        PumpMessages();
+        if (ready(std::chrono::milliseconds(kPumpSliceMs)))
             return true;
     }
 }

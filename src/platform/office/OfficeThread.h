@@ -41,6 +41,14 @@ inline const char *const kPrinterLookup = "printer lookup";
 // its answer) or the deadline has passed (false).
 bool WaitPumping(const std::function<bool(std::chrono::milliseconds)> &ready, const QDeadlineTimer &deadline);
 
+// A wait for work on the office thread, pumping window messages: true once ready; false once the
+// deadline has passed and the office thread has been on its current job for kOfficeStuckMs. The
+// window's own waits (a request, a device) may run on top of this one and use up its time while
+// the office answers at once; then the office is not cut off: its answer is awaited as long as it
+// keeps moving.
+bool WaitForOfficeThread(const std::function<bool(std::chrono::milliseconds)> &ready, const QDeadlineTimer &deadline);
+constexpr int kOfficeStuckMs = 1000;
+
 // Thrown when a wait for the office thread outlives its deadline: PrinterTimeout when the thread
 // is asking the print system at that moment, else OfficeTimeout.
 [[noreturn]] void ThrowOfficeThreadTimeout(const char *what);
@@ -56,8 +64,8 @@ T RunOnOfficeThread(std::function<T()> work, const QDeadlineTimer &deadline, con
     auto task = std::make_shared<std::packaged_task<T()>>(std::move(work));
     std::future<T> result = task->get_future();
     PostOfficeJob([task] { (*task)(); }, what);
-    if (!WaitPumping([&result](std::chrono::milliseconds ms) { return result.wait_for(ms) == std::future_status::ready; },
-                     deadline))
+    if (!WaitForOfficeThread(
+            [&result](std::chrono::milliseconds ms) { return result.wait_for(ms) == std::future_status::ready; }, deadline))
         ThrowOfficeThreadTimeout(what);
     return result.get();
 }
