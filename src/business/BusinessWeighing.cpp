@@ -75,6 +75,10 @@ void TFrmMain_publicWeight::BusinessShow(const QString &text)
 
 void TFrmMain_publicWeight::BusinessDisplay(const QString &text)
 {
+    // The lane's board is the next truck's once the lane was reset during a wait of the weighing
+    // (a request, the ticket).
+    if (businessEpochA != laneEpochA)
+        return;
     try {
         if (TKTCamera *device = BusinessLaneDevice())
             device->Announce(text);

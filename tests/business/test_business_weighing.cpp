@@ -5,6 +5,7 @@
 #include "BusinessStation.h"
 #include "UFrmNfcShip.h"
 #include "UnitInternalTransfer_NfcMaterial.h"
+#include "UnitPublicWeight.h"
 
 namespace {
 
@@ -71,6 +72,22 @@ TEST(BusinessWeighing, FailedTicketStillCountsButKeepsTheGateClosed)
     EXPECT_TRUE(w.weighedA);
     EXPECT_EQ(s.gatesOf(cidARight), 0);
     EXPECT_TRUE(s.said().contains(QStringLiteral("进场过磅单打印失败,请联系管理员")));
+}
+
+TEST(BusinessWeighing, AFailedTicketIsToldWithItsCause)
+{
+    BusinessStation s;
+    TFrmMain_publicWeight &w = s.begin();
+    ASSERT_TRUE(s.truckOn(kPlate, 25140));
+    s.openWeighing();
+    s.saves();
+    w.businessTicketHook = nullptr; // the station's own ticket, from a template folder without it
+    QFile::remove(PWExcelDir + QStringLiteral("/进场过磅单.xlsx"));
+    EXPECT_TRUE(s.weighNoCard());
+    const QString told = QStringLiteral("车号:闽A12345 小票打印失败 没有进场过磅单的Excel模板！");
+    EXPECT_TRUE(s.memoHas(told)) << s.f.memoLines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(ReadLogText(QStringLiteral("ErrorLog")).contains(told));
+    EXPECT_EQ(s.gatesOf(cidARight), 0);
 }
 
 TEST(BusinessWeighing, PlainSecondWeighingTakesTheOpenWeighing)
@@ -277,6 +294,25 @@ TEST(BusinessWeighing, LaneResetDuringTheSaveMarksNothingAndOpensNoGate)
     EXPECT_FALSE(w.weighedA);
     EXPECT_NE(w.lbl_inputPlate->text(), QStringLiteral("已完成"));
     EXPECT_EQ(s.gatesOf(cidARight), 0);
+}
+
+TEST(BusinessWeighing, LaneResetDuringTheTicketOpensNoGateAndTellsTheNextTruckNothing)
+{
+    BusinessStation s;
+    TFrmMain_publicWeight &w = s.begin();
+    ASSERT_TRUE(s.truckOn(kPlate, 25140));
+    s.openWeighing();
+    s.saves();
+    // The ticket waits for the office with the window running; the lane is reset meanwhile.
+    w.businessTicketHook = [&w](const QString &, TPWBaseWeight &) {
+        ++w.laneEpochA;
+        return true;
+    };
+    EXPECT_TRUE(s.weighNoCard());
+    EXPECT_EQ(s.gatesOf(cidARight), 0);
+    const QByteArray told = LedVoiceFrame(QStringLiteral("进场过磅单已打印,请拿小票后下磅"), kLedAnnounceCommand, 1);
+    for (int camera : {cidALeft, cidARight})
+        EXPECT_FALSE(s.framesOf(camera).contains(told)) << camera;
 }
 
 } // namespace

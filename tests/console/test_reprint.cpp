@@ -210,6 +210,35 @@ TEST_F(ReprintTest, PrintTimeIsTheStepsOrNowAndTheTitleIsMarked)
     }
 }
 
+TEST_F(ReprintTest, AReprintThatFailsTellsItsCause)
+{
+    struct Row {
+        QString type, tFlag;
+        void (*breakIt)(FakeOfficeState &);
+        QString told; // after "车号:粤A1 补打失败 "
+    } rows[] = {
+        {"", "1", [](FakeOfficeState &) { QFile::remove(PWExcelDir + "/进场过磅单.xlsx"); }, "没有进场过磅单的Excel模板！"},
+        {"00无", "2", [](FakeOfficeState &o) { o.dieOn = "printOut"; }, "Excel打印时退出,请核对是否已出票"},
+        {"44内转发料", "2", [](FakeOfficeState &o) { o.unavailable = true; }, kTicketNoOfficeText},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.told.toStdString());
+        FakeOfficeInstaller office;
+        r.breakIt(office.state());
+        TPWBaseWeight rec = record(r.type, r.tFlag);
+        EXPECT_FALSE(w->ReprintTicketByBusinessType(rec, "PrintOut", "", false));
+        const QString told = "车号:粤A1 补打失败 " + r.told;
+        EXPECT_TRUE(f.memoLines().join('\n').contains(told)) << f.memoLines().join('\n').toStdString();
+    }
+    // A reprint that printed tells nothing of the kind.
+    FakeOfficeInstaller office;
+    const int before = static_cast<int>(f.memoLines().size());
+    TPWBaseWeight rec = record("00无", "2");
+    ASSERT_TRUE(w->ReprintTicketByBusinessType(rec, "PrintOut", "", false));
+    for (const QString &line : f.memoLines().mid(before))
+        EXPECT_FALSE(line.contains("补打失败")) << line.toStdString();
+}
+
 TEST_F(ReprintTest, InsideTransferIsCreatedOnlyForThisScaleToday)
 {
     // No number on the weighing and no trip for the card: a trip is made from the card when the

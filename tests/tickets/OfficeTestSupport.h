@@ -13,7 +13,6 @@
 #include <QUrl>
 
 #include <csignal>
-#include <unistd.h>
 
 #include "LibreOfficeCalc.h"
 #include "OfficeAutomation.h"
@@ -136,8 +135,9 @@ public:
             if (cmd.open(QIODevice::ReadOnly) && cmd.readAll().contains("soffice.bin"))
                 found << pid;
         }
-        for (const QString &socket : listeningSockets(found))
-            m_sockets.insert(socket);
+        for (qint64 pid : found)
+            for (const QString &socket : ListeningSocketFiles(pid))
+                m_sockets.insert(socket);
         return found;
     }
     void stop(qint64 pid)
@@ -165,30 +165,6 @@ public:
     static bool exists(qint64 pid) { return QFileInfo::exists(QString("/proc/%1").arg(pid)); }
 
 private:
-    static QStringList listeningSockets(const QList<qint64> &pids)
-    {
-        QSet<QByteArray> inodes;
-        for (qint64 pid : pids) {
-            const QString fds = QString("/proc/%1/fd").arg(pid);
-            for (const QString &fd : QDir(fds).entryList(QDir::System | QDir::NoDotAndDotDot)) {
-                char link[64] = {};
-                const ssize_t n = ::readlink(QFile::encodeName(fds + "/" + fd).constData(), link, sizeof link - 1);
-                if (n > 9 && QByteArray(link, int(n)).startsWith("socket:["))
-                    inodes << QByteArray(link + 8, int(n) - 9);
-            }
-        }
-        QStringList paths;
-        QFile table("/proc/net/unix");
-        if (!table.open(QIODevice::ReadOnly))
-            return paths;
-        for (const QByteArray &line : table.readAll().split('\n')) {
-            const QList<QByteArray> f = line.simplified().split(' ');
-            if (f.size() >= 8 && inodes.contains(f[6]) && f[7].startsWith('/'))
-                paths << QFile::decodeName(f[7]);
-        }
-        return paths;
-    }
-
     QByteArray m_marker;
     QSet<QString> m_sockets;
     QList<qint64> m_stopped;

@@ -156,10 +156,10 @@ private:
                 s.activity = label;
                 s.busySince = nowMs();
                 quietly(label, job);
+                job = nullptr; // what the job held goes here, on this thread (an office's end too)
                 s.busySince = 0;
                 s.activity = nullptr;
             }
-            job = nullptr; // what the job held goes here, on this thread
             if (!s.kept.empty() && std::chrono::steady_clock::now() - lastCheck >= kKeptCheckEvery) {
                 lastCheck = std::chrono::steady_clock::now();
                 endClosedOffices(s, false);
