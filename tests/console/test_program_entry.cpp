@@ -267,7 +267,7 @@ TEST(ProgramEntry, StopSignalsEndTheStationInOrder)
         const char *name;
         int signal;
         bool waitForOffice;
-    } cases[] = {{"SIGTERM", SIGTERM, true}, {"SIGHUP", SIGHUP, false}, {"SIGINT", SIGINT, false}};
+    } cases[] = {{"SIGTERM", SIGTERM, true}, {"SIGHUP", SIGHUP, true}, {"SIGINT", SIGINT, true}};
     StationCopies copies;
     int n = 0;
     for (const Case &c : cases) {
