@@ -4,6 +4,9 @@
 
 #include "UnitPublicWeight_BaseWeight.h"
 
+// The memo's words for a document the second site refused after the weighing was saved.
+inline const QString kReceiptSaleFailed = QStringLiteral("二期收发货单生成失败");
+
 // Now as the main back office sees it ("yyyy-MM-dd HH:mm:ss"); the local clock without it.
 QString BusinessServerNow();
 // Tonnes at six decimals: sums of doubles carry noise below that, so bounds compare on these.

@@ -280,7 +280,10 @@ bool TFrmMain_publicWeight::WeighGoodsLinesOut(TPWBaseWeight &w, TPWBaseWeightDe
         document.insert(QStringLiteral("freeItem0"), detail.shipNo);
     document.insert(QStringLiteral("numberCases"), QString::number(lines.size()));
     document.insert(QStringLiteral("receiptSaleInfoList"), lines);
-    HL2ReceiptSale_Save(JsonToText(document)); // the weighing stands whatever the second site says
+    // The weighing stands whatever the second site answers, but a missing document is told.
+    QString refused;
+    if (!HL2ReceiptSale_Save(JsonToText(document), &refused))
+        TellFailedAfterSave(w.carNo, kReceiptSaleFailed, KtTrim(refused));
 
     w.printTime = w.leaveWeighTime;
     w.reprintMark.clear();

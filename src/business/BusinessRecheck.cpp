@@ -27,7 +27,6 @@ using Console::SameText;
 namespace {
 
 const QString kRepeatTag = QStringLiteral("BaseWeight_carRepeat");
-const QString kReceiptSaleFailed = QStringLiteral("二期收发货单生成失败");
 
 // The list of a weighing page; false when the service refused or the answer cannot be read.
 bool WeighingPage(const QString &response, QJsonArray &list)

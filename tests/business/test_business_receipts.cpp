@@ -173,6 +173,44 @@ TEST(GoodsLineWeighing, OperatorModeSavesAViolationWithItsText)
     EXPECT_EQ(rec.msg, QStringLiteral("仓库调拨过磅成功且已打印,请拿小票后下磅"));
 }
 
+// The second site's document is made after the weighing is saved: a refusal leaves the weighing
+// and its ticket standing and is told in the memo and the error log.
+TEST(GoodsLineWeighing, ARefusedSecondSiteDocumentIsToldAndTheWeighingStands)
+{
+    struct Case {
+        const char *name;
+        bool transfer;
+        QByteArray answer;
+        QString told; // empty: nothing told
+    } cases[] = {
+        {"pickup, accepted", false, R"({"code":0})", {}},
+        {"pickup, refused", false, R"({"code":"1","msg":" 单据重复 "})", "车号:闽A12345 二期收发货单生成失败 单据重复"},
+        {"transfer, refused", true, R"({"code":"1","msg":"仓库未启用"})", "车号:闽A12345 二期收发货单生成失败 仓库未启用"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BusinessStation s;
+        TFrmMain_publicWeight &w = s.begin();
+        s.saves(QStringLiteral("15.2"));
+        s.hl2.reply(QStringLiteral("api/sys/saveReceiptSale"), FakeReply::json(c.answer));
+        const QJsonArray lines{Line("10", "支"), Line("5", "支")};
+        TPWBaseWeight rec = Weighing(QStringLiteral("15.2"), QStringLiteral("30.21"));
+        TPWBaseWeightDetail first;
+        BaseWeightDetail_ReadJson(first, lines.at(0));
+        EXPECT_TRUE(c.transfer ? w.WeighWarehouseTransferOut(rec, first, Answer(lines), true)
+                               : w.WeighSalesPickupOut(rec, first, Answer(lines), true));
+        EXPECT_EQ(s.hl2.count(QStringLiteral("api/sys/saveReceiptSale")), 1);
+        EXPECT_EQ(s.businessTickets.size(), 1u);
+        EXPECT_TRUE(rec.msg.endsWith(QStringLiteral("过磅成功且已打印,请拿小票后下磅"))) << rec.msg.toStdString();
+        if (c.told.isEmpty()) {
+            EXPECT_FALSE(s.memoHas(QStringLiteral("生成失败")));
+        } else {
+            EXPECT_TRUE(s.memoHas(c.told));
+            EXPECT_TRUE(ReadLogText(QStringLiteral("ErrorLog")).contains(c.told));
+        }
+    }
+}
+
 TEST(GoodsLineWeighing, ReceiptUpdatesTheDocumentAndSavesUnderItsType)
 {
     BusinessStation s;

@@ -25,6 +25,18 @@
 #include <unistd.h>
 
 namespace {
+// The signals a process ignores (SigIgn of /proc/<pid>/status), bit n-1 for signal n.
+quint64 ignoredSignals(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("SigIgn:"))
+            return line.mid(7).trimmed().toULongLong(nullptr, 16);
+    return 0;
+}
+
 class StationCopies {
 public:
     StationCopies()
@@ -267,11 +279,11 @@ TEST(ProgramEntry, StopSignalsEndTheStationInOrder)
         const char *name;
         int signal;
         bool waitForOffice;
-    } cases[] = {{"SIGTERM", SIGTERM, true}, {"SIGHUP", SIGHUP, true}, {"SIGINT", SIGINT, true}};
+    } cases[] = {{"SIGTERM", SIGTERM, true}, {"SIGHUP", SIGHUP, false}, {"SIGINT", SIGINT, true}};
     StationCopies copies;
     int n = 0;
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + (c.waitForOffice ? " once the office is up" : " while the office starts"));
         const QString folder = copies.makeFolder(QStringLiteral("stop%1").arg(n++));
         copies.install(folder);
         auto p = copies.start(folder);
@@ -284,6 +296,9 @@ TEST(ProgramEntry, StopSignalsEndTheStationInOrder)
             while (ProcessesUsing(profile).isEmpty() && waited.elapsed() < 60000 && p->state() == QProcess::Running)
                 QThread::msleep(200);
             ASSERT_FALSE(ProcessesUsing(profile).isEmpty()) << "the office came up";
+            // An office that closes its socket while a call is on its way must not end the
+            // station: the broken pipe is ignored and the write fails instead.
+            EXPECT_TRUE(ignoredSignals(p->processId()) & (1ull << (SIGPIPE - 1)));
         }
         ASSERT_EQ(p->state(), QProcess::Running);
         ::kill(static_cast<pid_t>(p->processId()), c.signal);

@@ -1131,6 +1131,17 @@ bool LibreOfficeInstalled()
 
 std::unique_ptr<OfficeApplication> StartLibreOffice(const LibreOfficeOptions &options)
 {
+    // The office bridge writes to its socket without MSG_NOSIGNAL: an office that closes its end
+    // (it quits, dies or is ended) while a release or a call is on its way would end our process
+    // with SIGPIPE. Ignored, the write fails and the bridge reports the office gone. A handler the
+    // program set itself is left alone.
+    static std::once_flag brokenPipes;
+    std::call_once(brokenPipes, [] {
+        struct sigaction current {};
+        if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL
+            && !(current.sa_flags & SA_SIGINFO))
+            ::signal(SIGPIPE, SIG_IGN);
+    });
     auto app = std::make_unique<LibreOfficeApplication>(options);
     QString why;
     if (!app->start(why)) {
