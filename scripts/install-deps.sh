@@ -15,7 +15,7 @@ fi
 # poppler-utils and zbar-tools let the tests read printed tickets back: their text, fonts and QR codes.
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev libxkbcommon-dev libqt6svg6 qt6-translations-l10n
+  qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev libxkbcommon-dev libxcb1-dev libqt6svg6 qt6-translations-l10n
   libcurl4-openssl-dev libqrencode-dev libespeak-ng-dev espeak-ng-data
   libmodbus-dev libcpp-httplib-dev
   qt6-webengine-dev

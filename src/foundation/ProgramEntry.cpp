@@ -24,6 +24,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <xmmintrin.h>
@@ -215,6 +216,27 @@ bool DesktopSessionAvailable()
         || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+QString UnreachableDisplayText()
+{
+    // Only where Qt will use X: no other platform chosen and no Wayland session to fall back on.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb"))
+        return QString();
+    const QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty() || (platform.isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")))
+        return QString();
+    xcb_connection_t *connection = xcb_connect(display.constData(), nullptr);
+    const int error = xcb_connection_has_error(connection);
+    xcb_disconnect(connection);
+    if (error == 0)
+        return QString();
+    const char *why = error == XCB_CONN_CLOSED_PARSE_ERR ? "the name is not a display name"
+                      : error == XCB_CONN_ERROR ? "no X server answers there, or it refuses this user"
+                                                : "the X server ended the connection";
+    return QStringLiteral("station: the display %1 cannot be reached (%2); start the station in the desktop session")
+        .arg(QString::fromLocal8Bit(display), QLatin1String(why));
+}
+
 void MaskFloatingPointExceptions()
 {
     fedisableexcept(FE_ALL_EXCEPT);
@@ -266,6 +288,12 @@ int RunStation(int &argc, char **argv, const std::function<QWidget *()> &createC
     // Without a display Qt would abort with its own advice; say what is missing instead.
     if (!DesktopSessionAvailable()) {
         std::fprintf(stderr, "%s\n", kNoDesktopText);
+        return 1;
+    }
+    // Likewise for a display that is named but cannot be reached (Qt would dump core).
+    const QString unreachable = UnreachableDisplayText();
+    if (!unreachable.isEmpty()) {
+        std::fprintf(stderr, "%s\n", unreachable.toLocal8Bit().constData());
         return 1;
     }
 

@@ -37,6 +37,9 @@ QString InstanceLockPath();
 // True when windows can be shown: a display (DISPLAY or WAYLAND_DISPLAY) or a platform chosen
 // explicitly (QT_QPA_PLATFORM, e.g. offscreen).
 bool DesktopSessionAvailable();
-// The line printed when there is none.
+// The line to print when Qt would show windows on X and the X server of DISPLAY cannot be
+// reached; empty when it can, or when windows go elsewhere (another platform, Wayland).
+QString UnreachableDisplayText();
+// The line printed when there is no desktop session.
 constexpr const char *kNoDesktopText =
     "station: a desktop session is needed to start (neither DISPLAY nor WAYLAND_DISPLAY is set)";

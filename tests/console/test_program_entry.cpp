@@ -209,20 +209,37 @@ TEST(ProgramEntry, SecondStartEndsWithZeroWritesNothingAndBringsFirstForward)
 // anything; an explicit platform (the tests' offscreen) counts as one.
 TEST(ProgramEntry, NoDesktopSessionEndsWithOneLine)
 {
+    struct Case {
+        const char *name;
+        QString display;
+        QString line;
+    } cases[] = {
+        {"no display at all", QString(),
+         QStringLiteral("station: a desktop session is needed to start (neither DISPLAY nor WAYLAND_DISPLAY is set)\n")},
+        {"a display without an X server", QStringLiteral(":187"),
+         QStringLiteral("station: the display :187 cannot be reached (no X server answers there, or it refuses this "
+                        "user); start the station in the desktop session\n")},
+        {"a name that is no display", QStringLiteral("no-display-here"),
+         QStringLiteral("station: the display no-display-here cannot be reached (the name is not a display name); "
+                        "start the station in the desktop session\n")},
+    };
     StationCopies copies;
-    const QString folder = copies.makeFolder(QStringLiteral("nodisplay"));
-    const QStringList before = filesBelow(folder);
-    auto p = copies.start(folder,
-                          {{QStringLiteral("QT_QPA_PLATFORM"), QString()},
-                           {QStringLiteral("DISPLAY"), QString()},
-                           {QStringLiteral("WAYLAND_DISPLAY"), QString()}},
-                          true);
-    ASSERT_TRUE(p->waitForFinished(20000));
-    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit) << "no abort";
-    EXPECT_NE(p->exitCode(), 0);
-    EXPECT_EQ(QString::fromLocal8Bit(p->readAllStandardError()),
-              QStringLiteral("station: a desktop session is needed to start (neither DISPLAY nor WAYLAND_DISPLAY is set)\n"));
-    EXPECT_EQ(filesBelow(folder), before);
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = copies.makeFolder(QStringLiteral("nodisplay%1").arg(n++));
+        const QStringList before = filesBelow(folder);
+        auto p = copies.start(folder,
+                              {{QStringLiteral("QT_QPA_PLATFORM"), QString()},
+                               {QStringLiteral("DISPLAY"), c.display},
+                               {QStringLiteral("WAYLAND_DISPLAY"), QString()}},
+                              true);
+        ASSERT_TRUE(p->waitForFinished(20000));
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit) << "no abort";
+        EXPECT_EQ(p->exitCode(), 1);
+        EXPECT_EQ(QString::fromLocal8Bit(p->readAllStandardError()), c.line);
+        EXPECT_EQ(filesBelow(folder), before);
+    }
 }
 
 // The lock lives in a folder of the station's user alone. When it cannot be taken for another
