@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "OfficeTestSupport.h"
+#include "ScopeGuard.h"
 
 TEST(LibreOfficeCalc, SheetCellsGeometryAndPictures)
 {
@@ -174,11 +175,20 @@ TEST(LibreOfficeCalc, AStaleOfficeOnTheProfileIsEndedAtTheNextStart)
     OfficeTestBench bench;
     std::unique_ptr<OfficeApplication> app;
     const QByteArray staleArg = "-env:UserInstallation=" + QUrl::fromLocalFile(bench.path("profile")).toEncoded();
+    // The stand-in waits on a pipe with the shell's own read: it starts no child, which would
+    // carry the profile on its command line too until it runs its own program.
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
     const pid_t stale = ::fork();
     if (stale == 0) {
-        ::execl("/bin/sh", "sh", "-c", "sleep 300; :", "stale-office", staleArg.constData(), static_cast<char *>(nullptr));
+        ::dup2(pipeFds[0], 0);
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        ::execl("/bin/sh", "sh", "-c", "read line", "stale-office", staleArg.constData(), static_cast<char *>(nullptr));
         ::_exit(127);
     }
+    ::close(pipeFds[0]);
+    ScopeExit closePipe([&] { ::close(pipeFds[1]); });
     ASSERT_GT(stale, 0);
     std::atomic<bool> reaped{false};
     int staleStatus = 0;
