@@ -310,9 +310,9 @@ TEST(ProgramEntry, StopSignalsEndTheStationInOrder)
         if (c.waitForOffice) {
             QElapsedTimer waited;
             waited.start();
-            while (ProcessesUsing(profile).isEmpty() && waited.elapsed() < 60000 && p->state() == QProcess::Running)
+            while (ProcessesWithCommandLine(profile).isEmpty() && waited.elapsed() < 60000 && p->state() == QProcess::Running)
                 QThread::msleep(200);
-            ASSERT_FALSE(ProcessesUsing(profile).isEmpty()) << "the office came up";
+            ASSERT_FALSE(ProcessesWithCommandLine(profile).isEmpty()) << "the office came up";
             // An office that closes its socket while a call is on its way must not end the
             // station: the broken pipe is ignored and the write fails instead.
             EXPECT_TRUE(ignoredSignals(p->processId()) & (1ull << (SIGPIPE - 1)));
@@ -323,7 +323,7 @@ TEST(ProgramEntry, StopSignalsEndTheStationInOrder)
         EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p->exitCode(), 0);
         EXPECT_TRUE(logText(activationLog(folder)).contains(QStringLiteral("收到停止信号 ") + QLatin1String(c.name)));
-        EXPECT_TRUE(ProcessesUsing(profile).isEmpty()) << "the office was ended";
+        EXPECT_TRUE(ProcessesWithCommandLine(profile).isEmpty()) << "the office was ended";
         EndProcessesUsing(profile);
         EXPECT_EQ(filesBelow(copies.tmpDir()).join(QLatin1Char(' ')).toStdString(), "") << "temporary folder left as found";
         EXPECT_FALSE(QFileInfo::exists(copies.socketPath())) << "the activation socket was removed";

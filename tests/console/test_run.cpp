@@ -77,9 +77,9 @@ TEST(ConsoleRun, StationStartsAndStaysUpWithoutPeers)
     // The ticket office came up in the background, on its profile below the program folder.
     const QByteArray profile = folder.filePath(QStringLiteral("OfficeProfile")).toUtf8();
     waited.restart();
-    while (ProcessesUsing(profile).isEmpty() && waited.elapsed() < 60000)
+    while (ProcessesWithCommandLine(profile).isEmpty() && waited.elapsed() < 60000)
         QThread::msleep(200);
-    EXPECT_FALSE(ProcessesUsing(profile).isEmpty());
+    EXPECT_FALSE(ProcessesWithCommandLine(profile).isEmpty());
 
     station.kill();
     station.waitForFinished(5000);

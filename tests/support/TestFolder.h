@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "ProcFs.h"
 #include "ProgramFolder.h"
 
 #include <sys/resource.h>
@@ -25,14 +26,11 @@ private:
 QByteArray ReadFileBytes(const QString &path);
 void WriteFileBytes(const QString &path, const QByteArray &bytes);
 
-// Processes whose command line holds the text (e.g. a program folder or a profile address).
-QList<qint64> ProcessesUsing(const QByteArray &text);
-// Kills them (processes that a test started, directly or through a program it ran), waits a
-// bounded time until they are gone, and removes what they leave behind: the socket files they
-// listened on and an office's scratch folders (lu<pid>....tmp) in the temporary folder.
+// Kills the processes whose command line holds the text (ProcessesWithCommandLine: processes
+// that a test started, directly or through a program it ran), waits a bounded time until they
+// are gone, and removes what they leave behind: the socket files they listened on and an
+// office's scratch folders (lu<pid>....tmp) in the temporary folder.
 void EndProcessesUsing(const QByteArray &text);
-// The files of the sockets a process listens on (an office's pipes).
-QStringList ListeningSocketFiles(qint64 pid);
 
 // Limits the size of the files this process writes, as a full disk would, so that a write
 // stops half-way even for root (who writes into read-only folders). The signal the limit

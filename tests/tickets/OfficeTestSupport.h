@@ -82,7 +82,7 @@ public:
     }
 
     // Processes of offices still running on this bench's profile.
-    QList<qint64> officePids() const { return ProcessesUsing(QUrl::fromLocalFile(path("profile")).toEncoded()); }
+    QList<qint64> officePids() const { return ProcessesWithCommandLine(QUrl::fromLocalFile(path("profile")).toEncoded()); }
     int officesRunning() const { return officePids().size(); }
 
 private:
@@ -130,13 +130,12 @@ public:
     QList<qint64> offices()
     {
         QList<qint64> found;
-        for (qint64 pid : ProcessesUsing(m_marker)) {
-            QFile cmd(QString("/proc/%1/cmdline").arg(pid));
-            if (cmd.open(QIODevice::ReadOnly) && cmd.readAll().contains("soffice.bin"))
+        const QList<qint64> offices = ProcessesWithCommandLine("soffice.bin");
+        for (qint64 pid : ProcessesWithCommandLine(m_marker))
+            if (offices.contains(pid))
                 found << pid;
-        }
         for (qint64 pid : found)
-            for (const QString &socket : ListeningSocketFiles(pid))
+            for (const QString &socket : ListeningSocketFiles({pid}))
                 m_sockets.insert(socket);
         return found;
     }
@@ -151,7 +150,7 @@ public:
     QStringList leftovers(const QString &folder = QString()) const
     {
         QStringList left;
-        for (qint64 pid : ProcessesUsing(m_marker))
+        for (qint64 pid : ProcessesWithCommandLine(m_marker))
             left << QString("process %1").arg(pid);
         for (const QString &socket : m_sockets)
             if (QFileInfo::exists(socket))

@@ -36,7 +36,7 @@ TEST(OfficeLeftovers, AnOfficeEndedByATestLeavesNoScratchFolderOrSocket)
     ASSERT_FALSE(pids.isEmpty());
     QStringList sockets;
     for (qint64 pid : pids)
-        sockets << ListeningSocketFiles(pid);
+        sockets << ListeningSocketFiles({pid});
     EXPECT_FALSE(sockets.isEmpty()) << "the office listens on its pipes";
     // The office keeps its temporary files (lu*.tmp among them) in a scratch folder of its own.
     EXPECT_FALSE(QDir(tmp.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty()) << "the office's scratch folder";

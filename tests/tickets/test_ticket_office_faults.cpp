@@ -29,6 +29,8 @@ namespace {
 // The limit of the tickets that are meant to fail: a warm ticket takes well under a second.
 constexpr int kLimitMs = 6000;
 
+using Printer = bool (*)(const QString &, const QString &, TPWBaseWeight &);
+
 // Counts the prints that reached the office.
 class CountingOffice final : public OfficeDecorator {
 public:
@@ -102,6 +104,24 @@ protected:
         ASSERT_TRUE(up);
     }
 
+    // A ticket that is meant to fail at the time limit: it fails with its text once the limit has
+    // passed, and the window's timer and a click from outside ran while it waited.
+    void expectFailsAtTheLimit(Printer print, const char *text)
+    {
+        SetTicketTimeLimitMs(kLimitMs);
+        WindowActivity window;
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(print("PrintOut", "", rec));
+        const qint64 took = clock.elapsed();
+        window.click.join();
+        EXPECT_EQ(rec.msg, text);
+        EXPECT_GE(took, kLimitMs - 50);
+        EXPECT_LT(took, kLimitMs + 3000);
+        EXPECT_GT(window.ticks, kLimitMs / 50 / 2) << "the window's timer ran while the ticket waited";
+        EXPECT_EQ(window.seen, QStringList{"click"}) << "a click was taken while the ticket waited";
+    }
+
     static bool gone(qint64 pid)
     {
         QElapsedTimer clock;
@@ -127,19 +147,8 @@ TEST_F(OfficeFaults, AHungOfficeCostsItsTicketAtTheLimitAndTheNextPrintsOnAFresh
     const QList<qint64> first = watch.offices();
     ASSERT_EQ(first.size(), 1);
 
-    SetTicketTimeLimitMs(kLimitMs);
     watch.stop(first[0]);
-    WindowActivity window;
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_FALSE(Ticket_PrintLeave("PrintOut", "", rec));
-    const qint64 took = clock.elapsed();
-    window.click.join();
-    EXPECT_EQ(rec.msg, "Excel没有应答");
-    EXPECT_GE(took, kLimitMs - 50);
-    EXPECT_LT(took, kLimitMs + 3000);
-    EXPECT_GT(window.ticks, kLimitMs / 50 / 2) << "the window's timer ran while the ticket waited";
-    EXPECT_EQ(window.seen, QStringList{"click"}) << "a click was taken while the ticket waited";
+    expectFailsAtTheLimit(Ticket_PrintLeave, "Excel没有应答");
     EXPECT_TRUE(gone(first[0])) << "the hung office was ended and reaped";
     EXPECT_EQ(*prints, 1);
 
@@ -204,18 +213,7 @@ TEST_F(OfficeFaults, APrintServerThatDoesNotAnswerCostsTheTicketAtTheLimit)
         server.close(); // what waits on it gets its connection reset
     });
 
-    SetTicketTimeLimitMs(kLimitMs);
-    WindowActivity window;
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_FALSE(Ticket_PrintArrive("PrintOut", "", rec));
-    const qint64 took = clock.elapsed();
-    window.click.join();
-    EXPECT_EQ(rec.msg, "打印机没有应答");
-    EXPECT_GE(took, kLimitMs - 50);
-    EXPECT_LT(took, kLimitMs + 3000);
-    EXPECT_GT(window.ticks, kLimitMs / 50 / 2) << "the window's timer ran while the ticket waited";
-    EXPECT_EQ(window.seen, QStringList{"click"}) << "a click was taken while the ticket waited";
+    expectFailsAtTheLimit(Ticket_PrintArrive, "打印机没有应答");
     EXPECT_EQ(watch.offices(), office) << "the office was not at fault and stays";
     EXPECT_EQ(*prints, 0);
 }

@@ -3,6 +3,7 @@
 #include "OfficeThread.h"
 
 #include "Printers.h"
+#include "ProcFs.h"
 #include "ScopeGuard.h"
 #include "ketraLogUnit.h"
 
@@ -147,97 +148,12 @@ Sequence<beans::PropertyValue> props(std::initializer_list<beans::PropertyValue>
 double toPoints(sal_Int32 hmm) { return hmm * 72.0 / 2540.0; }
 sal_Int32 toHmm(double points) { return static_cast<sal_Int32>(points * 2540.0 / 72.0 + (points >= 0 ? 0.5 : -0.5)); }
 
-// The fields of /proc/<pid>/stat after the name: state, ppid, ... (empty when the process is gone).
-// The name may hold blanks, so the fields are read after the last ')'.
-QList<QByteArray> procStat(qint64 pid)
-{
-    QFile stat(QString("/proc/%1/stat").arg(pid));
-    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray text = stat.readAll();
-    const int close = text.lastIndexOf(')');
-    return close < 0 ? QList<QByteArray>() : text.mid(close + 2).split(' ');
-}
-
-// A process that exists and has not ended: a zombie (ended, not yet reaped) does not count; a
-// stopped one does (it is there, only it does not answer).
-bool processRunning(qint64 pid)
-{
-    const QList<QByteArray> fields = procStat(pid);
-    return !fields.isEmpty() && !fields[0].isEmpty() && fields[0] != "Z" && fields[0] != "X" && fields[0] != "x";
-}
-
-// The children of a process (the launcher's office). Each thread lists the children it made.
-QList<qint64> childProcesses(qint64 parent)
-{
-    QList<qint64> children;
-    if (parent <= 0)
-        return children;
-    const QString tasks = QString("/proc/%1/task").arg(parent);
-    const QStringList threads = QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    bool listed = false;
-    for (const QString &thread : threads) {
-        QFile list(tasks + "/" + thread + "/children");
-        if (!list.open(QIODevice::ReadOnly))
-            continue;
-        listed = true;
-        for (const QByteArray &pid : list.readAll().split(' '))
-            if (pid.trimmed().toLongLong() > 0)
-                children << pid.trimmed().toLongLong();
-    }
-    if (listed || threads.isEmpty())
-        return children;
-    // Kernels without those lists: every process's parent.
-    for (const QString &entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool numeric = false;
-        const qint64 pid = entry.toLongLong(&numeric);
-        const QList<QByteArray> fields = numeric ? procStat(pid) : QList<QByteArray>();
-        if (fields.size() > 1 && fields[1].toLongLong() == parent)
-            children << pid;
-    }
-    return children;
-}
-
-// The named sockets that these processes listen on (the office's pipes), from /proc.
-QStringList listeningSockets(const QList<qint64> &pids)
-{
-    QSet<QByteArray> inodes;
-    for (qint64 pid : pids) {
-        const QString fds = QString("/proc/%1/fd").arg(pid);
-        for (const QString &fd : QDir(fds).entryList(QDir::System | QDir::NoDotAndDotDot)) {
-            char link[64] = {};
-            const ssize_t n = ::readlink(QFile::encodeName(fds + "/" + fd).constData(), link, sizeof link - 1);
-            if (n > 9 && QByteArray(link, int(n)).startsWith("socket:["))
-                inodes << QByteArray(link + 8, int(n) - 9);
-        }
-    }
-    QStringList paths;
-    QFile table("/proc/net/unix");
-    if (inodes.isEmpty() || !table.open(QIODevice::ReadOnly))
-        return paths;
-    // "Num RefCount Protocol Flags Type St Inode Path"; listening sockets have flag 00010000.
-    for (const QByteArray &line : table.readAll().split('\n')) {
-        const QList<QByteArray> f = line.simplified().split(' ');
-        if (f.size() >= 8 && f[3] == "00010000" && inodes.contains(f[6]) && f[7].startsWith('/'))
-            paths << QFile::decodeName(f[7]);
-    }
-    return paths;
-}
-
 // Ends the offices still running on a profile folder (left behind by a station that did not shut
 // down), found by the profile's address on their command line.
 void endOfficesOnProfile(const QString &profileDir)
 {
     const QByteArray profile = "UserInstallation=" + QUrl::fromLocalFile(profileDir).toEncoded() + '\0';
-    QList<qint64> stale;
-    for (const QString &entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool numeric = false;
-        const qint64 pid = entry.toLongLong(&numeric);
-        QFile cmd("/proc/" + entry + "/cmdline");
-        if (numeric && pid != QCoreApplication::applicationPid() && cmd.open(QIODevice::ReadOnly)
-            && cmd.readAll().contains(profile))
-            stale << pid;
-    }
+    const QList<qint64> stale = ProcessesWithCommandLine(profile);
     for (qint64 pid : stale) {
         ErrorLog(QString("ending a stale office (pid %1) on %2").arg(pid).arg(profileDir));
         ::kill(static_cast<pid_t>(pid), SIGKILL);
@@ -245,7 +161,7 @@ void endOfficesOnProfile(const QString &profileDir)
     QElapsedTimer clock;
     clock.start();
     for (qint64 pid : stale)
-        while (processRunning(pid) && clock.elapsed() < 5000)
+        while (ProcessRunning(pid) && clock.elapsed() < 5000)
             QThread::msleep(20);
 }
 
@@ -453,7 +369,7 @@ public:
                 }
             }
             m_desktop = frame::Desktop::create(m_context);
-            m_pipePaths = listeningSockets(childProcesses(m_pid));
+            m_pipePaths = ListeningSocketFiles(ChildProcesses(m_pid));
         } catch (const uno::Exception &e) {
             why = "no connection to the office: " + fromOu(e.Message);
         } catch (const std::exception &e) {
@@ -815,7 +731,7 @@ public:
         const qint64 pid = m_pid;
         if (pid <= 0 || m_reaped)
             return;
-        const QList<qint64> offices = childProcesses(pid);
+        const QList<qint64> offices = ChildProcesses(pid);
         for (qint64 child : offices)
             ::kill(static_cast<pid_t>(child), SIGKILL);
         ::kill(static_cast<pid_t>(pid), offices.isEmpty() ? SIGKILL : SIGCONT);
@@ -943,7 +859,7 @@ private:
             m_reaped = true;
             return false;
         }
-        return processRunning(pid);
+        return ProcessRunning(pid);
     }
 
     // The office itself runs: its launcher, and the office process under it.
@@ -951,8 +867,8 @@ private:
     {
         if (!launcherRunning())
             return false;
-        for (qint64 child : childProcesses(m_pid))
-            if (processRunning(child))
+        for (qint64 child : ChildProcesses(m_pid))
+            if (ProcessRunning(child))
                 return true;
         return false;
     }
