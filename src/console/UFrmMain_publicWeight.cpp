@@ -440,6 +440,15 @@ QString ArriveTypeText(TArriveType type)
     return QString();
 }
 
+bool IsTrackingBillType(const QString &type)
+{
+    using T = TArriveType;
+    for (T t : {T::atSalesDelivery, T::atPurchaseReceipt, T::atTransferWeighing, T::atManualSales, T::atManualPurchase})
+        if (type.compare(ArriveTypeText(t), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 void TFrmMain_publicWeight::FillTextTables()
 {
     using T = TArriveType;

@@ -96,6 +96,8 @@ enum class TArriveType {
     atSalesPickup, atWarehouseTransfer, atOutsideShip, atShipSales, atP2InternalIssue
 };
 QString ArriveTypeText(TArriveType type);
+// The bill types of lane A's tracking weighings, "04销售发货" to "08手工采购" (letter case ignored).
+bool IsTrackingBillType(const QString &type);
 
 // Kinds of a station setting in the settings file.
 enum class SettingRule { Text, Boolean, GateZero, GateOne, Floor700, Floor800, CameraType };
@@ -379,7 +381,7 @@ public:
     void BtnWeightAClick();
     void BtnWeightPasswordAClick();
     void LaneAIdcardTick();                              // inputTimer's work
-    void PrintLaneATicket(TPWBaseWeight &rec, bool firstWeighing);
+    void PrintLaneATicket(const TPWBaseWeight &rec, bool firstWeighing);
     // A weighing's ticket step (either lane, business flows, reprint): print answers false with
     // the reason in failure (else the ticket's own), or throws; then the failure goes to the memo
     // and the error log. The weighing stays saved. True when the ticket printed.

@@ -374,6 +374,7 @@ bool TFrmMain_publicWeight::WeighLaneA(const QString &businessType, bool strict)
 
     const QString state = lbl_inputPlate->text();
     const bool tracked = TrackedBusinessType(lbl_inputPlateTableCode);
+    const QString typeName = rec.arriveTypeName;
     bool saved = false;
     bool first = false;
     if (state == kFirstDue) {
@@ -398,6 +399,12 @@ bool TFrmMain_publicWeight::WeighLaneA(const QString &businessType, bool strict)
         AddMemoLog(QStringLiteral("车号:") + plate + QLatin1Char(' ') + rec.msg);
         return false;
     }
+    // The save copies the type from its answer; one that leaves it out must not leave the
+    // weighing without the type it was saved under (the reprint chooses its ticket by it).
+    if (KtTrim(rec.arriveType).isEmpty()) {
+        rec.arriveType = lbl_inputPlateTableCode;
+        rec.arriveTypeName = typeName;
+    }
     // The save pumps messages: a lane emptied meanwhile is not marked weighed nor let off.
     if (epoch == laneEpochA) {
         weighedA = true;
@@ -410,10 +417,11 @@ bool TFrmMain_publicWeight::WeighLaneA(const QString &businessType, bool strict)
     return true;
 }
 
-void TFrmMain_publicWeight::PrintLaneATicket(TPWBaseWeight &rec, bool firstWeighing)
+void TFrmMain_publicWeight::PrintLaneATicket(const TPWBaseWeight &rec, bool firstWeighing)
 {
     RunWeighingTicket(rec.carNo, [&](QString &failure) {
-        TPWBaseWeight copy = rec; // the printer writes its result into the record it gets
+        // The printer writes its result into the record it gets: it gets its own.
+        TPWBaseWeight copy = TrackingTicketRecord(rec);
         const QString printer = firstWeighing ? inputPrinter : outputPrinter;
         bool printed = false;
         if (ticketHook)

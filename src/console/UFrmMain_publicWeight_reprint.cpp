@@ -310,11 +310,17 @@ bool TFrmMain_publicWeight::ReprintTicketByBusinessType(TPWBaseWeight &record, c
             return result;
         }
 
-        // Lane A's tracking bill types print the entry or exit ticket, as lane A did.
-        const bool tracking = isOneOf(type, {"04销售发货", "05采购收货", "06调拨计量", "07手工销售", "08手工采购"});
+        // Lane A's tracking weighings print the ticket lane A printed: the entry ticket until the
+        // second weighing is saved, then the exit ticket. Their state counts the yard's steps
+        // (in the yard, left), not the weighings, so the second weighing's own fields decide.
+        if (IsTrackingBillType(type)) {
+            const bool finished = !KtTrim(copy.leaveNo).isEmpty() || !KtTrim(copy.leaveWeighTime).isEmpty();
+            markForStep(copy, finished ? "2" : "1", printTimeNow);
+            return finished ? Ticket_PrintLeave(mode, printerName, copy) : Ticket_PrintArrive(mode, printerName, copy);
+        }
         if (step == "1") {
             markForStep(copy, "1", printTimeNow);
-            if (trimmedType.isEmpty() || tracking)
+            if (trimmedType.isEmpty())
                 return Ticket_PrintArrive(mode, printerName, copy);
             if (trimmedType == ArriveTypeText(TArriveType::atTruckGrade))
                 return reprintTruckGross(copy, mode, printerName);
@@ -323,7 +329,7 @@ bool TFrmMain_publicWeight::ReprintTicketByBusinessType(TPWBaseWeight &record, c
             markForStep(copy, "2", printTimeNow);
             if (sameText(type, ArriveTypeText(TArriveType::atLoadedRecheck)))
                 return Ticket_PrintRecheck(mode, printerName, copy);
-            if (sameText(type, ArriveTypeText(TArriveType::atNone)) || tracking)
+            if (sameText(type, ArriveTypeText(TArriveType::atNone)))
                 return Ticket_PrintLeave(mode, printerName, copy);
         }
         if (step == "1" || step == "2") {
@@ -422,7 +428,11 @@ bool TFrmMain_publicWeight::ReprintHL2ShipTicket(TPWBaseWeight &record, const QS
 
 void TFrmMain_publicWeight::BtnPrintBDAClick(QPushButton *sender)
 {
-    if (KtTrim(lbl_inputPlate->text()) != QStringLiteral("已完成") || KtTrim(weightInfoA.carArriveNo).isEmpty()) {
+    // The lane's last saved weighing on the ticket it got: a tracking weighing as its entry or
+    // exit ticket's record, a business weighing as it was saved.
+    const bool tracking = IsTrackingBillType(lastWeighingA.arriveType);
+    TPWBaseWeight ticket = tracking ? TrackingTicketRecord(lastWeighingA) : lastWeighingA;
+    if (KtTrim(lbl_inputPlate->text()) != ConsoleTexts::kDone || KtTrim(ticket.arriveNo).isEmpty()) {
         Announce(QStringLiteral("未过磅,无法补打"), 1);
         return;
     }
@@ -436,12 +446,11 @@ void TFrmMain_publicWeight::BtnPrintBDAClick(QPushButton *sender)
     if (sender)
         sender->hide();
     try {
-        TVCarWeightInfo info = weightInfoA; // printing pumps too; the lane's record may be cleared
-        const bool printed = RunWeighingTicket(info.carNo, [this, &info](QString &failure) {
-            return weightInfoTicketHook ? weightInfoTicketHook(info, true) : PrintWeightInfoTicket(&info, true, &failure);
-        });
-        if (!printed)
-            Announce(info.carArriveNo + kReprintFailed, 1);
+        // A tracking ticket goes to the lane's printer that printed it; a business flow prints on
+        // the default printer.
+        const QString printer = !tracking ? QString() : KtTrim(ticket.leaveNo).isEmpty() ? inputPrinter : outputPrinter;
+        if (!ReprintTicketByBusinessType(ticket, QStringLiteral("PrintOut"), printer, true))
+            Announce(KtTrim(ticket.arriveNo) + kReprintFailed, 1);
     } catch (...) {
     }
     if (sender) {

@@ -123,10 +123,15 @@ bool BaseWeightQdx_OnceWeigh(TPWBaseWeight &rec)
     body.insert(QStringLiteral("arriveTime"), now);
     putTrimmed(body, rec, {"arriveImage"});
     TPWBaseWeight::Fields().put(body, rec, {"note"}, PutMode::TrimmedNonEmpty);
-    return runTracking(rec, {QStringLiteral("api/sys/saveFirstWeight"), QStringLiteral("BaseWeightQdx_onceWeigh"), false},
-                       body, [](TPWBaseWeight &r, const QJsonObject &data) {
-                           TPWBaseWeight::Fields().read(r, data, {"id", "arriveTime", "arriveType", "arriveTypeName"});
-                       });
+    const bool saved =
+        runTracking(rec, {QStringLiteral("api/sys/saveFirstWeight"), QStringLiteral("BaseWeightQdx_onceWeigh"), false},
+                    body, [](TPWBaseWeight &r, const QJsonObject &data) {
+                        TPWBaseWeight::Fields().read(r, data, {"id", "arriveTime", "arriveType", "arriveTypeName"});
+                    });
+    // The weigh time the back office now holds: the ticket prints this text, not a later clock.
+    if (saved)
+        rec.arriveWeighTime = now;
+    return saved;
 }
 
 bool BaseWeightQdx_TwiceWeigh(TPWBaseWeight &rec)
@@ -140,11 +145,14 @@ bool BaseWeightQdx_TwiceWeigh(TPWBaseWeight &rec)
     body.insert(QStringLiteral("leaveTime"), now);
     putTrimmed(body, rec, {"leaveImage"});
     TPWBaseWeight::Fields().put(body, rec, {"note"}, PutMode::TrimmedNonEmpty);
-    return runTracking(rec,
-                       {QStringLiteral("api/sys/saveSecondWeight"), QStringLiteral("BaseWeightQdx_TwiceWeigh"), false},
-                       body, [](TPWBaseWeight &r, const QJsonObject &data) {
-                           TPWBaseWeight::Fields().read(r, data, {"realQuantity", "leaveTime"});
-                       });
+    const bool saved =
+        runTracking(rec, {QStringLiteral("api/sys/saveSecondWeight"), QStringLiteral("BaseWeightQdx_TwiceWeigh"), false},
+                    body, [](TPWBaseWeight &r, const QJsonObject &data) {
+                        TPWBaseWeight::Fields().read(r, data, {"realQuantity", "leaveTime"});
+                    });
+    if (saved)
+        rec.leaveWeighTime = now;
+    return saved;
 }
 
 bool BaseWeightQdx_GetCarNoByIdNumber(TPWBaseWeight &rec)

@@ -1,5 +1,8 @@
 #include "Ticket_PublicWeight.h"
 
+#include <cmath>
+
+#include "NumberText.h"
 #include "TicketWeighing.h"
 #include "UnitPublicWeight.h"
 
@@ -65,4 +68,28 @@ bool Ticket_PrintRecheck(const QString &printMode, const QString &printerName, T
         writeWeighingRows(sheet, w, w.scaleText(), 8);
     };
     return RunTicket(printMode, printerName, job, rec.status, rec.msg);
+}
+
+TPWBaseWeight TrackingTicketRecord(const TPWBaseWeight &saved)
+{
+    TPWBaseWeight t = saved;
+    t.loadometerNo1 = KtTrim(saved.arriveLoadometerNo);
+    t.loadometerName1 = KtTrim(saved.arriveLoadometerName);
+    if (KtTrim(saved.leaveNo).isEmpty()) {
+        t.loadometerNo2.clear();
+        t.loadometerName2.clear();
+        return t;
+    }
+    // The lookup of a due second weighing carries no arriveNo: the ticket's number is what the
+    // back office knows the weighing by.
+    for (const QString *number : {&saved.trackingNumber, &saved.id, &saved.leaveNo}) {
+        t.arriveNo = KtTrim(*number);
+        if (!t.arriveNo.isEmpty())
+            break;
+    }
+    t.loadometerNo2 = KtTrim(saved.leaveLoadometerNo);
+    t.loadometerName2 = KtTrim(saved.leaveLoadometerName);
+    t.realQuantity = FormatFloat(QStringLiteral("0.####"),
+                                 std::fabs(TicketNumber(saved.leaveWeighAmount) - TicketNumber(saved.arriveWeighAmount)));
+    return t;
 }

@@ -22,6 +22,7 @@
 #include "FakeBackOffice.h"
 #include "LaneAStation.h"
 #include "ModalWindows.h"
+#include "OfficeFake.h"
 #include "UFrmBaseWeightList_QDX.h"
 #include "UFrmShowImageUrl3.h"
 #include "UMyUtils.h"
@@ -513,6 +514,39 @@ TEST_F(RecordListTest, ReprintFetchesTheWeighingAgain)
     QTest::mouseClick(qobject_cast<QPushButton *>(list->AdvGrid1->cellWidget(r1, L::colButton)), Qt::LeftButton);
     EXPECT_EQ(pauses.size(), 1);
     EXPECT_EQ(f.messages, (QStringList{QStringLiteral("补打失败！"), QStringLiteral("补打失败！")}));
+}
+
+TEST_F(RecordListTest, ALaneATrackingWeighingThatLeftReprintsItsExitTicket)
+{
+    // Through the console's own dispatcher onto the recording office.
+    w->reprintHook = nullptr;
+    FakeOfficeInstaller printer;
+    printer.state().templates[QStringLiteral("出场过磅单.xlsx")] = {{"sheet1", {{{2, 1}, QStringLiteral("出场过磅单")}}}};
+    WriteFileBytes(PWExcelDir + QStringLiteral("/出场过磅单.xlsx"), "template");
+    const QString left = record(QStringLiteral("9"), {{"carNo", "闽A12345"},
+                                                      {"tFlag", "4"},
+                                                      {"arriveNo", "in01"},
+                                                      {"arriveType", "05采购收货"},
+                                                      {"arriveWeighAmount", "25.14"},
+                                                      {"leaveNo", "ou01"},
+                                                      {"leaveWeighAmount", "9.6"},
+                                                      {"leaveWeighTime", "2022-01-15 09:30:00"},
+                                                      {"realQuantity", "15.54"},
+                                                      {"loadometerNo1", "DB02"},
+                                                      {"loadometerNo2", "DB01"}});
+    auto list = openList();
+    search(*list, {left});
+    office.replyOnce(kPage, page({left}));
+    QTest::mouseClick(qobject_cast<QPushButton *>(list->AdvGrid1->cellWidget(L::kFirstDataRow, L::colButton)),
+                      Qt::LeftButton);
+    EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join('\n').toStdString();
+    const FakeOfficeState &o = printer.state();
+    EXPECT_TRUE(o.hasCall(QStringLiteral("addWorkbook 出场过磅单.xlsx")));
+    EXPECT_EQ(o.cell(2, 1), QStringLiteral("出场过磅单（补打）"));
+    EXPECT_EQ(o.cell(3, 2), QStringLiteral("in01"));
+    EXPECT_EQ(o.cell(8, 2), QStringLiteral("25.14吨"));
+    EXPECT_EQ(o.cell(10, 2), QStringLiteral("15.54吨"));
+    EXPECT_EQ(o.cell(11, 2), QStringLiteral("DB01 (DB02) "));
 }
 
 TEST_F(RecordListTest, CtrlKeysOutsideTheReprintSetTheFirstDayAMonthBack)

@@ -132,8 +132,6 @@ TEST_F(ReprintTest, EachTypeAndStepPrintsItsTicketOrFails)
         {"00无", "2", "出场过磅单", "出场过磅单"},
         {"00无", "1", "", ""},
         {"02重车复磅", "2", "复检过磅单", "复检过磅单"},
-        {"04销售发货", "1", "进场过磅单", "进场过磅单"},
-        {"08手工采购", "2", "出场过磅单", "出场过磅单"},
         {"12车评铁", "1", "车毛重单", "车毛重单"},
         {"12车评铁", "2", "", ""},
         {"01内转称重", "1", "内转毛重单", "内转毛重单"},
@@ -207,6 +205,37 @@ TEST_F(ReprintTest, PrintTimeIsTheStepsOrNowAndTheTitleIsMarked)
         ASSERT_TRUE(w->ReprintTicketByBusinessType(rec, "PrintOut", "", r.now));
         EXPECT_TRUE(office.state().cell(r.row, 2).startsWith(r.time)) << office.state().cell(r.row, 2).toStdString();
         EXPECT_EQ(office.state().cell(2, 1), "标题（补打）");
+    }
+}
+
+TEST_F(ReprintTest, TrackingWeighingsPrintTheirEntryOrExitTicketWhateverTheirState)
+{
+    // Lane A's bill types: the entry ticket until the second weighing is saved, then the exit
+    // ticket; the record's state counts the yard's steps (2 in the yard, 4 left).
+    struct Row {
+        QString type, tFlag;
+        bool finished;
+        QString file, time;
+    } rows[] = {
+        {"04销售发货", "2", false, "进场过磅单", "2026-12-15 08:00:00"},
+        {"06调拨计量", "1", false, "进场过磅单", "2026-12-15 08:00:00"},
+        {"05采购收货", "4", true, "出场过磅单", "2026-12-15 09:00:00"},
+        {"08手工采购", "3", true, "出场过磅单", "2026-12-15 09:00:00"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE((r.type + "/" + r.tFlag).toStdString());
+        FakeOfficeInstaller office;
+        office.state().templates[r.file + ".xlsx"] = {{"sheet1", {{{2, 1}, r.file}}}};
+        TPWBaseWeight rec = record(r.type, r.tFlag);
+        if (!r.finished) {
+            rec.leaveWeighTime.clear();
+            rec.leaveWeighAmount.clear();
+        }
+        ASSERT_TRUE(w->ReprintTicketByBusinessType(rec, "PrintOut", "补打机", false));
+        EXPECT_TRUE(office.state().hasCall("addWorkbook " + r.file + ".xlsx"));
+        EXPECT_EQ(office.state().cell(2, 1), r.file + "（补打）");
+        EXPECT_EQ(office.state().cell(13, 2), r.time);
+        EXPECT_EQ(office.state().printedOn, QStringList{"补打机"});
     }
 }
 
@@ -409,30 +438,27 @@ TEST_F(ReprintTest, ReprintButtonsRefuseWithoutAFinishedWeighing)
         ++asked;
         return true;
     };
-    int printed = 0;
-    w->weightInfoTicketHook = [&](TVCarWeightInfo &, bool reprint) {
-        EXPECT_TRUE(reprint);
-        ++printed;
-        return false;
-    };
     struct Row {
         QString state, arriveNo;
         QString said;
-        int printed;
+        bool printed;
     } rows[] = {
-        {"进场过磅", "RK1", "未过磅,无法补打", 0},
-        {"已完成", "", "未过磅,无法补打", 0},
-        {" 已完成 ", "RK1", "RK1补打失败", 1},
+        {"进场过磅", "RK1", "未过磅,无法补打", false},
+        {"已完成", "", "未过磅,无法补打", false},
+        {" 已完成 ", "RK1", "RK1补打失败", true},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.state.toStdString());
-        printed = 0;
+        FakeOfficeInstaller office;
+        office.state().dieOn = "printOut";
         w->lbl_inputPlate->setText(r.state);
-        w->weightInfoA.carArriveNo = r.arriveNo;
+        // The lane's last saved weighing: a business weighing reprints through the dispatcher.
+        w->lastWeighingA = record("00无", "2");
+        w->lastWeighingA.arriveNo = r.arriveNo;
         w->BtnPrintBDB->click();
         ASSERT_FALSE(f.memoLines().isEmpty());
         EXPECT_TRUE(f.memoLines().first().endsWith(r.said)) << f.memoLines().first().toStdString();
-        EXPECT_EQ(printed, r.printed);
+        EXPECT_EQ(office.state().hasCall("addWorkbook 出场过磅单.xlsx"), r.printed);
         EXPECT_FALSE(w->BtnPrintBDB->isHidden());
     }
     // commPort "0" on this station: the password is never asked.

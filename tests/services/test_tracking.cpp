@@ -163,6 +163,9 @@ TEST_F(Tracking, SavesSendNowForBothTimes)
     const QJsonObject second = office.requestsTo("api/sys/saveSecondWeight").value(0).json();
     EXPECT_EQ(first.value("arriveWeighTime"), first.value("arriveTime"));
     EXPECT_EQ(second.value("leaveWeighTime"), second.value("leaveTime"));
+    // The record keeps the weigh times it sent: they are what the back office holds.
+    EXPECT_EQ(rec.arriveWeighTime, first.value("arriveWeighTime").toString());
+    EXPECT_EQ(rec.leaveWeighTime, second.value("leaveWeighTime").toString());
     EXPECT_LE(qAbs(QDateTime::fromString(first.value("arriveTime").toString(), "yyyy-MM-dd HH:mm:ss")
                        .secsTo(QDateTime::currentDateTime())),
               5);

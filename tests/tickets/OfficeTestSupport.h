@@ -16,6 +16,7 @@
 
 #include "LibreOfficeCalc.h"
 #include "OfficeAutomation.h"
+#include "TemplateSource.h"
 #include "TestFolder.h"
 
 inline QString FixtureSource(const QString &name)
@@ -26,7 +27,7 @@ inline QString FixtureSource(const QString &name)
 // A ticket template the station ships (data/Excel/<name>.fods).
 inline QString ShippedTemplate(const QString &name)
 {
-    return QStringLiteral(STATION_SOURCE_DIR) + "/data/Excel/" + name + ".fods";
+    return ShippedTemplateSource(name);
 }
 
 inline QString RunTool(const QString &program, const QStringList &args, int timeoutMs = 60000)

@@ -1,0 +1,194 @@
+// Lane A's tracking weighings on paper: the lane's own saved records go through the real ticket
+// printers (the recording office opens the shipped templates' cells), and 补打 prints the same
+// ticket again with the reprint mark, against real peers on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <QDate>
+
+#include "LaneAStation.h"
+#include "OfficeFake.h"
+#include "TemplateSource.h"
+#include "TicketEngine.h"
+#include "TestFolder.h"
+#include "UnitPublicWeight.h"
+
+namespace {
+
+const QString kPlate = QStringLiteral("闽A12345");
+const QString kServerTime = QStringLiteral("2026-12-16 09:00:00");
+
+// A printed ticket: the office's cells and what was printed where.
+struct Printed {
+    FakeOfficeState office;
+    QString qrText;
+    QString cell(const QString &address) const
+    {
+        return office.cell(address.mid(1).toInt(), address.at(0).unicode() - 'A' + 1);
+    }
+};
+
+// Lane A with the real printers: the shipped entry and exit templates, a fixed server time,
+// the QR text kept, and the operator password given when it is asked.
+class LaneATicketBench {
+public:
+    LaneATicketBench()
+    {
+        w = &s.start();
+        w->ticketHook = nullptr; // the real printers
+        w->reprintPauseHook = [](int) {};
+        w->passwordDialogHook = [this](const QString &) {
+            ++passwordsAsked;
+            return true;
+        };
+        TicketHooks().serverTime = [] { return kServerTime; };
+        TicketHooks().saveQrBitmap = [this](const QString &file, const QString &text, int, int) {
+            qrText = text;
+            WriteFileBytes(file, "BM");
+            return true;
+        };
+        for (const QString &name : {kEntry, kExit})
+            WriteFileBytes(PWExcelDir + "/" + name + ".xlsx", "template");
+    }
+    ~LaneATicketBench() { ResetTicketHooks(); }
+    LaneATicketBench(const LaneATicketBench &) = delete;
+    LaneATicketBench &operator=(const LaneATicketBench &) = delete;
+
+    // Runs the action with a fresh office whose workbook holds the shipped template's cells.
+    Printed print(const QString &file, const std::function<void()> &action)
+    {
+        FakeOfficeInstaller office;
+        office.state().templates[file + ".xlsx"] = {{"sheet1", ReadTemplateSource(ShippedTemplateSource(file)).cells}};
+        qrText.clear();
+        action();
+        return {office.state(), qrText};
+    }
+
+    // The ticket's title, and every label of its head (column A, from row 3) has its value
+    // beside it: these values, and the print time (or today's date on a reprint).
+    void expectTicket(const Printed &p, const QString &file, const QString &title,
+                      const QMap<QString, QString> &values, const QString &printTimeCell, bool reprint)
+    {
+        EXPECT_EQ(p.cell("A2"), title);
+        const TemplateSheet sheet = ReadTemplateSource(ShippedTemplateSource(file));
+        for (auto it = sheet.cells.cbegin(); it != sheet.cells.cend(); ++it) {
+            const auto [row, column] = it.key();
+            const QString label = it.value();
+            if (row < 3 || column != 1 || !(label.endsWith(':') || label.endsWith(QStringLiteral("："))))
+                continue;
+            EXPECT_FALSE(KtTrim(p.office.cell(row, 2)).isEmpty()) << file.toStdString() << ": " << label.toStdString();
+        }
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            EXPECT_EQ(p.cell(it.key()), it.value()) << file.toStdString() << " " << it.key().toStdString();
+        if (reprint)
+            EXPECT_TRUE(p.cell(printTimeCell).startsWith(QDate::currentDate().toString("yyyy-MM-dd")));
+        else
+            EXPECT_EQ(p.cell(printTimeCell), kServerTime);
+    }
+
+    bool noTicketFailureTold() const
+    {
+        return !s.memoHas(QStringLiteral("小票打印失败")) && !s.memoHas(QStringLiteral("补打失败"));
+    }
+
+    const QString kEntry = QStringLiteral("进场过磅单");
+    const QString kExit = QStringLiteral("出场过磅单");
+    LaneAStation s;
+    TFrmMain_publicWeight *w = nullptr;
+    QString qrText;
+    int passwordsAsked = 0;
+};
+
+TEST(LaneATickets, FirstWeighingPrintsAWholeEntryTicketAndReprintsIt)
+{
+    LaneATicketBench b;
+    LaneAStation &s = b.s;
+    TFrmMain_publicWeight *w = b.w;
+    const QString &kEntry = b.kEntry;
+    s.firstDue(kPlate);
+    ASSERT_TRUE(s.firePlate(cidALeft, kPlate));
+    ASSERT_TRUE(WaitUntil([&] { return w->edt_carNo_input->text() == kPlate; }));
+    ASSERT_TRUE(s.settle(25140));
+    s.office.reply(QStringLiteral("api/sys/saveFirstWeight"), LaneAStation::found(QJsonObject{{"id", "W1"}}));
+    const Printed first = b.print(kEntry, [&] { w->BtnWeightA->click(); });
+
+    ASSERT_EQ(s.office.count(QStringLiteral("api/sys/saveFirstWeight")), 1);
+    const QJsonObject sent = s.office.requestsTo(QStringLiteral("api/sys/saveFirstWeight")).first().json();
+    const QString number = sent.value("arriveNo").toString();
+    const QString time = sent.value("arriveWeighTime").toString();
+    ASSERT_FALSE(number.isEmpty());
+    ASSERT_FALSE(time.isEmpty());
+    const QMap<QString, QString> cells{
+        {"B3", number}, {"B4", kPlate}, {"B5", time}, {"B6", QStringLiteral("25.14吨")}, {"B7", "DB01"}};
+    b.expectTicket(first, kEntry, kEntry, cells, "B13", false);
+    EXPECT_EQ(first.office.printedOn, QStringList{QStringLiteral("入口打印机")});
+    EXPECT_EQ(first.qrText, number + "," + kPlate + ",25.14,DB01");
+    EXPECT_TRUE(b.noTicketFailureTold()) << s.f.memoLines().join('\n').toStdString();
+
+    // 补打 while the lane shows the weighing: the same ticket, marked, on the same printer.
+    ASSERT_EQ(w->lbl_inputPlate->text(), QStringLiteral("已完成"));
+    const Printed again = b.print(kEntry, [&] { w->BtnPrintBDA->click(); });
+    b.expectTicket(again, kEntry, kEntry + QStringLiteral("（补打）"), cells, "B13", true);
+    EXPECT_EQ(again.office.printedOn, QStringList{QStringLiteral("入口打印机")});
+    EXPECT_EQ(again.qrText, first.qrText);
+    EXPECT_EQ(b.passwordsAsked, 1); // this scale's record asks it for reprints (commPort not "0")
+    EXPECT_TRUE(b.noTicketFailureTold()) << s.f.memoLines().join('\n').toStdString();
+    EXPECT_FALSE(w->BtnPrintBDA->isHidden());
+}
+
+TEST(LaneATickets, SecondWeighingPrintsAWholeExitTicketAndReprintsIt)
+{
+    // The lookup of the due second weighing has no arriveNo: the ticket's number is the tracking
+    // number, else the back office's record id.
+    struct Row {
+        QString trackingNumber, number;
+    } rows[] = {{QStringLiteral("YD001"), QStringLiteral("YD001")}, {QString(), QStringLiteral("W7")}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.number.toStdString());
+        LaneATicketBench b;
+        LaneAStation &s = b.s;
+        TFrmMain_publicWeight *w = b.w;
+        const QString &kExit = b.kExit;
+        QJsonObject info = LaneAStation::info(kPlate);
+        info.insert("trackingNumber", r.trackingNumber);
+        s.office.reply(QStringLiteral("api/sys/getTrackingInfo"), LaneAStation::found(info));
+        s.office.reply(QStringLiteral("api/sys/getTracking"),
+                       LaneAStation::found(QJsonObject{{"id", "W7"},
+                                                       {"tFlag", "2"},
+                                                       {"arriveType", "05采购收货"},
+                                                       {"arriveWeighAmount", "25.14"},
+                                                       {"arriveWeighTime", "2026-12-16 07:30:00"},
+                                                       {"arriveLoadometerNo", "DB02"},
+                                                       {"arriveLoadometerName", "二号地磅"}}));
+        s.office.reply(QStringLiteral("api/sys/saveSecondWeight"),
+                       LaneAStation::found(QJsonObject{{"realQuantity", "15.54"}}));
+        ASSERT_TRUE(s.firePlate(cidARight, kPlate));
+        ASSERT_TRUE(WaitUntil([&] { return w->edt_carNo_input->text() == kPlate; }));
+        ASSERT_EQ(w->lbl_inputPlate->text(), QStringLiteral("出场过磅"));
+        ASSERT_TRUE(s.settle(9600));
+        const Printed out = b.print(kExit, [&] { w->BtnWeightA->click(); });
+
+        ASSERT_EQ(s.office.count(QStringLiteral("api/sys/saveSecondWeight")), 1);
+        const QString time =
+            s.office.requestsTo(QStringLiteral("api/sys/saveSecondWeight")).first().json().value("leaveWeighTime").toString();
+        ASSERT_FALSE(time.isEmpty());
+        // Gross the first weight, tare the reading, net their difference; this scale first, then
+        // the scale of the first weighing.
+        const QMap<QString, QString> cells{{"B3", r.number},
+                                           {"B4", time},
+                                           {"B6", kPlate},
+                                           {"B8", QStringLiteral("25.14吨")},
+                                           {"B9", QStringLiteral("9.6吨")},
+                                           {"B10", QStringLiteral("15.54吨")},
+                                           {"B11", "DB01 (DB02) "}};
+        b.expectTicket(out, kExit, kExit, cells, "B13", false);
+        EXPECT_EQ(out.office.printedOn, QStringList{QStringLiteral("出口打印机")});
+        EXPECT_TRUE(b.noTicketFailureTold()) << s.f.memoLines().join('\n').toStdString();
+
+        const Printed again = b.print(kExit, [&] { w->BtnPrintBDA->click(); });
+        b.expectTicket(again, kExit, kExit + QStringLiteral("（补打）"), cells, "B13", true);
+        EXPECT_EQ(again.office.printedOn, QStringList{QStringLiteral("出口打印机")});
+        EXPECT_TRUE(b.noTicketFailureTold()) << s.f.memoLines().join('\n').toStdString();
+    }
+}
+
+} // namespace
