@@ -267,8 +267,12 @@ bool TKTCamera::Login(QObject *msgWindow, int type, QWidget *videoWindow, const 
             if (addr.isEmpty())
                 return false;
             const QByteArray addr8 = addr.toLocal8Bit();
-            const IceHandle handle = window ? IceSdk().OpenPreview(addr8.constData(), 1, 1, window, OnIcePlate, this)
-                                            : IceSdk().OpenDevice(addr8.constData());
+            // A plate camera opens its preview with the plate callback also when it has no
+            // window to show it in: a camera without a screen panel still delivers plates.
+            // Any other camera without a window gets a plain device connection.
+            const IceHandle handle = (window || isPlateCamera(this))
+                                         ? IceSdk().OpenPreview(addr8.constData(), 1, 1, window, OnIcePlate, this)
+                                         : IceSdk().OpenDevice(addr8.constData());
             if (handle == 0)
                 return false;
             m_iceHandle.store(handle);
