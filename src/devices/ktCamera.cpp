@@ -830,15 +830,15 @@ void TKTCamera::DeliverTrafficEvent(unsigned eventType, QByteArrayView record, Q
             m_result.plate = Gbk::cutToBytes(ev.plate, kPlateTextBytes);
             m_result.colour = Gbk::cutToBytes(ev.colour, kColourTextBytes);
         }
-        // A refused picture leaves no picture rather than one of an earlier truck.
+        // A refused or missing picture leaves no picture rather than one of an earlier truck.
         if (ev.fullPicture == TDhTrafficEvent::Picture::Copied)
             m_result.picture = ev.fullPictureBytes;
-        else if (ev.fullPicture == TDhTrafficEvent::Picture::Rejected)
+        else if (ev.fullPicture != TDhTrafficEvent::Picture::Untouched)
             m_result.picture.clear();
         if (ev.closeup == TDhTrafficEvent::Picture::Copied) {
             m_result.closeup = ev.closeupBytes;
             m_result.carImage = closeupPath;
-        } else if (ev.closeup == TDhTrafficEvent::Picture::Rejected) {
+        } else if (ev.closeup != TDhTrafficEvent::Picture::Untouched) {
             m_result.closeup.clear();
             m_result.carImage.clear();
         }
