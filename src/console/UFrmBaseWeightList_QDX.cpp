@@ -91,6 +91,14 @@ const ColumnDef kColumns[L::kColumnCount] = {
 };
 
 const QString kReprintCaption = QStringLiteral("补打称重单");
+
+// The page query has no key for the driver's ID number, so the list filters the rows that came
+// back: a row is shown when its ID holds the typed one (a whole number, or a part of it such as
+// its last digits; the check letter in either case).
+bool driverIdMatches(const QString &driverId, const QString &typed)
+{
+    return typed.isEmpty() || KtTrim(driverId).contains(typed, Qt::CaseInsensitive);
+}
 const QString kOuterType = QStringLiteral("40外船过磅");
 
 // Draws what the form says a cell shows, its alignment and its borders.
@@ -382,6 +390,7 @@ void TFrmBaseWeightList_QDX::SBtnSearchClick()
         filter.externalCode = KtTrim(edt_externalCode->text());
         filter.sort = QStringLiteral("1");
         filter.arriveType = KtTrim(edt_arriveType->currentText());
+        const QString driverId = KtTrim(edt_nfcUUid->text());
 
         ResetGrid();
         QString response;
@@ -396,6 +405,8 @@ void TFrmBaseWeightList_QDX::SBtnSearchClick()
                 if (!value.isObject())
                     continue;
                 const QJsonObject item = value.toObject();
+                if (!driverIdMatches(JsonText(item, Cell(colDriverId, kKeyRow)), driverId))
+                    continue;
                 if (row == FooterRow()) {
                     AdvGrid1->insertRow(row);
                     for (int col = 0; col < kColumnCount; ++col)
@@ -442,11 +453,9 @@ void TFrmBaseWeightList_QDX::edt_carNoKeyPress()
 
 void TFrmBaseWeightList_QDX::edt_nfcUUidKeyPress()
 {
-    // The page query has no ID key: the ID only starts a search and is then emptied.
-    if (KtTrim(edt_nfcUUid->text()).isEmpty())
-        return;
-    SBtnSearchClick();
-    edt_nfcUUid->clear();
+    // The ID stays in its box: it is the filter of the rows now shown.
+    if (!KtTrim(edt_nfcUUid->text()).isEmpty())
+        SBtnSearchClick();
 }
 
 void TFrmBaseWeightList_QDX::BtnCarNo_XGClick()

@@ -29,7 +29,8 @@ public:
 
     // Columns the code reads by number.
     enum Column {
-        colId = 0, colNumber = 1, colButton = 2, colState = 3, colTime = 4, colCarNo = 5, colArriveNo = 9,
+        colId = 0, colNumber = 1, colButton = 2, colState = 3, colTime = 4, colCarNo = 5, colDriverId = 6,
+        colArriveNo = 9,
         colArriveType = 11, colArriveTime = 12, colArriveWeighAmount = 13, colArriveWeighTime = 14,
         colArriveImage = 15, colLeaveTime = 26, colRealQuantity = 29, colLeaveWeighTime = 31, colLeaveImage = 32,
         colTFlag = 36, colTMark = 37, colButton2 = 44, kColumnCount = 45

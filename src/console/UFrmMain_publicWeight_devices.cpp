@@ -143,8 +143,9 @@ bool TFrmMain_publicWeight::ConnectOneCamera(int cameraId, int mode, const QStri
     const bool online = mode == 2 ? cam->GetStatus() : cam->status();
     if (!Console::ShouldConnectCamera(mode, refresh, online))
         return false;
-    if (!panel && !(plateCamera && laneA)) {
-        // Only lane A's plate cameras deliver plates without a screen panel.
+    if (!panel && !plateCamera) {
+        // A monitor camera without a screen panel has nothing to show; plate cameras of both
+        // lanes are connected without one all the same, for their plates.
         cam->Logout();
         return false;
     }

@@ -296,6 +296,9 @@ TDhTrafficEvent DecodeTrafficEvent(unsigned eventType, QByteArrayView record, QB
         ev.colour = colour;
         ev.setsCarFields = true;
         ev.countsAsPlate = true;
+        // The snap carries no full picture: the plate result must not offer the previous
+        // event's one for this plate.
+        ev.fullPicture = TDhTrafficEvent::Picture::None;
         ev.logLines << QStringLiteral("交通手工抓拍赋值成功") + ev.eventName + QLatin1Char('-') + number
                            + QLatin1Char('-') + colour;
     }
@@ -306,5 +309,8 @@ TDhTrafficEvent DecodeTrafficEvent(unsigned eventType, QByteArrayView record, QB
                                       &ev.closeupBytes);
         ev.closeup = ev.closeupError.isEmpty() ? TDhTrafficEvent::Picture::Copied : TDhTrafficEvent::Picture::Rejected;
     }
+    // Nor the previous event's close-up, when the snap has none of its own.
+    if (eventType == kDhEventManualSnap && ev.closeup == TDhTrafficEvent::Picture::Untouched)
+        ev.closeup = TDhTrafficEvent::Picture::None;
     return ev;
 }

@@ -79,8 +79,10 @@ struct TDhTrafficEvent {
     QByteArray objectBlock, vehicleBlock, trafficCarBlock, fullPictureBlock;
     bool hasFullPictureFlag = false;
     int32_t fullPictureFlag = 0;
-    // Full picture for the plate result (junction only).
-    enum class Picture { Untouched, Copied, Rejected };
+    // Full picture for the plate result (junction only; a manual snap brings none). Rejected
+    // and None both leave the result without a picture, never with an earlier event's one;
+    // Untouched keeps what the result holds.
+    enum class Picture { Untouched, Copied, Rejected, None };
     Picture fullPicture = Picture::Untouched;
     QByteArray fullPictureBytes;
     // Plate close-up (events that count as a plate).

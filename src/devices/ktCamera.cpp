@@ -267,8 +267,12 @@ bool TKTCamera::Login(QObject *msgWindow, int type, QWidget *videoWindow, const 
             if (addr.isEmpty())
                 return false;
             const QByteArray addr8 = addr.toLocal8Bit();
-            const IceHandle handle = window ? IceSdk().OpenPreview(addr8.constData(), 1, 1, window, OnIcePlate, this)
-                                            : IceSdk().OpenDevice(addr8.constData());
+            // A plate camera opens its preview with the plate callback also when it has no
+            // window to show it in: a camera without a screen panel still delivers plates.
+            // Any other camera without a window gets a plain device connection.
+            const IceHandle handle = (window || isPlateCamera(this))
+                                         ? IceSdk().OpenPreview(addr8.constData(), 1, 1, window, OnIcePlate, this)
+                                         : IceSdk().OpenDevice(addr8.constData());
             if (handle == 0)
                 return false;
             m_iceHandle.store(handle);
@@ -826,15 +830,15 @@ void TKTCamera::DeliverTrafficEvent(unsigned eventType, QByteArrayView record, Q
             m_result.plate = Gbk::cutToBytes(ev.plate, kPlateTextBytes);
             m_result.colour = Gbk::cutToBytes(ev.colour, kColourTextBytes);
         }
-        // A refused picture leaves no picture rather than one of an earlier truck.
+        // A refused or missing picture leaves no picture rather than one of an earlier truck.
         if (ev.fullPicture == TDhTrafficEvent::Picture::Copied)
             m_result.picture = ev.fullPictureBytes;
-        else if (ev.fullPicture == TDhTrafficEvent::Picture::Rejected)
+        else if (ev.fullPicture != TDhTrafficEvent::Picture::Untouched)
             m_result.picture.clear();
         if (ev.closeup == TDhTrafficEvent::Picture::Copied) {
             m_result.closeup = ev.closeupBytes;
             m_result.carImage = closeupPath;
-        } else if (ev.closeup == TDhTrafficEvent::Picture::Rejected) {
+        } else if (ev.closeup != TDhTrafficEvent::Picture::Untouched) {
             m_result.closeup.clear();
             m_result.carImage.clear();
         }

@@ -123,8 +123,9 @@ public:
 
     // --- operations (GUI thread) -----------------------------------------------------------
     // Logs in (ends an existing connection first). msgWindow receives WM_CAMERA_PLATE;
-    // videoWindow (may be null) gets the live video; an empty password of a network camera
-    // is replaced by the installation's default camera password. userName is not used.
+    // videoWindow (may be null) gets the live video; a plate camera delivers plates with or
+    // without one. An empty password of a network camera is replaced by the installation's
+    // default camera password. userName is not used.
     bool Login(QObject *msgWindow, int type, QWidget *videoWindow, const QString &password,
                const QString &userName, const QString &address);
     // Ends the connection (live video and plate events with it); false for a camera that never

@@ -26,7 +26,8 @@ public:
     virtual ~IIceSdk() = default;
     virtual void Init() = 0;
     virtual void Fini() = 0;
-    // Live preview in a window with plate callbacks (stream and mode as the station passes them).
+    // Live preview with plate callbacks (stream and mode as the station passes them); a window
+    // of 0 delivers the plates without showing video.
     virtual IceHandle OpenPreview(const char *address, int stream, int mode, WId window, IcePlateCallback callback,
                                   void *user) = 0;
     // Connection without video (commands and plate callbacks are not delivered).

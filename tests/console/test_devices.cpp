@@ -11,9 +11,11 @@
 #include <QThread>
 
 #include "ConsoleFixture.h"
+#include "DahuaTestRecords.h"
 #include "Gbk.h"
 #include "FakeIdcardLibrary.h"
 #include "ModbusTestServer.h"
+#include "SettingsWindowsSupport.h"
 #include "UnitPublicWeight.h"
 #include "UnitPLC_XinJe.h"
 #include "ketraLogUnit.h"
@@ -62,12 +64,12 @@ TEST(ConsoleDevices, FullConnectionOfTheCameraTable)
 
     TKTCamera *left = FindCameraById(cidALeft);
     TKTCamera *right = FindCameraById(cidARight);
-    // Lane A's left camera has no panel: an ICE camera is then logged in without video (a
-    // plain device connection).
+    // Lane A's left camera has no panel: it is logged in without video, with its plate callback.
     ASSERT_NE(left->iceHandle(), 0u);
     const FakeIceSdk::Open *leftOpen = f.sdks.ice.openFor(left->iceHandle());
     ASSERT_NE(leftOpen, nullptr);
-    EXPECT_FALSE(leftOpen->preview);
+    EXPECT_EQ(leftOpen->window, 0u);
+    EXPECT_NE(leftOpen->callback, nullptr);
     // The right camera shows its video in column 2's plate panel, with the trimmed address.
     const FakeIceSdk::Open *rightOpen = f.sdks.ice.openFor(right->iceHandle());
     ASSERT_NE(rightOpen, nullptr);
@@ -78,15 +80,17 @@ TEST(ConsoleDevices, FullConnectionOfTheCameraTable)
     for (int i : {0, 2, 3})
         EXPECT_EQ(w.carPanels[i]->toolTip(), QString());
 
-    // Monitor camera 1 on column 3; monitor 2 without a panel and lane B's left plate camera
-    // without a panel stay logged out; an address without "." is never connected.
+    // Monitor camera 1 on column 3; monitor 2 without a panel stays logged out, lane B's left
+    // plate camera without a panel is logged in without video; an address without "." is
+    // never connected.
     EXPECT_EQ(FindCameraById(cidAMid)->videoHwnd, w.monitorPanels[2]->winId());
     EXPECT_EQ(FindCameraById(cidAMid2)->loginHandle(), 0u);
-    EXPECT_EQ(FindCameraById(cidBLeft)->loginHandle(), 0u);
+    EXPECT_NE(FindCameraById(cidBLeft)->loginHandle(), 0u);
+    EXPECT_EQ(FindCameraById(cidBLeft)->videoHwnd, 0u);
     EXPECT_EQ(FindCameraById(cidBMid)->loginHandle(), 0u);
     {
         std::lock_guard<std::mutex> lock(f.sdks.net.lock());
-        EXPECT_EQ(f.sdks.net.logins.size(), 1u); // monitor 1 only
+        EXPECT_EQ(f.sdks.net.logins.size(), 2u); // monitor 1 and lane B's left plate camera
     }
 
     // Columns: 2 (plate) and 3 (monitor) share the strip; 1 and 4 are closed.
@@ -103,6 +107,50 @@ TEST(ConsoleDevices, FullConnectionOfTheCameraTable)
     const QByteArray log = ReadFileBytes(LogFileNameForTag(QStringLiteral("aketraCamera")));
     EXPECT_TRUE(Gbk::decode(log).contains(QStringLiteral("连接左边摄像头成功(离场重连) 地磅A")));
     EXPECT_TRUE(Gbk::decode(log).contains(QStringLiteral("连接右边摄像头成功(离场重连) 地磅A")));
+}
+
+TEST(ConsoleDevices, PlateCamerasWithoutAPanelDeliverPlatesOnBothLanes)
+{
+    ConsoleFixture f;
+    // Every plate camera on screen "0": no panel, no video anywhere.
+    f.writeIni(laneAIni("ALEFTENABLED=1\r\nINPUTOPENGATE=0\r\n"
+                        "BLEFTIP=192.168.1.22\r\nBLEFTSCREEN=0\r\nBLEFTENABLED=1\r\n"
+                        "BRIGHTIP=192.168.1.32\r\nBRIGHTSCREEN=0\r\nBRIGHTENABLED=1\r\n"));
+    TFrmMain_publicWeight &w = f.open();
+    w.ConnectDevices(0);
+
+    // Lane B's left traffic camera: logged in, no live video, its plate events subscribed.
+    TKTCamera *bLeft = FindCameraById(cidBLeft);
+    ASSERT_NE(bLeft->loginHandle(), 0u);
+    ASSERT_NE(bLeft->subscribeHandle(), 0u);
+    {
+        std::lock_guard<std::mutex> lock(f.sdks.net.lock());
+        EXPECT_TRUE(f.sdks.net.plays.empty());
+    }
+    // Lane B's right ICE camera and lane A's left one: opened with the plate callback, no window.
+    for (int id : {int(cidBRight), int(cidALeft)}) {
+        const FakeIceSdk::Open *open = f.sdks.ice.openFor(FindCameraById(id)->iceHandle());
+        ASSERT_NE(open, nullptr) << id;
+        EXPECT_EQ(open->window, 0u) << id;
+    }
+    for (int i : {0, 2, 3}) // column 2 is lane A's right camera
+        EXPECT_EQ(w.carPanels[i]->toolTip(), QString());
+    const QString log = ReadLogText(QStringLiteral("aketraCamera"));
+    EXPECT_TRUE(log.contains(QStringLiteral("连接左边摄像头成功(离场重连) 地磅B")));
+    EXPECT_TRUE(log.contains(QStringLiteral("连接右边摄像头成功(离场重连) 地磅B")));
+
+    // Their plates reach the lanes, each from the SDK's own thread.
+    ASSERT_TRUE(f.sdks.net.fireTrafficEvent(bLeft->subscribeHandle(), 23, FakeJunctionRecord(QStringLiteral("闽C12345")),
+                                            QByteArray("FULLCLOS")));
+    EXPECT_TRUE(WaitUntil([&] { return w.edt_outputPlate->text() == QStringLiteral("闽C12345"); }));
+    FakeIcePlate plate;
+    plate.plate = Gbk::encode(QStringLiteral("闽D67890"));
+    plate.colour = Gbk::encode(QStringLiteral("蓝色"));
+    ASSERT_TRUE(f.sdks.ice.firePlate(FindCameraById(cidBRight)->iceHandle(), plate));
+    EXPECT_TRUE(WaitUntil([&] { return w.edt_outputPlate->text() == QStringLiteral("闽D67890"); }));
+    plate.plate = Gbk::encode(QStringLiteral("闽A12345"));
+    ASSERT_TRUE(f.sdks.ice.firePlate(FindCameraById(cidALeft)->iceHandle(), plate));
+    EXPECT_TRUE(WaitUntil([&] { return w.edt_inputPlate->text() == QStringLiteral("闽A12345"); }));
 }
 
 TEST(ConsoleDevices, ReconnectModesFollowTheRefreshSetting)

@@ -223,7 +223,8 @@ TEST_F(RecordListTest, KeysAndPlateKeyboardStartTheSearch)
     EXPECT_EQ(office.count(kPage), 1);
     EXPECT_EQ(lastQuery().value(QStringLiteral("carNo")).toString(), QStringLiteral("闽A12345"));
 
-    // Enter in the ID edit searches only with an ID, sends no ID and empties the edit.
+    // Enter in the ID edit (or in the page size) searches only with an ID; the page query has
+    // no key for it, and the ID stays in its box.
     list->edt_carNo->clear();
     QTest::keyClick(list->edt_nfcUUid, Qt::Key_Return);
     EXPECT_EQ(office.count(kPage), 1);
@@ -231,7 +232,8 @@ TEST_F(RecordListTest, KeysAndPlateKeyboardStartTheSearch)
     QTest::keyClick(list->edt_pageSize, Qt::Key_Return);
     EXPECT_EQ(office.count(kPage), 2);
     EXPECT_FALSE(QString::fromUtf8(office.requestsTo(kPage).last().body).contains(QStringLiteral("350100199001011234")));
-    EXPECT_TRUE(list->edt_nfcUUid->text().isEmpty());
+    EXPECT_EQ(list->edt_nfcUUid->text(), QStringLiteral("350100199001011234"));
+    list->edt_nfcUUid->clear();
     // Enter with an empty plate does nothing.
     QTest::keyClick(list->edt_carNo, Qt::Key_Return);
     EXPECT_EQ(office.count(kPage), 2);
@@ -294,6 +296,63 @@ TEST_F(RecordListTest, RowsShowTheAnswer)
     EXPECT_EQ(list->AdvGrid1->item(L::kHeaderRow, L::colRealQuantity)->foreground().color(), QColor(Qt::red));
     EXPECT_EQ(list->AdvGrid1->item(L::kHeaderRow, 28)->foreground().color(), QColor(Qt::blue));
     EXPECT_FALSE(list->AdvGrid1->item(r1, L::colCarNo)->flags() & Qt::ItemIsEditable);
+}
+
+TEST_F(RecordListTest, IdNumberFiltersTheRowsShownAndTheFooter)
+{
+    // Three drivers' weighings come back for every query: the ID filter is the list's own.
+    const QStringList rows{
+        record(QStringLiteral("1"), {{"carNo", "闽A1"}, {"driverId", "35010019900101123X"}, {"realQuantity", "10"}}),
+        record(QStringLiteral("2"), {{"carNo", "闽A2"}, {"driverId", "350100199202025678"}, {"realQuantity", "20"}}),
+        record(QStringLiteral("3"), {{"carNo", "闽A3"}, {"driverId", " 35010019900101123X "}, {"realQuantity", "0.5"}}),
+        record(QStringLiteral("4"), {{"carNo", "闽A4"}, {"realQuantity", "7"}}),
+    };
+    struct Case {
+        const char *name;
+        const char *typed;
+        bool byEnter; // Enter in the ID box, else the 查询 button
+        QStringList ids;
+        const char *sum;
+    };
+    const Case cases[] = {
+        {"whole ID", "35010019900101123X", true, {"1", "3"}, "10.5"},
+        {"check letter in lower case, blanks around", " 35010019900101123x ", true, {"1", "3"}, "10.5"},
+        {"last digits", "5678", true, {"2"}, "20"},
+        {"no such driver", "110101200001010000", true, {}, "0"},
+        {"the search button keeps the filter", "5678", false, {"2"}, "20"},
+        {"no ID: every row", "", false, {"1", "2", "3", "4"}, "37.5"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto list = openList();
+        list->edt_nfcUUid->setText(QString::fromUtf8(c.typed));
+        const int queries = office.count(kPage);
+        office.replyOnce(kPage, page(rows));
+        if (c.byEnter)
+            QTest::keyClick(list->edt_nfcUUid, Qt::Key_Return);
+        else
+            QTest::mouseClick(list->SBtnSearch, Qt::LeftButton);
+        ASSERT_EQ(office.count(kPage), queries + 1);
+        EXPECT_EQ(list->edt_nfcUUid->text(), QString::fromUtf8(c.typed)) << "the box keeps the ID";
+        QStringList shown;
+        for (int row = L::kFirstDataRow; row < list->FooterRow(); ++row) {
+            if (list->Cell(L::colId, row).isEmpty())
+                continue; // the empty row of an empty list
+            shown << list->Cell(L::colId, row);
+            EXPECT_EQ(list->Cell(L::colNumber, row), QString::number(row - L::kFirstDataRow + 1));
+        }
+        EXPECT_EQ(shown, c.ids);
+        EXPECT_EQ(list->Cell(L::colRealQuantity, list->FooterRow()), QString::fromUtf8(c.sum))
+            << "the footer sums the rows shown";
+    }
+
+    // 清空 empties the ID; the next search shows every driver again.
+    auto list = openList();
+    list->edt_nfcUUid->setText(QStringLiteral("5678"));
+    QTest::mouseClick(list->SBtnClear, Qt::LeftButton);
+    EXPECT_TRUE(list->edt_nfcUUid->text().isEmpty());
+    search(*list, rows);
+    EXPECT_EQ(dataRows(*list), 4);
 }
 
 TEST_F(RecordListTest, RefusedQueryLeavesTheGridEmptyAndIsLogged)

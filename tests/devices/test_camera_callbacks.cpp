@@ -208,6 +208,52 @@ TEST_F(CameraSet, TrafficEventsDeliverPlates)
     EXPECT_EQ(console.ids.size(), 2u);
 }
 
+TEST_F(CameraSet, ManualSnapOffersNoPictureOfTheEventBefore)
+{
+    TKTCamera *camera = FindCameraById(cidBLeft);
+    ASSERT_TRUE(camera->Login(&console, ctDahuaItc, &video, QString(), QString(), QStringLiteral("10.0.0.22")));
+    const NetHandle sub = camera->subscribeHandle();
+    const struct {
+        const char *name;
+        bool closeup; // the snap's object block points at a close-up of its own
+    } cases[] = {{"snap without a close-up", false}, {"snap with its own close-up", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A junction event leaves its full picture and close-up in the plate result.
+        ASSERT_TRUE(sdks.net.fireTrafficEvent(sub, 23, FakeJunctionRecord(QStringLiteral("闽B11111")), "FULLCLOS"));
+        drainEvents();
+        ASSERT_EQ(camera->CopyPlateResult().picture, QByteArray("FULL"));
+        ASSERT_FALSE(camera->carImage().isEmpty());
+
+        // The operator's manual snap of the next truck.
+        QByteArray snap(4000, '\0');
+        const QByteArray plate = Gbk::encode(QStringLiteral("闽B22222"));
+        std::memcpy(snap.data() + 4, "ManSnap", 7);
+        std::memcpy(snap.data() + 1620, plate.constData(), static_cast<size_t>(plate.size()));
+        if (c.closeup) {
+            snap[184 + 427] = 1;
+            DhWriteInt32(snap, 184 + 428, 4);
+            DhWriteInt32(snap, 184 + 432, 4);
+        }
+        const size_t before = console.ids.size();
+        ASSERT_TRUE(sdks.net.fireTrafficEvent(sub, 280, snap, "xxxxSNAP"));
+        drainEvents();
+        ASSERT_EQ(console.ids.size(), before + 1);
+
+        const TCameraPlateResult r = camera->CopyPlateResult();
+        EXPECT_EQ(r.carNumber, QStringLiteral("闽B22222"));
+        EXPECT_TRUE(r.picture.isEmpty()) << "the junction's full picture is no picture of this truck";
+        if (c.closeup) {
+            EXPECT_EQ(r.closeup, QByteArray("SNAP"));
+            EXPECT_TRUE(r.carImage.contains(QStringLiteral("-22闽B22222-")));
+            EXPECT_EQ(ReadFileBytes(full(r.carImage)), QByteArray("SNAP"));
+        } else {
+            EXPECT_TRUE(r.closeup.isEmpty());
+            EXPECT_TRUE(r.carImage.isEmpty());
+        }
+    }
+}
+
 TEST_F(CameraSet, ConnectionSnapshotAndStreamCallbacks)
 {
     TKTCamera *camera = FindCameraById(cidAMid);

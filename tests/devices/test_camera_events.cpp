@@ -190,7 +190,10 @@ TEST(TrafficEvent, GateManualSnapAndOthers)
     EXPECT_FALSE(s.setsResultTexts);
     EXPECT_EQ(s.plate, QStringLiteral("闽C5"));
     EXPECT_EQ(s.colour, QStringLiteral("白色"));
-    EXPECT_EQ(s.fullPicture, TDhTrafficEvent::Picture::Untouched);
+    // It brings no full picture and, here, no close-up: the plate result is to hold none of
+    // either, not the previous event's.
+    EXPECT_EQ(s.fullPicture, TDhTrafficEvent::Picture::None);
+    EXPECT_EQ(s.closeup, TDhTrafficEvent::Picture::None);
     EXPECT_EQ(s.logLines.last(), QStringLiteral("交通手工抓拍赋值成功ManSnap-闽C5-白色"));
     // A manual snap counts as a plate whatever its plate text.
     EXPECT_TRUE(DecodeTrafficEvent(280, Record().bytes, kBuffer, {}, {}).countsAsPlate);
