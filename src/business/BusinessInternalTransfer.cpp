@@ -110,7 +110,7 @@ bool TFrmMain_publicWeight::WeighInternalTransferIn1(TPWBaseWeight &w, const TIT
         return false;
     }
     // The lane's last weighing is set only by a complete (one-pass) weighing below.
-    const bool marked = MarkBusinessWeighed();
+    MarkBusinessWeighed();
     TITWhInsideWeigh inside;
     FillInsideGross(inside, w, card);
     inside.mark2 = onePass ? QStringLiteral("1") : QStringLiteral("0");
@@ -122,8 +122,7 @@ bool TFrmMain_publicWeight::WeighInternalTransferIn1(TPWBaseWeight &w, const TIT
     w.printTime = w.arriveWeighTime;
     w.reprintMark.clear();
     if (onePass) {
-        if (marked)
-            lastWeighingA = w;
+        KeepBusinessWeighing(w);
         if (PrintBusinessTicket(QStringLiteral("Transfer"), w, [&inside](TPWBaseWeight &r) {
                 return Ticket_PrintTransfer(QStringLiteral("PrintOut"), QString(), r, inside);
             })) {

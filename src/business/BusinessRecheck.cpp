@@ -95,11 +95,11 @@ bool TFrmMain_publicWeight::CheckCarRepeatSource(TPWBaseWeight &source)
     LogTag(response, kRepeatTag);
     QJsonArray list;
     if (!WeighingPage(response, list)) {
-        Announce(QStringLiteral("查询离场数据报错！稍后再试"), 0);
+        BusinessAnnounce(QStringLiteral("查询离场数据报错！稍后再试"), 0);
         return false;
     }
     if (list.isEmpty()) {
-        Announce(carNo + QStringLiteral("查询不到仓库调拨的单据(24小时内)"), 0);
+        BusinessAnnounce(carNo + QStringLiteral("查询不到仓库调拨的单据(24小时内)"), 0);
         return false;
     }
     const QJsonObject first = list.at(0).toObject();
@@ -118,7 +118,7 @@ bool TFrmMain_publicWeight::CheckCarRepeatSource(TPWBaseWeight &source)
         if (!sibling->isEmpty() && SameText(scale, *sibling))
             sameScale = true;
     if (sameScale) {
-        Announce(description + QStringLiteral(" (同地磅 不能复磅)"), 0);
+        BusinessAnnounce(description + QStringLiteral(" (同地磅 不能复磅)"), 0);
         return false;
     }
 
@@ -130,13 +130,13 @@ bool TFrmMain_publicWeight::CheckCarRepeatSource(TPWBaseWeight &source)
     BaseWeight_QueryPage(earlier, 0, 0, response);
     LogTag(response, kRepeatTag);
     if (!WeighingPage(response, list)) {
-        Announce(QStringLiteral("查询重车复磅数据报错！稍后再试"), 0);
+        BusinessAnnounce(QStringLiteral("查询重车复磅数据报错！稍后再试"), 0);
         return false;
     }
     if (!list.isEmpty()) {
         const QJsonObject done = list.at(0).toObject();
         source.id.clear();
-        Announce(carNo + QStringLiteral("在") + JsonText(done, QStringLiteral("leaveTime")).mid(2, 11) + QLatin1Char(' ')
+        BusinessAnnounce(carNo + QStringLiteral("在") + JsonText(done, QStringLiteral("leaveTime")).mid(2, 11) + QLatin1Char(' ')
                      + JsonText(done, QStringLiteral("loadometerName2")) + QStringLiteral("已重车复磅的毛重")
                      + FormatFloat(QStringLiteral("0.###"),
                                    StrToFloatDef(JsonText(done, QStringLiteral("arriveWeighAmount")), 0)),
@@ -156,7 +156,7 @@ void TFrmMain_publicWeight::WeighCarRepeat(const QString &arriveType, bool check
     if (SameText(lbl_inputPlate->text(), QStringLiteral("已完成")) || !CheckCanWeighA(arriveType))
         return;
     if (lbl_inputPlate->text() == QStringLiteral("出场过磅")) {
-        Announce(QStringLiteral("该车牌存在未离场的,无法重复入场【重车复磅】！"), 0);
+        BusinessAnnounce(QStringLiteral("该车牌存在未离场的,无法重复入场【重车复磅】！"), 0);
         return;
     }
     const QString plate = KtTrim(edt_carNo_input->text());
@@ -177,7 +177,7 @@ void TFrmMain_publicWeight::WeighCarRepeat(const QString &arriveType, bool check
         QString answerText;
         BaseWeightDetail_GetFirst(detail, answerText);
         if (detail.status != 0) {
-            Announce(detail.msg, 0);
+            BusinessAnnounce(detail.msg, 0);
             return;
         }
         assist = StrToFloatDef(detail.richardWeight, 0) / 1000;
@@ -227,7 +227,7 @@ void TFrmMain_publicWeight::WeighCarRepeat(const QString &arriveType, bool check
             const QString text = QStringLiteral("毛重") + FormatFloat(f3, current) + verb + FormatFloat(f3, gross)
                                  + QStringLiteral("的【") + FormatFloat(f3, low) + QStringLiteral("~")
                                  + FormatFloat(f3, high) + QStringLiteral("】 ");
-            Announce(text, 0);
+            BusinessAnnounce(text, 0);
             if (mode == QLatin1String("1") || !CheckOperatorPassword(PWOperatePassword))
                 return true;
             // The remark keeps the tolerance text the password overrode.
@@ -242,7 +242,7 @@ void TFrmMain_publicWeight::WeighCarRepeat(const QString &arriveType, bool check
         source.loadometerNo2 = PWLoadometer.loadometerNo;
         source.loadometerName2 = PWLoadometer.loadometerName;
     }
-    if (businessEpochA != laneEpochA || !CaptureAndUploadImagesA(arriveType) || businessEpochA != laneEpochA)
+    if (!BusinessLaneHeld() || !CaptureAndUploadImagesA(arriveType) || !BusinessLaneHeld())
         return;
 
     try {
@@ -268,7 +268,7 @@ void TFrmMain_publicWeight::WeighCarRepeat(const QString &arriveType, bool check
         if (pictureText.isEmpty() && useDefaultImageUrls)
             pictureText = defaultImageUrls;
         if (!BaseWeight_SaveArrive(w)) {
-            Announce(QStringLiteral("重车复磅失败,请稍等6秒后重试或请联系现场人员"), 0);
+            BusinessAnnounce(QStringLiteral("重车复磅失败,请稍等6秒后重试或请联系现场人员"), 0);
             return;
         }
         w.externalCode = source.id; // the save answers without it
@@ -310,9 +310,9 @@ void TFrmMain_publicWeight::WeighCarRepeat(const QString &arriveType, bool check
                 return Ticket_PrintRecheck(QStringLiteral("PrintOut"), QString(), r);
             })) {
             OpenBusinessGate();
-            Announce(QStringLiteral("重车复磅成功且已打印,请拿小票后下磅"), 0);
+            BusinessAnnounce(QStringLiteral("重车复磅成功且已打印,请拿小票后下磅"), 0);
         } else {
-            Announce(QStringLiteral("重车复磅成功但打印失败,请联系现场人员补打"), 0);
+            BusinessAnnounce(QStringLiteral("重车复磅成功但打印失败,请联系现场人员补打"), 0);
         }
     } catch (...) {
     }

@@ -87,8 +87,7 @@ bool TFrmMain_publicWeight::WeighTruckScrapIn(TPWBaseWeight &w, TITWhDeliver &de
         w.externalCode = delivery.deliverNo;
         BaseWeight_UpdateExternalCode(w);
     }
-    if (businessEpochA == laneEpochA)
-        lastWeighingA = w;
+    KeepBusinessWeighing(w);
     w.printTime = w.arriveWeighTime;
     w.reprintMark.clear();
     const bool printed = PrintBusinessTicket(QStringLiteral("TruckGross"), w, [&weigh](TPWBaseWeight &r) {

@@ -80,7 +80,7 @@ bool TFrmMain_publicWeight::WeighShipIn1(TPWBaseWeight &w, const TITNFCMaterial 
         return false;
     }
     // The lane's last weighing is set only by a complete (one-pass) weighing below.
-    const bool marked = MarkBusinessWeighed();
+    MarkBusinessWeighed();
     TITWhDeliveryDetails line;
     FillLineGross(line, w, card, delivery);
     line.consignorId = consignorId;
@@ -108,8 +108,7 @@ bool TFrmMain_publicWeight::WeighShipIn1(TPWBaseWeight &w, const TITNFCMaterial 
             if (!ITNFCMaterial_SetFlagUsed(release))
                 w.msg = kReleaseFailed;
         }
-        if (marked)
-            lastWeighingA = w;
+        KeepBusinessWeighing(w);
         if (PrintBusinessTicket(QStringLiteral("Ship"), w, [&line](TPWBaseWeight &r) {
                 return Ticket_PrintShip(QStringLiteral("PrintOut"), QString(), r, line);
             })) {

@@ -77,7 +77,7 @@ void TFrmMain_publicWeight::BusinessDisplay(const QString &text)
 {
     // The lane's board is the next truck's once the lane was reset during a wait of the weighing
     // (a request, the ticket).
-    if (businessEpochA != laneEpochA)
+    if (!BusinessLaneHeld())
         return;
     try {
         if (TKTCamera *device = BusinessLaneDevice())
@@ -86,41 +86,59 @@ void TFrmMain_publicWeight::BusinessDisplay(const QString &text)
     }
 }
 
+void TFrmMain_publicWeight::BusinessSpeak(const QString &text)
+{
+    // The voice, like the board, is the next truck's after a reset.
+    if (BusinessLaneHeld())
+        Speak(text);
+}
+
+void TFrmMain_publicWeight::BusinessAnnounce(const QString &text, int target)
+{
+    AnnounceForLaneA(businessEpochA, text, target);
+}
+
 void TFrmMain_publicWeight::BusinessTell(const QString &text)
 {
     BusinessShow(text);
     BusinessDisplay(text);
-    Speak(text);
+    BusinessSpeak(text);
 }
 
 void TFrmMain_publicWeight::ReportBusinessRoutine(const TPWBaseWeight &w)
 {
     BusinessShow(KtTrim(w.msg));
     BusinessDisplay(w.msg);
-    Speak(w.msg);
+    BusinessSpeak(w.msg);
 }
 
 void TFrmMain_publicWeight::OpenBusinessGate()
 {
-    if (businessEpochA == laneEpochA)
+    if (BusinessLaneHeld())
         OpenExitBarrier(1);
 }
 
 bool TFrmMain_publicWeight::MarkBusinessWeighed()
 {
     // Saving pumps messages: a lane emptied meanwhile belongs to the next truck.
-    if (businessEpochA != laneEpochA)
+    if (!BusinessLaneHeld())
         return false;
     weighedA = true;
     lbl_inputPlate->setText(QStringLiteral("已完成"));
     return true;
 }
 
+void TFrmMain_publicWeight::KeepBusinessWeighing(const TPWBaseWeight &w)
+{
+    if (BusinessLaneHeld())
+        lastWeighingA = w;
+}
+
 bool TFrmMain_publicWeight::MarkBusinessSaved(const TPWBaseWeight &w)
 {
     if (!MarkBusinessWeighed())
         return false;
-    lastWeighingA = w;
+    KeepBusinessWeighing(w);
     return true;
 }
 
@@ -152,13 +170,13 @@ void TFrmMain_publicWeight::FinishPlainWeighing(TPWBaseWeight &w, bool first)
         BusinessShow(text);
         OpenBusinessGate();
         BusinessDisplay(text);
-        Speak(text);
+        BusinessSpeak(text);
     } else {
         // The weighing stands; the gate stays closed until the ticket is sorted out.
         const QString text = step + QStringLiteral("过磅单打印失败,请联系管理员");
         BusinessShow(w.msg);
         BusinessDisplay(text);
-        Speak(text);
+        BusinessSpeak(text);
     }
 }
 
@@ -177,7 +195,7 @@ bool TFrmMain_publicWeight::WeighLaneABusiness(const QString &arriveType, const 
     const QString loadometerNo = PWLoadometer.loadometerNo;
     if (weighedA) {
         OpenBusinessGate();
-        Announce(QStringLiteral("已过磅,发送打印成功,请拿好小票,请离开") + loadometerNo + QStringLiteral("地磅"), 1);
+        BusinessAnnounce(QStringLiteral("已过磅,发送打印成功,请拿好小票,请离开") + loadometerNo + QStringLiteral("地磅"), 1);
         return false;
     }
     if (raster_aenabled) {
@@ -217,20 +235,20 @@ bool TFrmMain_publicWeight::WeighLaneABusiness(const QString &arriveType, const 
     open.carNo = plate;
     if (!BaseWeight_GetInYardByCarNo(open)) {
         BusinessShow(kNetworkDown);
-        Speak(kNetworkDown);
+        BusinessSpeak(kNetworkDown);
         return false;
     }
-    if (businessEpochA != laneEpochA)
+    if (!BusinessLaneHeld())
         return false; // the lane was emptied while the back office answered
     const QString cardNo = KtTrim(cardId);
     if (cardNo.isEmpty()) {
         if (!CaptureAndUploadImagesA(QString())) {
-            // A lane reset during the uploads ends them too: the next truck is told nothing.
-            if (businessEpochA == laneEpochA)
+            // A lane reset during the uploads ends them too: that is no failure to log.
+            if (BusinessLaneHeld())
                 Announce(QStringLiteral("上传图片失败"), 1);
             return false;
         }
-        if (businessEpochA != laneEpochA)
+        if (!BusinessLaneHeld())
             return false;
     }
     const QString serial = NewGuid36();
@@ -282,11 +300,11 @@ bool TFrmMain_publicWeight::WeighLaneABusiness(const QString &arriveType, const 
         const QString mode = PWLoadometer.tMark;
         if (IsInternalPlate(plate)) {
             if (mode == QLatin1String("1")) {
-                Announce(plate + QStringLiteral(" 内部车牌,无法过磅-回收废钢,请刷卡"), 0);
+                BusinessAnnounce(plate + QStringLiteral(" 内部车牌,无法过磅-回收废钢,请刷卡"), 0);
                 return false;
             }
             if (mode == QLatin1String("3")) {
-                Announce(plate + QStringLiteral(" 内部车牌,无法过磅-销售与收料,请刷卡"), 0);
+                BusinessAnnounce(plate + QStringLiteral(" 内部车牌,无法过磅-销售与收料,请刷卡"), 0);
                 return false;
             }
             if (mode == QLatin1String("2") || mode == QLatin1String("4")) {
@@ -299,14 +317,14 @@ bool TFrmMain_publicWeight::WeighLaneABusiness(const QString &arriveType, const 
         } else if (mode == QLatin1String("1") || mode == QLatin1String("2") || mode == QLatin1String("4")) {
             QString answer;
             CheckDeliveryNote(plate, mode, answer, false);
-            if (businessEpochA != laneEpochA)
+            if (!BusinessLaneHeld())
                 return false;
             if (!KtTrim(answer).isEmpty()) {
                 TITWhDeliver delivery;
                 if (!FirstDelivery(answer, delivery)) {
                     // An answer without a delivery is a failed lookup: nothing is saved on it.
                     BusinessShow(kNetworkDown);
-                    Speak(kNetworkDown);
+                    BusinessSpeak(kNetworkDown);
                     return false;
                 }
                 const bool done = WeighTruckScrapIn(w, delivery, strict);
@@ -321,7 +339,7 @@ bool TFrmMain_publicWeight::WeighLaneABusiness(const QString &arriveType, const 
                 && AskConfirm3(QStringLiteral("找不到送货单，核对车号") + plate
                                + QStringLiteral("，是否确定修改【车号与送货单一致】？")))
                 return false;
-            if (businessEpochA != laneEpochA)
+            if (!BusinessLaneHeld())
                 return false;
         }
         if (!BaseWeight_SaveArrive(w)) {
@@ -357,14 +375,14 @@ bool TFrmMain_publicWeight::WeighLaneABusiness(const QString &arriveType, const 
             BusinessShow(QStringLiteral("外厂车辆的出场过磅未完成，无法进行内转称重！"));
             OpenBusinessGate();
             BusinessDisplay(QStringLiteral("外厂车辆的出场过磅未完成，无法进行内转称重，请下磅！"));
-            Speak(QStringLiteral("外厂车辆的出场过磅未完成，无法进行内转称重，请下磅！"));
+            BusinessSpeak(QStringLiteral("外厂车辆的出场过磅未完成，无法进行内转称重，请下磅！"));
             return false;
         }
         if (!SameText(cardNo, openNfcId)) {
             BusinessShow(QStringLiteral("内转车辆的出场过磅未完成，无法进行内转称重(更换车牌号)！"));
             OpenBusinessGate();
             BusinessDisplay(QStringLiteral("内转车辆的出场过磅未完成，无法进行内转称重(更换车牌号)，请下磅！"));
-            Speak(QStringLiteral("内转车辆的出场过磅未完成，无法进行内转称重(更换车牌号)，请下磅！"));
+            BusinessSpeak(QStringLiteral("内转车辆的出场过磅未完成，无法进行内转称重(更换车牌号)，请下磅！"));
             return false;
         }
         if (KtTrim(project).isEmpty()) {
@@ -377,7 +395,7 @@ bool TFrmMain_publicWeight::WeighLaneABusiness(const QString &arriveType, const 
             if (!done)
                 BusinessShow(KtTrim(w.msg));
             BusinessDisplay(w.msg);
-            Speak(w.msg);
+            BusinessSpeak(w.msg);
         };
         if (project == QStringLiteral("一期")) {
             if (carType == QLatin1String("0"))
@@ -410,7 +428,7 @@ bool TFrmMain_publicWeight::WeighLaneABusiness(const QString &arriveType, const 
         }
         BusinessShow(shown);
         BusinessDisplay(said);
-        Speak(said);
+        BusinessSpeak(said);
         return false;
     }
 
@@ -419,7 +437,7 @@ bool TFrmMain_publicWeight::WeighLaneABusiness(const QString &arriveType, const 
     detail.carNo = w.carNo;
     QString detailAnswer;
     BaseWeightDetail_GetFirst(detail, detailAnswer);
-    if (businessEpochA != laneEpochA)
+    if (!BusinessLaneHeld())
         return false;
     if (detail.status != 0) {
         BusinessTell(detail.msg);
@@ -440,7 +458,7 @@ bool TFrmMain_publicWeight::WeighLaneABusiness(const QString &arriveType, const 
             // Graded ship scrap has no flow either: the driver hears the same.
             BusinessShow(category + kNoProcess);
             BusinessDisplay(category + kNoProcess);
-            Speak(kNoProcess);
+            BusinessSpeak(kNoProcess);
             return false;
         }
         if (done)
@@ -501,16 +519,16 @@ bool TFrmMain_publicWeight::WeighLaneABusiness(const QString &arriveType, const 
                 }
             }
         }
-        if (businessEpochA != laneEpochA)
+        if (!BusinessLaneHeld())
             return false;
-        Announce(QStringLiteral("未评铁收料,无法离场称重"), 0);
+        BusinessAnnounce(QStringLiteral("未评铁收料,无法离场称重"), 0);
         return false;
     }
 
     // Plain second weighing.
     w.arriveType = QStringLiteral("00无");
     if (strict && StrToIntDef(KtTrim(PWBaseConfigs[TPWConfigKey::arriveType].configName), 1) > 0) {
-        Announce(QStringLiteral("未与其他系统关联,无法二次称重"), 0);
+        BusinessAnnounce(QStringLiteral("未与其他系统关联,无法二次称重"), 0);
         return false;
     }
     if (!strict) {

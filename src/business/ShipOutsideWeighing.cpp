@@ -81,7 +81,7 @@ bool TFrmMain_publicWeight::StartShipOutside()
     TPWBaseWeight open;
     open.carNo = KtTrim(edt_carNo_input->text());
     if (!BaseWeight_GetInYardByCarNo(open)) {
-        Announce(kNetworkDown, 0);
+        AnnounceForLaneA(epoch, kNetworkDown, 0);
         return false;
     }
     if (epoch != laneEpochA)
@@ -144,7 +144,7 @@ bool TFrmMain_publicWeight::WeighShipOutsideIn(TPWBaseWeight &reply, THL2WhDeliv
         return false;
     }
     BusyGuard busy(weighBusyA);
-    const quint64 epoch = laneEpochA;
+    businessEpochA = laneEpochA;
     if (!CheckCanWeighA(QString()))
         return false;
     auto tell = [this](const QString &text) {
@@ -155,17 +155,17 @@ bool TFrmMain_publicWeight::WeighShipOutsideIn(TPWBaseWeight &reply, THL2WhDeliv
     open.carNo = plate;
     if (!BaseWeight_GetInYardByCarNo(open)) {
         tell(kNetworkDown);
-        Speak(kNetworkDown);
+        BusinessSpeak(kNetworkDown);
         return false;
     }
     if (!KtTrim(open.id).isEmpty()) {
         const QString text = QStringLiteral("外船已首次过磅，请确认后【点击关闭，再次点击外船过磅】");
         tell(text);
-        Speak(text);
+        BusinessSpeak(text);
         return false;
     }
     lbl_inputPlate->setText(QStringLiteral("进场过磅"));
-    if (!CaptureAndUploadImagesA(QString()) || epoch != laneEpochA)
+    if (!CaptureAndUploadImagesA(QString()) || !BusinessLaneHeld())
         return false;
 
     TPWBaseWeight rec;
@@ -216,11 +216,7 @@ bool TFrmMain_publicWeight::WeighShipOutsideIn(TPWBaseWeight &reply, THL2WhDeliv
     }
     BaseWeight_UpdateExternalCode(rec);
     // The save pumps messages: a lane emptied meanwhile is not marked weighed.
-    if (epoch == laneEpochA) {
-        weighedA = true;
-        lbl_inputPlate->setText(kDone);
-        lastWeighingA = rec;
-    }
+    MarkBusinessSaved(rec);
     rec.printTime = rec.arriveWeighTime;
     rec.reprintMark.clear();
     THL2WhDeliveryDetails line;

@@ -93,17 +93,21 @@ bool TFrmHalden2_ShipOutside::LoadShips()
     const QJsonObject data = QJsonDocument::fromJson(answer.toUtf8()).object().value(QStringLiteral("data")).toObject();
     // No list array means no deliveries.
     const QJsonArray list = data.value(QStringLiteral("list")).toArray();
-    ReadTileTable(list, QStringLiteral("ITBaseInLoadGood"), [&](const QJsonObject &element) {
-        THL2WhDeliver delivery;
-        if (!HL2WhDeliver_ReadJson(delivery, element))
-            return false;
-        deliveries.push_back(delivery);
-        return true;
-    });
+    const TileTableRead read =
+        ReadTileTable(list, QStringLiteral("ITBaseInLoadGood"), [&](const QJsonObject &element, bool store) {
+            THL2WhDeliver delivery;
+            if (!HL2WhDeliver_ReadJson(delivery, element))
+                return false;
+            if (store)
+                deliveries.push_back(delivery);
+            return true;
+        });
     if (deliveries.empty()) {
         edt_msgNfc->setText(QStringLiteral("没有单个商品的启运地"));
         return false;
     }
+    // A full table would look complete: the operator is told how many ships it could not hold.
+    edt_msgNfc->setText(TilesLeftOutText(QStringLiteral("外船船号"), read.leftOut));
     resize(width(), TNfcTileList::WindowHeight(static_cast<int>(deliveries.size())));
     for (const THL2WhDeliver &d : deliveries)
         AdvLV1->AddTile(d.carNumber,

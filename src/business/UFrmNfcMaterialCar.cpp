@@ -56,18 +56,22 @@ bool TFrmNFCMaterialCar::LoadOrigins()
         return false;
     const QJsonArray result = QJsonDocument::fromJson(raw.toUtf8()).object().value(QStringLiteral("result")).toArray();
     const bool singleOnly = PWBaseConfigs[TPWConfigKey::enableNFCMaterialCar].configValue2 != QLatin1String("1");
-    ReadTileTable(result, QStringLiteral("ITBaseInLoadGood"), [&](const QJsonObject &element) {
-        TITBaseInLoadGood origin;
-        ITBaseInLoadGood_ReadJson(origin, element);
-        if (singleOnly && StrToIntDef(origin.loadGoodCount, 0) != 1)
-            return false;
-        origins.push_back(origin);
-        return true;
-    });
+    const TileTableRead read =
+        ReadTileTable(result, QStringLiteral("ITBaseInLoadGood"), [&](const QJsonObject &element, bool store) {
+            TITBaseInLoadGood origin;
+            ITBaseInLoadGood_ReadJson(origin, element);
+            if (singleOnly && StrToIntDef(origin.loadGoodCount, 0) != 1)
+                return false;
+            if (store)
+                origins.push_back(origin);
+            return true;
+        });
     if (origins.empty()) {
         edt_msgNfc->setText(QStringLiteral("没有单个商品的启运地"));
         return false;
     }
+    // A full table would look complete: the operator is told how many origins it could not hold.
+    edt_msgNfc->setText(TilesLeftOutText(QStringLiteral("启运地"), read.leftOut));
     resize(width(), TNfcTileList::WindowHeight(static_cast<int>(origins.size())));
     for (const TITBaseInLoadGood &origin : origins) {
         QString display = origin.loadName;

@@ -250,7 +250,8 @@ bool TFrmNfcSwipeBase::LoadCardForEntry(TITNFCMaterial &rec, const QString &extr
     cardSerial.clear();
     cardIsTare.clear();
     edt_msgNfc->setText(rec.msg + extraEntryText);
-    m_main.Announce(rec.msg, 0);
+    // The lookup waits: a truck that took the lane meanwhile is told nothing of this card.
+    m_main.AnnounceForLaneA(laneEpoch, rec.msg, 0);
     return false;
 }
 
@@ -262,7 +263,7 @@ bool TFrmNfcSwipeBase::LoadCardForExit(TITNFCMaterial &rec)
         if (ITNFCMaterial_GetByNfcId(rec))
             return true;
         edt_msgNfc->setText(rec.msg);
-        m_main.Announce(rec.msg, 0);
+        m_main.AnnounceForLaneA(laneEpoch, rec.msg, 0);
         return false;
     }
     if (rec.project == QStringLiteral("二期")) {
@@ -272,7 +273,7 @@ bool TFrmNfcSwipeBase::LoadCardForExit(TITNFCMaterial &rec)
         phase2.serialNumber = rec.serialNumber;
         if (!HL2NFCMaterial_GetByNfcSequence(phase2)) {
             edt_msgNfc->setText(phase2.msg);
-            m_main.Announce(phase2.msg, 0);
+            m_main.AnnounceForLaneA(laneEpoch, phase2.msg, 0);
             return false;
         }
         rec.id = phase2.id;

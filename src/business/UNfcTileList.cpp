@@ -157,27 +157,29 @@ QWidget *BuildTileScreen(QDialog &screen, TNfcTileList *&list)
     return bottom;
 }
 
-int ReadTileTable(const QJsonArray &elements, const QString &tag,
-                  const std::function<bool(const QJsonObject &element)> &add)
+TileTableRead ReadTileTable(const QJsonArray &elements, const QString &tag,
+                            const std::function<bool(const QJsonObject &element, bool store)> &add)
 {
-    int kept = 0, leftOut = 0;
+    TileTableRead read;
     for (const QJsonValue &element : elements) {
-        if (kept >= TNfcTileList::kMaxTiles) {
-            ++leftOut;
-            continue;
-        }
         if (!element.isObject()) {
             LogTag(QStringLiteral("答案元素不是对象,已跳过"), tag);
             continue;
         }
+        const bool store = read.kept < TNfcTileList::kMaxTiles;
         try {
-            if (add(element.toObject()))
-                ++kept;
+            if (add(element.toObject(), store))
+                ++(store ? read.kept : read.leftOut);
         } catch (const std::exception &e) {
             LogTag(QString::fromUtf8(e.what()), tag);
         }
     }
-    if (leftOut > 0)
-        LogTag(QStringLiteral("超过%1个,未显示%2个").arg(TNfcTileList::kMaxTiles).arg(leftOut), tag);
-    return kept;
+    if (read.leftOut > 0)
+        LogTag(QStringLiteral("超过%1个,未显示%2个").arg(TNfcTileList::kMaxTiles).arg(read.leftOut), tag);
+    return read;
+}
+
+QString TilesLeftOutText(const QString &what, int leftOut)
+{
+    return leftOut > 0 ? what + QStringLiteral(" 另有%1条未显示").arg(leftOut) : QString();
 }

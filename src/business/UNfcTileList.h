@@ -50,8 +50,16 @@ protected:
 // layout receives the screen's controls).
 QWidget *BuildTileScreen(QDialog &screen, TNfcTileList *&list);
 
-// Reads the elements of a tile table's answer in order through add (true: the element was kept)
-// until the table holds kMaxTiles; an element that is no object is a failed read. Failed reads
-// and the elements beyond the table are logged under tag. Returns the number kept.
-int ReadTileTable(const QJsonArray &elements, const QString &tag,
-                  const std::function<bool(const QJsonObject &element)> &add);
+// Reads the elements of a tile table's answer in order through add until the table holds
+// kMaxTiles: add(element, true) stores the element and answers true, or answers false when it is
+// not to be shown; beyond the table add(element, false) only answers whether it would have been
+// shown. An element that is no object is a failed read. Failed reads and the elements left out are
+// logged under tag.
+struct TileTableRead {
+    int kept = 0;
+    int leftOut = 0; // elements that would have been shown but did not fit the table
+};
+TileTableRead ReadTileTable(const QJsonArray &elements, const QString &tag,
+                            const std::function<bool(const QJsonObject &element, bool store)> &add);
+// The message line's note of the elements left out ("启运地 另有3条未显示"); empty when none was.
+QString TilesLeftOutText(const QString &what, int leftOut);

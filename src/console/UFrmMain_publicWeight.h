@@ -294,6 +294,9 @@ public:
     void ShowMessageBox(const QString &text);
     bool Speak(const QString &text);
     bool Announce(const QString &text, int target);
+    // Announce for the truck lane A held at epoch: the memo keeps the line, voice and boards stay
+    // silent once the lane was reset since (they would reach the next truck).
+    void AnnounceForLaneA(quint64 epoch, const QString &text, int target);
 
     // Device connection: 0 full, 1 manual reconnect, 2 automatic reconnect of offline cameras.
     void ConnectDevices(int mode);
@@ -624,8 +627,13 @@ public:
                             bool transfer);
     // The lane's display: lane A's plate camera at the far end from the truck's trigger camera.
     TKTCamera *BusinessLaneDevice() const;
+    // Lane A still holds the truck the running business weighing began with. Whatever reaches the
+    // driver (board, voice, gate) or the lane (weighed mark, last weighing) asks this first.
+    bool BusinessLaneHeld() const { return businessEpochA == laneEpochA; }
     void BusinessShow(const QString &text);    // the message line
     void BusinessDisplay(const QString &text); // the lane's display
+    void BusinessSpeak(const QString &text);   // the voice
+    void BusinessAnnounce(const QString &text, int target);
     void BusinessTell(const QString &text);    // message line, display and voice
     void ReportBusinessRoutine(const TPWBaseWeight &w);
     // The exit barrier after a weighing, unless the lane was reset since the weighing began.
@@ -635,6 +643,8 @@ public:
     // Marks lane A weighed with w as its last weighing; false (nothing marked) when the lane was
     // reset meanwhile.
     bool MarkBusinessSaved(const TPWBaseWeight &w);
+    // w becomes lane A's last weighing unless the lane was reset meanwhile.
+    void KeepBusinessWeighing(const TPWBaseWeight &w);
     // Marks lane A weighed but keeps its last weighing: a gross-only card weighing is no complete
     // weighing. False when the lane was reset meanwhile.
     bool MarkBusinessWeighed();

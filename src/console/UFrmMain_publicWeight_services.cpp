@@ -151,3 +151,11 @@ bool TFrmMain_publicWeight::Announce(const QString &text, int target)
     }
     return spoken;
 }
+
+void TFrmMain_publicWeight::AnnounceForLaneA(quint64 epoch, const QString &text, int target)
+{
+    if (epoch == laneEpochA)
+        Announce(text, target);
+    else
+        AddMemoLog(text);
+}

@@ -6,12 +6,12 @@ namespace {
 
 const QString kPlate = QStringLiteral("闽A12345");
 
-QJsonObject Source(const QString &scale = QStringLiteral("DB02"))
+QJsonObject Source(const QString &scale = QStringLiteral("DB02"), const QString &gross = QStringLiteral("30"))
 {
     return QJsonObject{{QStringLiteral("id"), QStringLiteral("T9")},
                        {QStringLiteral("arriveNo"), QStringLiteral("RK9")},
                        {QStringLiteral("arriveWeighAmount"), QStringLiteral("15")},
-                       {QStringLiteral("leaveWeighAmount"), QStringLiteral("30")},
+                       {QStringLiteral("leaveWeighAmount"), gross},
                        {QStringLiteral("leaveTime"), QStringLiteral("2026-12-15 17:30:00")},
                        {QStringLiteral("loadometerNo2"), scale},
                        {QStringLiteral("loadometerName2"), QStringLiteral("二号地磅")}};
@@ -56,6 +56,7 @@ TEST(CarRecheck, ToleranceWindowTable)
         bool password;
         QString announced; // empty: saved without a text
         bool saved;
+        QString gross = QStringLiteral("30"); // the source's gross
     } cases[] = {
         {"above, refused", "1", 30025, false, "毛重30.025超过 复磅重量30的【29.98~30.02】 ", false},
         {"below, refused", "1", 29970, false, "毛重29.97低于 复磅重量30的【29.98~30.02】 ", false},
@@ -63,6 +64,10 @@ TEST(CarRecheck, ToleranceWindowTable)
         {"lower edge", "1", 29980, false, "", true},
         {"above, password refused", "2", 30025, false, "毛重30.025超过 复磅重量30的【29.98~30.02】 ", false},
         {"above, password given", "2", 30025, true, "毛重30.025超过 复磅重量30的【29.98~30.02】 ", true},
+        // On the edge at six decimals while the raw doubles lie a last bit beyond it
+        // (19.9 + 0.02 < 19.92, 18.6 - 0.02 > 18.58).
+        {"upper edge at six decimals, above it as raw doubles", "1", 19920, false, "", true, "19.9"},
+        {"lower edge at six decimals, below it as raw doubles", "1", 18580, false, "", true, "18.6"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -70,7 +75,7 @@ TEST(CarRecheck, ToleranceWindowTable)
         ASSERT_TRUE(r.s.truckOn(kPlate, c.kilograms));
         r.w->passwordDialogHook = [&](const QString &) { return c.password; };
         r.w->edt_msg->setText(QStringLiteral("stale"));
-        r.pages(Source());
+        r.pages(Source(QStringLiteral("DB02"), c.gross));
         r.w->BtnRepeat->click();
         if (!c.announced.isEmpty()) {
             EXPECT_TRUE(r.s.memoHas(c.announced));

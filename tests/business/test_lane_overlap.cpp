@@ -1,7 +1,7 @@
 // Every flow of either lane that waits on a peer or a dialog, with the lane reset and the next truck
 // brought onto it inside that wait: whatever the flow does after the wait belongs to the truck it
-// began with, so the next truck is not marked weighed, gets no gate, and no ticket or reprint
-// record is made for it.
+// began with, so the next truck is not marked weighed, gets no gate, hears and reads nothing of the
+// truck before (voice, the lane's boards), and no ticket or reprint record is made for it.
 #include "CardScreenStation.h"
 #include "../console/LaneBStation.h"
 
@@ -84,6 +84,27 @@ void ClickTile(TNfcTileList *list, int row)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
 }
 
+// What reached the driver's side of the station: the voice and the boards of the plate cameras.
+struct DriverSide {
+    int said = 0;
+    int frames = 0;
+    static DriverSide Now(LaneAStation &s, std::initializer_list<int> boards)
+    {
+        DriverSide now{static_cast<int>(s.said().size()), 0};
+        for (int id : boards)
+            now.frames += s.framesOf(id).size();
+        return now;
+    }
+};
+
+// Since the mark the voice said nothing and no board got a frame (the memo, the operator's log,
+// may still take the flow's texts).
+void ExpectTheDriverToldNothing(LaneAStation &s, const DriverSide &mark, std::initializer_list<int> boards)
+{
+    EXPECT_EQ(s.said().mid(mark.said), QStringList());
+    EXPECT_EQ(DriverSide::Now(s, boards).frames, mark.frames);
+}
+
 QByteArray Shift()
 {
     return R"({"code":"0","result":{"startDateTime":"2026-12-16 08:00:00","endDateTime":"2026-12-16 20:00:00","startDateClass":"早","endDateClass":"晚"}})";
@@ -135,7 +156,11 @@ public:
         hl2.reply(QStringLiteral("api/sys/getWhDeliverPage"), Page({ship()}));
         hl2.reply(QStringLiteral("api/sys/arrive_weigh"), FakeReply::json(R"({"code":"0","data":{"id":"L7"}})"));
     }
-    void TearDown() override { BaseConfig_Clear(PWBaseConfigs[TPWConfigKey::enableNFCMaterialCar]); }
+    void TearDown() override
+    {
+        BaseConfig_Clear(PWBaseConfigs[TPWConfigKey::enableNFCMaterialCar]);
+        BaseConfig_Clear(PWBaseConfigs[TPWConfigKey::enableCarRepeat]);
+    }
 
     static QJsonObject ship()
     {
@@ -154,6 +179,30 @@ public:
                                                            {"arriveWeighAmount", "30"}}));
         w->PlateArrivedA(kNext, QString(), true, FindCameraById(cidALeft));
         nextCame = w->edt_carNo_input->text() == kNext;
+        atReset = DriverSide::Now(s, {cidALeft, cidARight});
+    }
+
+    // The binding screen with one origin and its goods; the card is bound neither at the swipe nor
+    // at the binding's first lookup. Swipe, choose the origin, bind.
+    void bindingScreen()
+    {
+        PWBaseConfigs[TPWConfigKey::enableNFCMaterialCar].configName = QStringLiteral("1");
+        it.reply(QStringLiteral("api/inloadgood/getInLoadGoodCount"),
+                 ItResult({QJsonObject{{"id", "1"}, {"loadId", "L1"}, {"loadName", "一号场"}, {"loadGoodCount", 1}}}));
+        it.reply(QStringLiteral("api/inloadgood/getInLoadGoodByLoadId"), goods());
+        it.reply(QStringLiteral("api/nfc/add"), FakeReply::json(R"({"code":"0","msg":"成功","result":{"id":"B1"}})"));
+        it.replyOnce(QStringLiteral("api/nfc/getAllNFC"), ItResult({}));
+        it.replyOnce(QStringLiteral("api/nfc/getAllNFC"), ItResult({}));
+        drive = [](QDialog &d) {
+            auto &screen = static_cast<TFrmNFCMaterialCar &>(d);
+            swipe(screen, QStringLiteral("255"));
+            ClickTile(screen.AdvLV1, 0);
+            screen.BtnNFCMaterialCar->click();
+        };
+    }
+    static FakeReply goods()
+    {
+        return ItResult({QJsonObject{{"loadId", "L1"}, {"goodsId", "G1"}, {"goodsName", "废钢"}}});
     }
 
     // The selection screen: the first ship, then "外船首次过磅".
@@ -170,6 +219,7 @@ public:
 
     QStringList tickets;
     bool nextCame = false;
+    DriverSide atReset;
 };
 
 TEST_P(LaneOverlap, TheNextTruckIsNeitherWeighedNorLetOffNorTicketed)
@@ -185,6 +235,7 @@ TEST_P(LaneOverlap, TheNextTruckIsNeitherWeighedNorLetOffNorTicketed)
     RunFlow([&] { flow.run(*this); }, inside.get());
     ASSERT_TRUE(nextCame);
     ExpectNextTruckHoldsTheLane(*w, 1, kNext, s.gatesOf(cidARight));
+    ExpectTheDriverToldNothing(s, atReset, {cidALeft, cidARight});
     EXPECT_TRUE(w->lastWeighingA.carNo.isEmpty());
     // A ticket of the weighing saved for the truck that left is its own; none is made otherwise.
     for (const PrintedTicket &t : s.tickets)
@@ -214,29 +265,45 @@ INSTANTIATE_TEST_SUITE_P(
              }},
         Flow{"BindingScreenCardLookupAfterBinding", Peer::InternalTransfer, "api/nfc/getAllNFC", 3,
              [] { return ItResult({LaneOverlap::truckCard()}); },
+             // The lookup after the binding comes late.
+             [](LaneOverlap &t) { t.w->BtnNFCClick(); },
+             [](LaneOverlap &t) { t.bindingScreen(); }},
+        // The binding's first lookup, after the reset, finds the card unbound: the next truck does
+        // not hear so.
+        Flow{"BindingScreenTileGoodsLookup", Peer::InternalTransfer, "api/inloadgood/getInLoadGoodByLoadId", 1,
+             [] { return LaneOverlap::goods(); }, [](LaneOverlap &t) { t.w->BtnNFCClick(); },
+             [](LaneOverlap &t) { t.bindingScreen(); }},
+        // A card with a shift tare below the reading: gross and tare in one pass. The transfer's
+        // record on the internal-transfer service comes late, after the save.
+        Flow{"CardOnePassWeighing", Peer::InternalTransfer, "api/inside/arrive_app", 1,
+             [] { return ItResultObject(QJsonObject{{"id", "X9"}, {"inWeighNo", "N9"}}); },
              [](LaneOverlap &t) {
-                 // Swipe, choose the origin, bind: the lookup after the binding comes late.
-                 t.drive = [](QDialog &d) {
-                     auto &screen = static_cast<TFrmNFCMaterialCar &>(d);
-                     LaneOverlap::swipe(screen, QStringLiteral("255"));
-                     ClickTile(screen.AdvLV1, 0);
-                     screen.BtnNFCMaterialCar->click();
-                 };
+                 t.drive = [](QDialog &d) { LaneOverlap::swipe(static_cast<TNfcReaderDialog &>(d), QStringLiteral("255")); };
                  t.w->BtnNFCClick();
+             }},
+        // The same for a ship card: the ship-weighing line comes late.
+        Flow{"CardOnePassShipWeighing", Peer::InternalTransfer, "api/weigh/inShipWeight", 1,
+             [] { return ItResultObject(QJsonObject{{"id", "SL1"}}); },
+             [](LaneOverlap &t) {
+                 TITNFCMaterial card;
+                 ITNFCMaterial_ReadJson(card, LaneOverlap::truckCard());
+                 card.carType = QStringLiteral("1");
+                 card.deliverId = QStringLiteral("D1");
+                 t.w->WeighLaneABusiness(QString(), card.NFCId, card.serialNumber, card.isTare, &card, true);
              },
              [](LaneOverlap &t) {
-                 PWBaseConfigs[TPWConfigKey::enableNFCMaterialCar].configName = QStringLiteral("1");
-                 t.it.reply(QStringLiteral("api/inloadgood/getInLoadGoodCount"),
-                            ItResult({QJsonObject{{"id", "1"}, {"loadId", "L1"}, {"loadName", "一号场"},
-                                                  {"loadGoodCount", 1}}}));
-                 t.it.reply(QStringLiteral("api/inloadgood/getInLoadGoodByLoadId"),
-                            ItResult({QJsonObject{{"loadId", "L1"}, {"goodsId", "G1"}, {"goodsName", "废钢"}}}));
-                 t.it.reply(QStringLiteral("api/nfc/add"),
-                            FakeReply::json(R"({"code":"0","msg":"成功","result":{"id":"B1"}})"));
-                 // Not bound at the swipe nor at the binding's first lookup.
-                 t.it.replyOnce(QStringLiteral("api/nfc/getAllNFC"), ItResult({}));
-                 t.it.replyOnce(QStringLiteral("api/nfc/getAllNFC"), ItResult({}));
+                 t.it.reply(QStringLiteral("api/deliver/list"),
+                            ItResultObject(QJsonObject{{"list", QJsonArray{QJsonObject{
+                                                                   {"id", "D1"}, {"deliverNo", "FH1"}, {"carNumber", "船8"},
+                                                                   {"consignorId", "K1"}, {"consignorName", "甲厂"},
+                                                                   {"flag", "1"}}}}}));
+                 t.it.reply(QStringLiteral("api/nfc/update"), FakeReply::json(R"({"code":"0"})"));
              }},
+        // The re-weighing's source transfer is looked up late and not found: the next truck does
+        // not hear about the truck before.
+        Flow{"RecheckSourceLookup", Peer::Main, "api/sys/getBaseWeightPage", 1, [] { return Page({}); },
+             [](LaneOverlap &t) { t.w->BtnRepeat->click(); },
+             [](LaneOverlap &) { PWBaseConfigs[TPWConfigKey::enableCarRepeat].configName = QStringLiteral("1"); }},
         Flow{"ShiftTareRecording", Peer::InternalTransfer, "api/class/weigh/add", 1,
              [] { return FakeReply::json(R"({"code":"0","msg":"成功"})"); },
              [](LaneOverlap &t) {
@@ -249,8 +316,28 @@ INSTANTIATE_TEST_SUITE_P(
                  t.chooseFirstShip();
                  t.w->BtnShipOutside2Click();
              }},
+        // Lookups that fail after the reset: the network failure is not the next truck's to hear.
+        Flow{"OutsideShipStartLookupFails", Peer::Main, "api/sys/getBaseWeightPage", 1,
+             [] { return FakeReply::httpStatus(500); },
+             [](LaneOverlap &t) {
+                 t.chooseFirstShip();
+                 t.w->BtnShipOutside2Click();
+             }},
+        Flow{"OutsideShipFirstWeighingLookupFails", Peer::Main, "api/sys/getBaseWeightPage", 2,
+             [] { return FakeReply::httpStatus(500); },
+             [](LaneOverlap &t) {
+                 t.chooseFirstShip();
+                 t.w->BtnShipOutside2Click();
+             },
+             [](LaneOverlap &t) { t.s.office.replyOnce(QStringLiteral("api/sys/getBaseWeightPage"), Page({})); }},
         Flow{"OutsideShipSelectionShipList", Peer::SecondSite, "api/sys/getWhDeliverPage", 1,
              [] { return Page({LaneOverlap::ship()}); },
+             [](LaneOverlap &t) {
+                 t.chooseFirstShip();
+                 t.w->BtnShipOutside2Click();
+             }},
+        Flow{"OutsideShipFirstWeighingPictureUpload", Peer::Main, "api/sys/file/upload64Img", 1,
+             [] { return LaneAStation::uploadAnswer(QStringLiteral("/image/pic.jpg")); },
              [](LaneOverlap &t) {
                  t.chooseFirstShip();
                  t.w->BtnShipOutside2Click();
@@ -345,11 +432,21 @@ public:
                            LaneAStation::found(LaneBStation::line(kNextB, kSale, QStringLiteral("2"))));
         w->PlateArrivedB(kNextB, QString(), true, FindCameraById(cidBLeft));
         nextCame = w->edt_carNo_output->text() == kNextB;
+        atReset = DriverSide::Now(s, {cidBRight});
+        atResetItc = itcControls();
+    }
+    // What the left traffic camera was sent (board texts and barrier commands).
+    int itcControls()
+    {
+        std::lock_guard lock(s.f.sdks.net.lock());
+        return static_cast<int>(s.f.sdks.net.controls.size());
     }
 
     LaneBStation s;
     TFrmMain_publicWeight *w = nullptr;
     bool nextCame = false;
+    DriverSide atReset;
+    int atResetItc = 0;
 };
 
 TEST_P(LaneBOverlap, TheNextTruckIsNeitherWeighedNorLetOffNorTicketed)
@@ -361,6 +458,11 @@ TEST_P(LaneBOverlap, TheNextTruckIsNeitherWeighedNorLetOffNorTicketed)
     RunFlow([&] { flow.run(*this); }, inside.get());
     ASSERT_TRUE(nextCame);
     ExpectNextTruckHoldsTheLane(*w, 2, kNextB, s.gatesOf(cidBRight));
+    ExpectTheDriverToldNothing(s, atReset, {cidBRight});
+    EXPECT_EQ(itcControls(), atResetItc);
+    // A ticket fills its plate into the sheet: none is filled for the next truck.
+    for (const QString &call : s.officeApp.state().calls)
+        EXPECT_FALSE(call.contains(kNextB)) << call.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

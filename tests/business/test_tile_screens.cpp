@@ -66,6 +66,12 @@ TEST_F(BindingScreen, OriginsOfASingleGoodsKindAsTilesWithTheWindowHeightOfTheir
     QJsonArray mixed = Origins(17);
     mixed.insert(3, QJsonObject{{"loadId", "M1"}, {"loadName", "多货场"}, {"loadGoodCount", 2}});
     mixed.insert(5, QJsonValue(QStringLiteral("not an origin")));
+    QJsonArray beyondTheTable = Origins(128);
+    for (const QJsonValue &o : Origins(2, 2, 129))
+        beyondTheTable << o;
+    for (const QJsonValue &o : Origins(3, 1, 131))
+        beyondTheTable << o;
+    beyondTheTable << QJsonValue(QStringLiteral("not an origin"));
     QJsonArray named{QJsonObject{{"loadId", "R1"}, {"loadName", "Ravik再生"}, {"loadGoodCount", 1}},
                      QJsonObject{{"loadId", "R2"}, {"loadName", "ravik再生东区"}, {"loadGoodCount", 1}}};
     const struct Case {
@@ -80,7 +86,12 @@ TEST_F(BindingScreen, OriginsOfASingleGoodsKindAsTilesWithTheWindowHeightOfTheir
         {"the same with every kind allowed", mixed, "1", 18, 940, ""},
         {"25 keep the one-row height", Origins(25), "", 25, 660, ""},
         {"none of a single kind", Origins(3, 2), "", 0, 660, QStringLiteral("内转卸载地 获取失败")},
-        {"an oversized answer fills the table", Origins(130), "", 128, 660, ""},
+        {"an oversized answer fills the table and says how much it left out", Origins(130), "", 128, 660,
+         QStringLiteral("启运地 另有2条未显示")},
+        // Beyond the table only the origins it would have shown count.
+        {"left out: single kinds only", beyondTheTable, "", 128, 660, QStringLiteral("启运地 另有3条未显示")},
+        {"left out: every kind", beyondTheTable, "1", 128, 660, QStringLiteral("启运地 另有5条未显示")},
+        {"exactly a full table", Origins(128), "", 128, 660, ""},
         {"display names", named, "", 2, 660, ""},
     };
     for (const Case &c : cases) {
@@ -280,6 +291,25 @@ TEST_F(SelectionScreen, DeliveriesAsTilesAndTheChosenOnesTexts)
     EXPECT_EQ(filter.value("markEnd").toString(), QStringLiteral("3"));
     EXPECT_EQ(filter.value("flagStart").toString(), QStringLiteral("1"));
     EXPECT_EQ(filter.value("flagEnd").toString(), QStringLiteral("3"));
+}
+
+TEST_F(SelectionScreen, DeliveriesBeyondTheTableAreCountedOnTheMessageLine)
+{
+    for (int count : {128, 131}) {
+        SCOPED_TRACE(count);
+        QJsonArray list;
+        for (int i = 1; i <= count; ++i)
+            list << delivery(i);
+        list << QJsonValue(QStringLiteral("not a delivery"));
+        hl2.reply(QStringLiteral("api/sys/getWhDeliverPage"), Page(list));
+        open(QStringLiteral("进场过磅"), [&](TFrmHalden2_ShipOutside &screen) {
+            EXPECT_EQ(screen.AdvLV1->count(), 128);
+            EXPECT_EQ(screen.edt_msgNfc->text(), count == 128 ? QString() : QStringLiteral("外船船号 另有3条未显示"));
+            // The table holds the first deliveries of the answer, in its order.
+            ClickTile(screen.AdvLV1, 127);
+            EXPECT_EQ(screen.Edt_loadId1->text(), QStringLiteral("D128"));
+        });
+    }
 }
 
 TEST_F(SelectionScreen, RefusalsWithoutDeliveriesOrWithAFirstWeighing)
