@@ -250,22 +250,25 @@ void TFrmMain_publicWeight::CheckDeliveryNote(const QString &plate, const QStrin
         TITWhDeliver note;
         note.carNumber = carNo;
         QString response;
+        // The lookup pumps messages: a lane reset meanwhile holds the next truck, which is told
+        // nothing of this one's note (the memo keeps it).
+        const quint64 epoch = laneEpochA;
         ITWhDeliver_GetOpenByCarNumber(note, response);
         if (note.code != 0)
             return;
         if (note.id.isEmpty()) {
             if (modeOneTwo)
-                Announce(QStringLiteral("核对车号,送货单找不到该车") + carNo, 0);
+                AnnounceForLaneA(epoch, QStringLiteral("核对车号,送货单找不到该车") + carNo, 0);
             return;
         }
         if (modeOneTwo && note.flag == QLatin1String("0"))
-            Announce(QStringLiteral("送货单未打印 该车") + carNo, 0);
+            AnnounceForLaneA(epoch, QStringLiteral("送货单未打印 该车") + carNo, 0);
         else if (modeOneTwo && (note.flag == QLatin1String("2") || note.flag == QLatin1String("3")
                                 || note.flag == QLatin1String("4")))
-            Announce(QStringLiteral("送货单已过毛重") + note.grossWeight + QStringLiteral(" 该车") + carNo, 0);
+            AnnounceForLaneA(epoch, QStringLiteral("送货单已过毛重") + note.grossWeight + QStringLiteral(" 该车") + carNo, 0);
         if (note.flag == QLatin1String("1")) {
             edt_msg->setText(carNo + QStringLiteral("的送货单号") + note.deliverNo);
-            if (speakHint)
+            if (speakHint && epoch == laneEpochA)
                 Speak(QStringLiteral("核对车号,如果正确请点击称重"));
             deliveryAnswer = response;
         }

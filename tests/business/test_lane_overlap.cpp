@@ -304,6 +304,14 @@ INSTANTIATE_TEST_SUITE_P(
         Flow{"RecheckSourceLookup", Peer::Main, "api/sys/getBaseWeightPage", 1, [] { return Page({}); },
              [](LaneOverlap &t) { t.w->BtnRepeat->click(); },
              [](LaneOverlap &) { PWBaseConfigs[TPWConfigKey::enableCarRepeat].configName = QStringLiteral("1"); }},
+        // Weigh mode 1 asks the truck's open delivery note late and finds none: that is the
+        // truck before's to hear, not the next one's.
+        Flow{"DeliveryNoteLookup", Peer::InternalTransfer, "api/deliver/list", 1,
+             [] { return ItResultObject(QJsonObject{{"list", QJsonArray{}}}); },
+             [](LaneOverlap &t) {
+                 t.w->WeighLaneABusiness(QString(), QString(), QString(), QString(), nullptr, true);
+             },
+             [](LaneOverlap &) { PWLoadometer.tMark = QStringLiteral("1"); }},
         Flow{"ShiftTareRecording", Peer::InternalTransfer, "api/class/weigh/add", 1,
              [] { return FakeReply::json(R"({"code":"0","msg":"成功"})"); },
              [](LaneOverlap &t) {
@@ -376,11 +384,12 @@ INSTANTIATE_TEST_SUITE_P(
              }},
         Flow{"ReprintPassword", Peer::Dialog, "", 1, nullptr,
              [](LaneOverlap &t) {
-                 // The truck was weighed on a cement line: its record is the reprint's.
+                 // The truck's first weighing was saved: it is the reprint's.
                  t.w->weighedA = true;
                  t.w->lbl_inputPlate->setText(QStringLiteral("已完成"));
-                 t.w->weightInfoA.carNo = kPlate;
-                 t.w->weightInfoA.carArriveNo = QStringLiteral("in1");
+                 t.w->lastWeighingA.carNo = kPlate;
+                 t.w->lastWeighingA.arriveNo = QStringLiteral("in1");
+                 t.w->lastWeighingA.arriveType = QStringLiteral("05采购收货");
                  t.w->passwordDialogHook = [&t](const QString &) {
                      t.nextTruck();
                      return true;
