@@ -29,6 +29,14 @@ TemplateSheet ReadTemplateSource(const QString &path)
         } else if (xml.name() == QLatin1String("table-cell") || xml.name() == QLatin1String("covered-table-cell")) {
             const int first = column + 1;
             column += repeated("columns");
+            const bool covered = xml.name() == QLatin1String("covered-table-cell");
+            const QString style = a.value(QLatin1String("table:style-name")).toString();
+            for (int c = first; c <= column; ++c) {
+                if (covered)
+                    sheet.covered.insert({row, c});
+                else if (!style.isEmpty())
+                    sheet.styles[{row, c}] = style;
+            }
             const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
             if (!text.isEmpty())
                 sheet.cells[{row, first}] = text;

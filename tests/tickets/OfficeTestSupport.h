@@ -24,12 +24,6 @@ inline QString FixtureSource(const QString &name)
     return QStringLiteral(STATION_SOURCE_DIR) + "/tests/tickets/fixtures/" + name;
 }
 
-// A ticket template the station ships (data/Excel/<name>.fods).
-inline QString ShippedTemplate(const QString &name)
-{
-    return ShippedTemplateSource(name);
-}
-
 inline QString RunTool(const QString &program, const QStringList &args, int timeoutMs = 60000)
 {
     QProcess p;

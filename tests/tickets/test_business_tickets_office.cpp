@@ -28,7 +28,7 @@ protected:
         converter = new OfficeTestBench;
         QStringList sources, targets;
         for (const QString &name : kShipped) {
-            sources << ShippedTemplate(name);
+            sources << ShippedTemplateSource(name);
             targets << converter->path(name + ".xlsx");
         }
         converted = converter->makeTemplates(sources, targets);
@@ -81,11 +81,13 @@ TEST_F(BusinessTicketsOnLibreOffice, TransferTicketWithItsQrCode)
     ASSERT_TRUE(Ticket_PrintTransfer("PrintOut", "", rec, inside)) << rec.msg.toStdString();
     const QString text = PdfText(pdf);
     EXPECT_EQ(PdfPageCount(pdf), 1);
-    EXPECT_EQ(line(text, "单号"), "单号 NZ001");
-    EXPECT_EQ(line(text, "品名"), "品名 矿粉 净重: 22.62") << "the net beside its label";
+    EXPECT_EQ(line(text, "单号"), "单号: NZ001");
+    EXPECT_EQ(line(text, "品名"), "品名: 矿粉");
+    EXPECT_EQ(line(text, "净重"), "净重: 22.62");
+    EXPECT_EQ(text.count("22.62"), 1) << "the net shows once, under gross and tare";
     EXPECT_EQ(line(text, "供应"), "供应: 一号料场");
     EXPECT_FALSE(text.contains("扣杂")) << "row 10 is hidden";
-    EXPECT_EQ(line(text, "打印时间"), "打印时间 2026-12-16 08:40:00");
+    EXPECT_EQ(line(text, "打印时间"), "打印时间: 2026-12-16 08:40:00");
     EXPECT_EQ(PdfImageCount(pdf), 1) << "the QR picture";
     EXPECT_EQ(bench.officesRunning(), 0);
 }
@@ -109,6 +111,8 @@ TEST_F(BusinessTicketsOnLibreOffice, ReceiptTicketWithTheLogoAtItsOwnSize)
     EXPECT_EQ(line(text, "订单号"), "订单号 DD01");
     EXPECT_EQ(line(text, "毛重"), "毛重 35.12 净重 22.62");
     EXPECT_EQ(line(text, "皮重"), "皮重 12.5 扣杂 0.25");
+    EXPECT_EQ(line(text, "备注"), "备注 含水");
+    EXPECT_EQ(text.count("含水"), 1) << "the note shows once";
     const QList<int> ppi = PdfImagePpi(pdf);
     ASSERT_EQ(ppi.size(), 1) << "the logo";
     EXPECT_NEAR(ppi[0], 96, 8) << "placed at its own size";

@@ -1,12 +1,14 @@
 // Every default template the station ships, filled by its printer with a sample weighing and
 // printed by the installed LibreOffice into a PDF: one A5 page, no header or footer of the office,
-// a company line, a bold title larger than the rest, and the QR code readable from the page
-// without covering its label.
+// a company line, a bold title larger than the rest, the QR code readable from the page beside its
+// label, every label with its value beside it, and every value of a table under its own header.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QImage>
+#include <QMutex>
 #include <QRectF>
+#include <QSet>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
@@ -72,6 +74,39 @@ QList<PageText> PageTexts(const QString &pdf)
     return texts;
 }
 
+// A word of the page as pdftotext sees it (a run of text between blanks or wider gaps); box in points.
+struct PageWord {
+    QString text;
+    QRectF box;
+};
+
+QList<PageWord> PageWords(const QString &pdf)
+{
+    QXmlStreamReader xml(RunTool("pdftotext", {"-bbox", pdf, "-"}).toUtf8());
+    QList<PageWord> words;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("word"))
+            continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        const QPointF topLeft(a.value("xMin").toDouble(), a.value("yMin").toDouble());
+        const QPointF bottomRight(a.value("xMax").toDouble(), a.value("yMax").toDouble());
+        words << PageWord{xml.readElementText(), QRectF(topLeft, bottomRight)};
+    }
+    return words;
+}
+
+bool OnOneLine(const QRectF &a, const QRectF &b)
+{
+    return qAbs(a.center().y() - b.center().y()) < qMin(a.height(), b.height()) / 2;
+}
+
+// Whether a word of the page shows the label: the label itself, or a label ending in a colon with
+// the value that follows it in the same cell.
+bool ShowsLabel(const QString &word, const QString &label)
+{
+    return word == label || (label.endsWith(':') && word.startsWith(label));
+}
+
 QSizeF PdfPageSize(const QString &pdf)
 {
     static const QRegularExpression re("Page size:\\s+([0-9.]+) x ([0-9.]+) pts");
@@ -87,6 +122,27 @@ QImage PageImage(const QString &pdf, const QString &folder)
     const QString prefix = folder + "/page";
     RunTool("pdftoppm", {"-r", QString::number(kPageDpi), "-png", "-singlefile", pdf, prefix});
     return QImage(prefix + ".png");
+}
+
+// The x positions, in points, of the vertical rules that cross the whole height of a line of text
+// on the page: the borders of a table's columns on its head line.
+QList<double> ColumnBorders(const QImage &image, const QRectF &line)
+{
+    const double scale = kPageDpi / 72.0;
+    const int top = static_cast<int>((line.top() + 1) * scale), bottom = static_cast<int>((line.bottom() - 1) * scale);
+    QList<double> borders;
+    int previous = -2;
+    for (int x = 0; x < image.width(); ++x) {
+        bool rule = top < bottom;
+        for (int y = top; y <= bottom && rule; ++y)
+            rule = qGray(image.pixel(x, y)) < 200;
+        if (!rule)
+            continue;
+        if (x != previous + 1)
+            borders << x / scale;
+        previous = x;
+    }
+    return borders;
 }
 
 // The texts of the QR codes that can be read from the picture.
@@ -107,6 +163,34 @@ double Median(QList<double> values)
     return values[values.size() / 2];
 }
 
+// The labels of a ticket: the texts of its label cells below the title (the QR code's label
+// names a picture, not a value).
+QMap<QPair<int, int>, QString> TemplateLabels(const TemplateSheet &sheet)
+{
+    QMap<QPair<int, int>, QString> labels;
+    for (auto it = sheet.cells.begin(); it != sheet.cells.end(); ++it) {
+        const QString style = sheet.styles.value(it.key());
+        if (it.key().first > 2 && (style == "label" || style == "text") && it.value() != kQrLabel)
+            labels[it.key()] = it.value();
+    }
+    return labels;
+}
+
+// The texts of the head row of a ticket's table (the first row of header cells); empty when the
+// ticket has no table.
+QStringList TableHeads(const TemplateSheet &sheet)
+{
+    QStringList heads;
+    int headRow = 0;
+    for (auto it = sheet.styles.begin(); it != sheet.styles.end(); ++it) {
+        if (it.value() != "gridHead" || (headRow && it.key().first != headRow))
+            continue;
+        headRow = it.key().first;
+        heads << sheet.cells.value(it.key());
+    }
+    return heads;
+}
+
 // A sample of every record the printers read, and the printer of each shipped template.
 struct TicketSamples {
     struct Case {
@@ -114,6 +198,8 @@ struct TicketSamples {
         QString title;   // its A2
         std::function<bool()> print;
         bool qr = false; // the ticket carries a QR code
+        // Values of the sample in the ticket's table and the header each belongs under.
+        QList<QPair<QString, QString>> underHeads = {};
     };
 
     TicketSamples()
@@ -139,6 +225,7 @@ struct TicketSamples {
         truck.goodsSpec = "重废";
         truck.placeName = "料场";
         truck.weighPerson2 = "张三";
+        truck.remark = "雨天";
         access.over60 = "1";
         access.priceAdjust = "-20";
         access.sumAdjust = "-30";
@@ -224,7 +311,8 @@ struct TicketSamples {
             {"仓库调拨单", "仓库调拨单",
              [this, &rec] { return Ticket_PrintWarehouseTransfer("PrintOut", "", rec, detailAnswer, detail); }},
             {"废不锈钢单", "废不锈钢过磅单", [this] { return Ticket_PrintStainlessScrap("PrintOut", "", truck); }},
-            {"废钢评铁单", "废钢评铁单", [this] { return Ticket_PrintScrapGrade("PrintOut", "", truck, access); }},
+            {"废钢评铁单", "废钢评铁单", [this] { return Ticket_PrintScrapGrade("PrintOut", "", truck, access); }, false,
+             {{"等级1", "等级"}, {"5", "比例"}, {"-1", "扣价"}, {"等级9", "等级"}, {"45", "比例"}, {"-9", "扣价"}}},
             {"班次皮重", "班次皮重", [this] { return Ticket_PrintShiftTare("PrintOut", "", tare); }},
             {"外船毛重单", "外船毛重单", [this, &rec] { return Ticket_PrintOutsideShipGross("PrintOut", "", rec, delivery); }},
             {"外船过磅单", "船过磅单", [this, &rec] { return Ticket_PrintOutsideShip("PrintOut", "", rec, delivery); }},
@@ -232,9 +320,11 @@ struct TicketSamples {
             {"内船过磅单", "船过磅单", [this, &rec] { return Ticket_PrintInsideShip("PrintOut", "", rec, delivery); }},
             {"发料过磅单", "车过磅单", [this, &rec] { return Ticket_PrintIssue("PrintOut", "", rec, issueInside); }},
             {"01装货单", "装货单", [this] { TVCarWeightInfo r = cement; return Ticket_PrintLoad(r); }, true},
-            {"02销售出库单", "销售出库单", [this] { TVCarWeightInfo r = cement; return Ticket_PrintSaleOut(r); }},
+            {"02销售出库单", "销售出库单", [this] { TVCarWeightInfo r = cement; return Ticket_PrintSaleOut(r); }, false,
+             goodsLine},
             {"03卸货单", "卸货单", [this] { TVCarWeightInfo r = cement; return Ticket_PrintUnload(r); }},
-            {"04采购入库单", "采购入库单", [this] { TVCarWeightInfo r = cement; return Ticket_PrintPurchaseIn(r); }},
+            {"04采购入库单", "采购入库单", [this] { TVCarWeightInfo r = cement; return Ticket_PrintPurchaseIn(r); }, false,
+             goodsLine},
         };
     }
 
@@ -249,7 +339,132 @@ struct TicketSamples {
     THL2WhDeliveryDetails delivery;
     THL2WhInsideWeigh issueInside;
     TVCarWeightInfo cement;
+    // The stock documents' goods line; the net of the bulk load is its quantity and its total.
+    const QList<QPair<QString, QString>> goodsLine{{"水泥", "品名"}, {"P.O42.5", "规格"}, {"吨", "单位"}, {"30.03", "数量"}};
 };
+
+// The rows the tickets hide, as their office is told them (the office works on a thread of its own).
+class HiddenRows {
+public:
+    void add(int row)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_rows.insert(row);
+    }
+    QSet<int> take()
+    {
+        QMutexLocker lock(&m_mutex);
+        return std::exchange(m_rows, {});
+    }
+
+private:
+    QMutex m_mutex;
+    QSet<int> m_rows;
+};
+
+class RowWatch final : public OfficeDecorator {
+public:
+    RowWatch(std::unique_ptr<OfficeApplication> office, std::shared_ptr<HiddenRows> hidden)
+        : OfficeDecorator(std::move(office)), m_hidden(std::move(hidden))
+    {
+    }
+    void setRowHeight(int row, double points) override
+    {
+        if (points == 0)
+            m_hidden->add(row);
+        OfficeDecorator::setRowHeight(row, points);
+    }
+
+private:
+    std::shared_ptr<HiddenRows> m_hidden;
+};
+
+// Every label on the page has its value beside it: text after the label in its own cell, or the
+// next word on its line, which is no label. A label missing from the page stands in a hidden row.
+void ExpectValuesBesideLabels(const TemplateSheet &sheet, const QList<PageWord> &words, const QSet<int> &hiddenRows)
+{
+    const QMap<QPair<int, int>, QString> labels = TemplateLabels(sheet);
+    const auto isLabel = [&labels](const QString &word) {
+        return std::any_of(labels.begin(), labels.end(), [&word](const QString &l) { return ShowsLabel(word, l); });
+    };
+    for (auto it = labels.begin(); it != labels.end(); ++it) {
+        const QString &label = it.value();
+        bool shown = false;
+        for (const PageWord &w : words) {
+            if (!ShowsLabel(w.text, label))
+                continue;
+            shown = true;
+            if (w.text.size() > label.size())
+                continue;
+            const PageWord *next = nullptr;
+            for (const PageWord &v : words)
+                if (OnOneLine(v.box, w.box) && v.box.left() > w.box.right() - 0.5 &&
+                    (!next || v.box.left() < next->box.left()))
+                    next = &v;
+            EXPECT_TRUE(next && !isLabel(next->text)) << label.toStdString() << " has no value beside it";
+        }
+        if (!shown) {
+            EXPECT_TRUE(hiddenRows.contains(it.key().first)) << label.toStdString() << " is missing from the page";
+        }
+    }
+}
+
+// How far, in points, a value in a table keeps from its column's borders (their lines included).
+constexpr double kClearOfBorders = 2;
+
+// The ticket's table: every column of its head line has one header, and each value of the sample
+// stands under its header, clear of the column's borders.
+void ExpectTable(const TemplateSheet &sheet, const QList<PageWord> &words, const QImage &image,
+                 const QList<QPair<QString, QString>> &underHeads)
+{
+    const QStringList heads = TableHeads(sheet);
+    if (heads.isEmpty())
+        return;
+    const PageWord *top = nullptr;
+    for (const PageWord &w : words)
+        if (heads.contains(w.text) && (!top || w.box.top() < top->box.top()))
+            top = &w;
+    ASSERT_NE(top, nullptr) << "the table has no head";
+    QList<PageWord> headWords;
+    QRectF line;
+    for (const PageWord &w : words) {
+        if (heads.contains(w.text) && OnOneLine(w.box, top->box)) {
+            headWords << w;
+            line = line.isNull() ? w.box : line.united(w.box);
+        }
+    }
+    const QList<double> borders = ColumnBorders(image, line);
+    ASSERT_GE(borders.size(), 2) << "the head has no column borders";
+    // The headers of the column that holds x.
+    const auto headersAt = [&](double x) {
+        const auto right = std::upper_bound(borders.begin(), borders.end(), x);
+        QStringList found;
+        for (const PageWord &h : headWords)
+            if (right != borders.begin() && right != borders.end() && h.box.center().x() > *(right - 1) &&
+                h.box.center().x() < *right)
+                found << h.text;
+        return found;
+    };
+    for (int i = 1; i < borders.size(); ++i) {
+        const QStringList found = headersAt((borders[i - 1] + borders[i]) / 2);
+        EXPECT_EQ(found.size(), 1) << "the column from " << borders[i - 1] << " to " << borders[i]
+                                   << " pt has the headers \"" << found.join(' ').toStdString() << "\"";
+    }
+    for (const auto &[value, head] : underHeads) {
+        int seen = 0;
+        for (const PageWord &w : words) {
+            const double x = w.box.center().x();
+            if (w.text != value || w.box.top() < line.bottom() || x <= borders.first() || x >= borders.last())
+                continue;
+            ++seen;
+            const auto right = std::upper_bound(borders.begin(), borders.end(), x);
+            EXPECT_EQ(headersAt(x), QStringList{head}) << value.toStdString() << " stands under the wrong header";
+            EXPECT_GE(w.box.left() - *(right - 1), kClearOfBorders) << value.toStdString() << " touches its left border";
+            EXPECT_GE(*right - w.box.right(), kClearOfBorders) << value.toStdString() << " touches its right border";
+        }
+        EXPECT_GT(seen, 0) << value.toStdString() << " is not in the table";
+    }
+}
 
 class DefaultTemplatesOnLibreOffice : public TicketOfficeTest {
 protected:
@@ -270,9 +485,13 @@ protected:
         rec.nfcId = "NFC01";
         rec.nfcUuid = "UU01";
         rec.externalCode = "EXT9";
-        // One warm office prints them all, as at a station.
+        // One warm office prints them all, as at a station; the rows each ticket hides are kept.
         const LibreOfficeOptions options = bench.options(pdf);
-        InstallTicketOffice([options] { return StartLibreOffice(options); });
+        const OfficeFactory watched = [options, rows = hiddenRows]() -> std::unique_ptr<OfficeApplication> {
+            return std::make_unique<RowWatch>(StartLibreOffice(options), rows);
+        };
+        SetOfficeFactory(watched);
+        InstallTicketOffice(watched);
         StartTicketOffice();
     }
     void TearDown() override
@@ -283,6 +502,7 @@ protected:
     }
 
     QString qrText;
+    std::shared_ptr<HiddenRows> hiddenRows = std::make_shared<HiddenRows>();
 };
 
 TEST_F(DefaultTemplatesOnLibreOffice, EveryTicketPrintsOneCleanPageWithItsTitleAndCode)
@@ -294,7 +514,9 @@ TEST_F(DefaultTemplatesOnLibreOffice, EveryTicketPrintsOneCleanPageWithItsTitleA
         covered << c.file + ".xlsx";
         QFile::remove(pdf);
         qrText.clear();
+        hiddenRows->take();
         ASSERT_TRUE(c.print()) << name;
+        const QSet<int> hidden = hiddenRows->take();
 
         // One page of the one size all tickets share, and nothing of the office's own.
         EXPECT_EQ(PdfPageCount(pdf), 1) << name;
@@ -316,9 +538,18 @@ TEST_F(DefaultTemplatesOnLibreOffice, EveryTicketPrintsOneCleanPageWithItsTitleA
         EXPECT_TRUE(title->bold) << name;
         EXPECT_GE(title->size, 1.5 * Median(sizes)) << name;
 
+        // Filled as its printer fills it: no label without its value, no value under another header.
+        const QImage image = PageImage(pdf, bench.path(""));
+        const TemplateSheet sheet = ReadTemplateSource(ShippedTemplateSource(c.file));
+        const QList<PageWord> words = PageWords(pdf);
+        {
+            SCOPED_TRACE(name);
+            ExpectValuesBesideLabels(sheet, words, hidden);
+            ExpectTable(sheet, words, image, c.underHeads);
+        }
+
         // The code on the page is the one the ticket asked for, and it leaves its label readable:
         // it can be read from the part of the page left of the label.
-        const QImage image = PageImage(pdf, bench.path(""));
         const QStringList codes = ImageCodes(image, bench.path(""));
         if (!c.qr) {
             EXPECT_TRUE(codes.isEmpty()) << name;
@@ -326,6 +557,8 @@ TEST_F(DefaultTemplatesOnLibreOffice, EveryTicketPrintsOneCleanPageWithItsTitleA
         }
         ASSERT_FALSE(qrText.isEmpty()) << name;
         EXPECT_EQ(codes, QStringList{qrText}) << name;
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const PageText &t) { return t.text.contains(kQrLabel); }))
+            << name << ": the code has no label";
         for (const PageText &t : texts) {
             if (t.text.contains(kQrLabel)) {
                 const int left = static_cast<int>(t.box.left() * kPageDpi / 72.0);
@@ -338,6 +571,18 @@ TEST_F(DefaultTemplatesOnLibreOffice, EveryTicketPrintsOneCleanPageWithItsTitleA
     QStringList shipped = QDir(PWExcelDir).entryList({"*.xlsx"});
     shipped.sort();
     EXPECT_EQ(covered, shipped) << "every shipped template has its row";
+}
+
+// A cell the printer wrote, as the fake office records it: row, column, text.
+const QRegularExpression &CellWrite()
+{
+    static const QRegularExpression write("^setCellText (\\d+),(\\d+) (.*)$", QRegularExpression::DotMatchesEverythingOption);
+    return write;
+}
+
+QString CellAddress(int row, int column)
+{
+    return QChar('A' + column - 1) + QString::number(row);
 }
 
 class DefaultTemplateCells : public ::testing::Test {
@@ -364,12 +609,11 @@ protected:
 // outside the sheet the template lays out. Rows 1 and 2 belong to the title rules.
 TEST_F(DefaultTemplateCells, NoWrittenCellCoversALabelOrLeavesTheSheet)
 {
-    static const QRegularExpression write("^setCellText (\\d+),(\\d+) (.*)$",
-                                          QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression &write = CellWrite();
     TicketSamples samples;
     for (const TicketSamples::Case &c : samples.cases(rec)) {
         const std::string name = c.file.toStdString();
-        const TemplateSheet sheet = ReadTemplateSource(ShippedTemplate(c.file));
+        const TemplateSheet sheet = ReadTemplateSource(ShippedTemplateSource(c.file));
         ASSERT_GT(sheet.columns, 0) << name;
         FakeOfficeInstaller office;
         office.state().templates[c.file + ".xlsx"] = {{"sheet1", sheet.cells}};
@@ -383,7 +627,7 @@ TEST_F(DefaultTemplateCells, NoWrittenCellCoversALabelOrLeavesTheSheet)
             if (!m.hasMatch())
                 continue;
             const int row = m.captured(1).toInt(), column = m.captured(2).toInt();
-            const QString address = QChar('A' + column - 1) + QString::number(row);
+            const QString address = CellAddress(row, column);
             const QString before = cells.value({row, column});
             ++writes;
             EXPECT_LE(row, sheet.rows) << name << ": " << address.toStdString() << " is below the ticket";
@@ -395,6 +639,45 @@ TEST_F(DefaultTemplateCells, NoWrittenCellCoversALabelOrLeavesTheSheet)
             cells[{row, column}] = m.captured(3);
         }
         EXPECT_GT(writes, 3) << name;
+    }
+}
+
+// Each printer on its shipped template: every rule left on the ticket stands beside a label and
+// carries a value. A rule that the station leaves empty, or that no label explains, is a line
+// without meaning on paper.
+TEST_F(DefaultTemplateCells, EveryRuleLeftOnTheTicketIsLabelledAndFilled)
+{
+    static const QRegularExpression hide("^setRowHeight (\\d+) 0$");
+    TicketSamples samples;
+    for (const TicketSamples::Case &c : samples.cases(rec)) {
+        const std::string name = c.file.toStdString();
+        const TemplateSheet sheet = ReadTemplateSource(ShippedTemplateSource(c.file));
+        FakeOfficeInstaller office;
+        office.state().templates[c.file + ".xlsx"] = {{"sheet1", sheet.cells}};
+        WriteFileBytes(PWExcelDir + "/" + c.file + ".xlsx", "template");
+        ASSERT_TRUE(c.print()) << name;
+
+        QMap<QPair<int, int>, QString> cells = sheet.cells;
+        QSet<int> hidden;
+        for (const QString &call : office.state().calls) {
+            if (const QRegularExpressionMatch m = CellWrite().match(call); m.hasMatch())
+                cells[{m.captured(1).toInt(), m.captured(2).toInt()}] = m.captured(3);
+            else if (const QRegularExpressionMatch h = hide.match(call); h.hasMatch())
+                hidden.insert(h.captured(1).toInt());
+        }
+        for (auto it = sheet.styles.begin(); it != sheet.styles.end(); ++it) {
+            const auto [row, column] = it.key();
+            if (it.value() != "value" || hidden.contains(row))
+                continue;
+            const std::string address = CellAddress(row, column).toStdString();
+            EXPECT_FALSE(cells.value(it.key()).trimmed().isEmpty()) << name << ": " << address << " is left empty";
+            // The nearest cell to its left that shows anything: its label.
+            QString left;
+            for (int c = column - 1; c >= 1 && left.isEmpty(); --c)
+                if (!sheet.covered.contains({row, c}) && (!cells.value({row, c}).isEmpty() || sheet.styles.contains({row, c})))
+                    left = sheet.styles.value({row, c}, "none");
+            EXPECT_TRUE(left == "label" || left == "text") << name << ": " << address << " has no label beside it";
+        }
     }
 }
 
