@@ -256,24 +256,34 @@ private:
     std::thread m_thread;
 };
 
-// Follows the ".uno:PrintPreview" state of a frame, so that the preview can be waited for.
+// Follows the ".uno:PrintPreview" state of a frame, so that the preview can be waited for. The
+// notice that the preview came on may come late or not at all, so a wait cannot rest on seeing
+// it; it also asks the office for the state now (a listener added answers at once).
 class PreviewListener : public cppu::WeakImplHelper1<frame::XStatusListener> {
 public:
+    explicit PreviewListener(bool dropOnNotices = false) : m_dropOnNotices(dropOnNotices) {}
     void SAL_CALL statusChanged(const frame::FeatureStateEvent &event) override
     {
         bool state = false;
         if (event.State >>= state) {
+            if (state && m_dropOnNotices)
+                return;
             if (state)
                 m_seenOn = true;
             m_on = state;
+            m_heard = true;
         }
     }
     void SAL_CALL disposing(const lang::EventObject &) override { m_gone = true; }
     bool finished() const { return m_gone || (m_seenOn && !m_on); }
+    bool heard() const { return m_heard; }
+    bool on() const { return m_on; }
 
 private:
+    const bool m_dropOnNotices;
     std::atomic<bool> m_on{false};
     std::atomic<bool> m_seenOn{false};
+    std::atomic<bool> m_heard{false};
     std::atomic<bool> m_gone{false};
 };
 
@@ -663,7 +673,7 @@ public:
     {
         if (m_options.headless)
             throw OfficeError("the print preview needs a display");
-        m_preview = new PreviewListener;
+        m_preview = new PreviewListener(m_options.dropPreviewOnNotices);
         m_previewListener = m_preview.get();
         m_previewUrl = util::URL();
         m_previewUrl.Complete = ".uno:PrintPreview";
@@ -682,7 +692,7 @@ public:
     {
         if (!m_preview.is())
             return false;
-        if (!m_preview->finished() && officeRunning())
+        if (officeRunning() && !previewGone())
             return true;
         if (m_previewDispatch.is()) {
             try {
@@ -871,6 +881,38 @@ private:
             if (ProcessRunning(child))
                 return true;
         return false;
+    }
+
+    // The preview is over once the operator has closed it or the workbook it shows, whatever
+    // notices came before: the office's own notice of its end, else the workbook's close, else
+    // what the office says its window shows now.
+    bool previewGone()
+    {
+        if (m_preview->finished() || (m_closeWatch.is() && m_closeWatch->closed()))
+            return true;
+        try {
+            return call("PrintPreview", [&] { return !previewOnNow(); });
+        } catch (const OfficeError &) {
+            return true; // the workbook or its window is gone
+        }
+    }
+
+    // Whether the workbook's window shows the print preview now; true when the office does not
+    // say (the wait goes on until it does, or the workbook closes).
+    bool previewOnNow()
+    {
+        Reference<frame::XFrame> f = frame();
+        if (!f.is())
+            return false;
+        Reference<frame::XDispatchProvider> provider(f, UNO_QUERY_THROW);
+        Reference<frame::XDispatch> dispatch = provider->queryDispatch(m_previewUrl, OUString(), 0);
+        if (!dispatch.is())
+            return true;
+        rtl::Reference<PreviewListener> probe = new PreviewListener;
+        Reference<frame::XStatusListener> listener = probe.get();
+        dispatch->addStatusListener(listener, m_previewUrl);
+        dispatch->removeStatusListener(listener, m_previewUrl);
+        return !probe->heard() || probe->on();
     }
 
     void watchClose()

@@ -22,6 +22,9 @@ struct LibreOfficeOptions {
     // own time limits end a hung office long before; printing included: the call returns once
     // the page is spooled).
     int callTimeoutMs = 120000;
+    // Tests: the office's notices that its print preview came on are dropped, as it now and
+    // then fails to send them.
+    bool dropPreviewOnNotices = false;
 };
 
 // Default options for this machine (headless when there is no display).
