@@ -99,6 +99,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -163,6 +164,38 @@ void endOfficesOnProfile(const QString &profileDir)
     for (qint64 pid : stale)
         while (ProcessRunning(pid) && clock.elapsed() < 5000)
             QThread::msleep(20);
+}
+
+// The office's scratch folder in the temporary folder is named after the program that started
+// it: station-office-<pid>-XXXXXX.
+const char *const kScratchName = "station-office-";
+
+// Removes the scratch folders that offices of ended programs left in the temporary folder (a
+// station that was killed could not remove them): only this user's own folders, and only when
+// the program that made the folder no longer runs and no process uses the folder (an office that
+// outlived its station has it as its temporary folder, in its environment). Folders of earlier
+// versions carry no program id and are judged by use alone.
+void removeScratchOfEndedOffices()
+{
+    const QString folder = QDir::tempPath();
+    const QString namePrefix = QString::fromLatin1(kScratchName);
+    const QStringList names = QDir(folder).entryList({namePrefix + QStringLiteral("*")},
+                                                     QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QString &name : names) {
+        const QString path = folder + QLatin1Char('/') + name;
+        struct stat info {};
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+            continue;
+        const QStringList parts = name.mid(namePrefix.size()).split(QLatin1Char('-'));
+        bool numbered = false;
+        const qint64 owner = parts.size() == 2 ? parts[0].toLongLong(&numbered) : 0;
+        if (numbered && owner > 0 && ProcessRunning(owner))
+            continue;
+        if (!ProcessesWithEnvironment(QFile::encodeName(path) + '/').isEmpty())
+            continue;
+        ErrorLog("removing the scratch folder of an ended office: " + path);
+        QDir(path).removeRecursively();
+    }
 }
 
 // An office that shows workbooks to the operator ends when the last of them is closed: without
@@ -325,8 +358,17 @@ public:
             why = "office not installed";
             return false;
         }
+        // What offices of a station that did not shut down left: the office still running on
+        // the profile (one office per profile: a second one would hand its work to the first and
+        // go), then the scratch folders of offices that no longer run.
+        if (m_options.endStaleOffices) {
+            if (!m_options.profileDir.isEmpty())
+                endOfficesOnProfile(m_options.profileDir);
+            removeScratchOfEndedOffices();
+        }
         // The office's scratch folder: its temporary files, and its profile unless it has one.
-        QTemporaryDir scratch(QDir::tempPath() + "/station-office-XXXXXX");
+        QTemporaryDir scratch(QDir::tempPath() + "/" + kScratchName + QString::number(QCoreApplication::applicationPid())
+                              + "-XXXXXX");
         if (!scratch.isValid()) {
             why = "no temporary folder for the office";
             return false;
@@ -338,9 +380,6 @@ public:
             m_profileDir = m_scratchDir + "/profile";
         } else {
             m_profileDir = m_options.profileDir;
-            // One office per profile: a second one would hand its work to the first and go.
-            if (m_options.endStaleOffices)
-                endOfficesOnProfile(m_profileDir);
         }
         QDir().mkpath(m_profileDir);
         if (!m_options.headless)
