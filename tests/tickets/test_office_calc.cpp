@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 #include <csignal>
 #include <sys/wait.h>
 #include <thread>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include "OfficeTestSupport.h"
+#include "TicketOffice.h"
 
 TEST(LibreOfficeCalc, SheetCellsGeometryAndPictures)
 {
@@ -253,57 +255,75 @@ qint64 EndedProgramId()
 
 // A station that was killed with its warm office running leaves that office on the profile and
 // the scratch folders of its offices in the temporary folder. The next start that owns the
-// profile ends the office first, then removes the folders of offices that no longer run. Folders
-// still in use stay: one of an office that outlived its station (left open for the operator),
-// one of a station that runs (its office not started yet), another user's; a link named like a
-// scratch folder is not followed.
+// profile ends the office first, then removes the folders of offices that no longer run: an
+// office asked to, and the station's own ticket office. Folders still in use stay: one of an
+// office that outlived its station (left open for the operator), one of a station that runs (its
+// office not started yet), another user's; a link named like a scratch folder is not followed.
 TEST(LibreOfficeCalc, AStaleOfficeOnTheProfileIsEndedAtTheNextStartAndLeftScratchFoldersGo)
 {
     ScopedTempFolder temp;
     OfficeTestBench bench;
-    const QString killedStation = QString::number(EndedProgramId());
-    auto scratchFolder = [&](const QString &name) {
-        const QString folder = temp.path() + "/station-office-" + name;
-        EXPECT_TRUE(QDir().mkpath(folder + "/tmp/lu1234.tmp"));
-        return folder;
+    ScopedProgramFolder program;
+    struct Case {
+        const char *name;
+        QString profile;
+        std::function<std::unique_ptr<OfficeApplication>()> start;
+    } cases[] = {
+        {"an office asked to end stale offices", bench.path("profile"),
+         [&bench] {
+             LibreOfficeOptions owner = bench.options();
+             owner.endStaleOffices = true;
+             return StartLibreOffice(owner);
+         }},
+        {"the station's own ticket office", program.file("OfficeProfile"), [] { return StationTicketOfficeFactory()(); }},
     };
-    auto usedAsTemporaryFolder = [](const QString &folder) { return "TMPDIR=" + QFile::encodeName(folder) + "/tmp"; };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString killedStation = QString::number(EndedProgramId());
+        const QString row = QString::number(++n);
+        auto scratchFolder = [&](const QString &name) {
+            const QString folder = temp.path() + "/station-office-" + name + row;
+            EXPECT_TRUE(QDir().mkpath(folder + "/tmp/lu1234.tmp"));
+            return folder;
+        };
+        auto usedAsTemporaryFolder = [](const QString &folder) { return "TMPDIR=" + QFile::encodeName(folder) + "/tmp"; };
+        const QByteArray profile = QUrl::fromLocalFile(c.profile).toEncoded();
+        auto officesOnProfile = [&] { return ProcessesWithCommandLine(profile).size(); };
 
-    const QString staleFolder = scratchFolder(killedStation + "-Stale1");
-    const QByteArray profileArg = "-env:UserInstallation=" + QUrl::fromLocalFile(bench.path("profile")).toEncoded();
-    StandInOffice stale({"stale-office", profileArg}, {usedAsTemporaryFolder(staleFolder)});
-    const QString earlierVersion = scratchFolder("Ab12Cd");
-    const QString outlivedFolder = scratchFolder(killedStation + "-Outliv");
-    StandInOffice outlived({"office-left-open"}, {usedAsTemporaryFolder(outlivedFolder)});
-    const QString runningStation = scratchFolder(QString::number(outlived.pid()) + "-Runnin");
-    QStringList staying{outlivedFolder, runningStation};
-    if (::geteuid() == 0) {
-        const QString others = scratchFolder(killedStation + "-Others");
-        EXPECT_EQ(::chown(QFile::encodeName(others).constData(), 65534, 65534), 0);
-        staying << others;
+        const QString staleFolder = scratchFolder(killedStation + "-Stale");
+        StandInOffice stale({"stale-office", "-env:UserInstallation=" + profile}, {usedAsTemporaryFolder(staleFolder)});
+        const QString earlierVersion = scratchFolder("Ab12C");
+        const QString outlivedFolder = scratchFolder(killedStation + "-Outli");
+        StandInOffice outlived({"office-left-open"}, {usedAsTemporaryFolder(outlivedFolder)});
+        const QString runningStation = scratchFolder(QString::number(outlived.pid()) + "-Runni");
+        QStringList staying{outlivedFolder, runningStation};
+        if (::geteuid() == 0) {
+            const QString others = scratchFolder(killedStation + "-Other");
+            EXPECT_EQ(::chown(QFile::encodeName(others).constData(), 65534, 65534), 0);
+            staying << others;
+        }
+        QTemporaryDir linkTarget;
+        WriteFileBytes(linkTarget.path() + "/keep.txt", "keep");
+        ASSERT_TRUE(QFile::link(linkTarget.path(), temp.path() + "/station-office-" + killedStation + "-Link" + row));
+
+        QElapsedTimer waited;
+        waited.start();
+        while (officesOnProfile() == 0 && waited.elapsed() < 5000)
+            QThread::msleep(20);
+        EXPECT_EQ(officesOnProfile(), 1);
+        std::unique_ptr<OfficeApplication> app = c.start();
+        EXPECT_TRUE(app);
+        EXPECT_TRUE(stale.ended(5000));
+        EXPECT_TRUE(stale.killed());
+
+        EXPECT_FALSE(QFileInfo::exists(staleFolder)) << "the killed station's office's folder";
+        EXPECT_FALSE(QFileInfo::exists(earlierVersion)) << "a folder nobody uses, of an earlier version";
+        for (const QString &folder : staying)
+            EXPECT_TRUE(QFileInfo::exists(folder + "/tmp/lu1234.tmp")) << folder.toStdString();
+        EXPECT_EQ(ReadFileBytes(linkTarget.path() + "/keep.txt"), "keep");
+        if (app)
+            app->quit();
+        EXPECT_EQ(officesOnProfile(), 0);
     }
-    QTemporaryDir linkTarget;
-    WriteFileBytes(linkTarget.path() + "/keep.txt", "keep");
-    ASSERT_TRUE(QFile::link(linkTarget.path(), temp.path() + "/station-office-" + killedStation + "-Linked"));
-
-    QElapsedTimer waited;
-    waited.start();
-    while (bench.officesRunning() == 0 && waited.elapsed() < 5000)
-        QThread::msleep(20);
-    EXPECT_EQ(bench.officesRunning(), 1);
-    LibreOfficeOptions owner = bench.options();
-    owner.endStaleOffices = true;
-    std::unique_ptr<OfficeApplication> app = StartLibreOffice(owner);
-    EXPECT_TRUE(app);
-    EXPECT_TRUE(stale.ended(5000));
-    EXPECT_TRUE(stale.killed());
-
-    EXPECT_FALSE(QFileInfo::exists(staleFolder)) << "the killed station's office's folder";
-    EXPECT_FALSE(QFileInfo::exists(earlierVersion)) << "a folder nobody uses, of an earlier version";
-    for (const QString &folder : staying)
-        EXPECT_TRUE(QFileInfo::exists(folder + "/tmp/lu1234.tmp")) << folder.toStdString();
-    EXPECT_EQ(ReadFileBytes(linkTarget.path() + "/keep.txt"), "keep");
-    if (app)
-        app->quit();
-    EXPECT_EQ(bench.officesRunning(), 0);
 }
