@@ -69,16 +69,31 @@ QList<qint64> ChildProcesses(qint64 parent)
     return children;
 }
 
-QList<qint64> ProcessesWithCommandLine(const QByteArray &text)
+namespace {
+
+// The processes (this one left out) whose /proc/<pid>/<file> holds the bytes.
+QList<qint64> processesWhose(const char *file, const QByteArray &text)
 {
     QList<qint64> pids;
     const qint64 self = QCoreApplication::applicationPid();
     for (qint64 pid : allProcesses()) {
-        QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (pid != self && cmd.open(QIODevice::ReadOnly) && cmd.readAll().contains(text))
+        QFile read(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(file)));
+        if (pid != self && read.open(QIODevice::ReadOnly) && read.readAll().contains(text))
             pids << pid;
     }
     return pids;
+}
+
+} // namespace
+
+QList<qint64> ProcessesWithCommandLine(const QByteArray &text)
+{
+    return processesWhose("cmdline", text);
+}
+
+QList<qint64> ProcessesWithEnvironment(const QByteArray &text)
+{
+    return processesWhose("environ", text);
 }
 
 QStringList ListeningSocketFiles(const QList<qint64> &pids)

@@ -16,5 +16,9 @@ QList<qint64> ChildProcesses(qint64 parent);
 // The processes (this one left out) whose command line holds the bytes; the arguments are
 // separated by '\0' there.
 QList<qint64> ProcessesWithCommandLine(const QByteArray &text);
+// The same for the environment the processes started with ("NAME=value", '\0' between them);
+// only those whose environment may be read here are looked at (another user's are not, unless
+// this process runs as root).
+QList<qint64> ProcessesWithEnvironment(const QByteArray &text);
 // The files of the named sockets these processes listen on.
 QStringList ListeningSocketFiles(const QList<qint64> &pids);

@@ -4,16 +4,19 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 #include <csignal>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 #include "OfficeTestSupport.h"
-#include "ScopeGuard.h"
+#include "TicketOffice.h"
 
 TEST(LibreOfficeCalc, SheetCellsGeometryAndPictures)
 {
@@ -168,53 +171,159 @@ TEST(LibreOfficeCalc, OfficesAreNotLeftBehindAndFailuresAreOfficeErrors)
     EXPECT_EQ(watch.leftovers(), QStringList());
 }
 
-// A warm office left on the profile by a station that was killed: the next start that owns the
-// profile ends it first. It stands here as a process with the profile on its command line.
-TEST(LibreOfficeCalc, AStaleOfficeOnTheProfileIsEndedAtTheNextStart)
-{
-    OfficeTestBench bench;
-    std::unique_ptr<OfficeApplication> app;
-    const QByteArray staleArg = "-env:UserInstallation=" + QUrl::fromLocalFile(bench.path("profile")).toEncoded();
-    // The stand-in waits on a pipe with the shell's own read: it starts no child, which would
-    // carry the profile on its command line too until it runs its own program.
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const pid_t stale = ::fork();
-    if (stale == 0) {
-        ::dup2(pipeFds[0], 0);
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
-        ::execl("/bin/sh", "sh", "-c", "read line", "stale-office", staleArg.constData(), static_cast<char *>(nullptr));
-        ::_exit(127);
+namespace {
+
+// A stand-in for an office process: a shell that waits on a pipe, with the given arguments and
+// environment. It starts no child (which would carry them too until it runs its own program); it
+// ends when it is killed or the stand-in is dropped, and is reaped on a thread of its own.
+class StandInOffice {
+public:
+    StandInOffice(const QList<QByteArray> &args, const QList<QByteArray> &env)
+    {
+        // Everything the child needs is made before the fork: it only redirects and runs.
+        std::vector<const char *> argv{"/bin/sh", "-c", "read line"};
+        for (const QByteArray &arg : args)
+            argv.push_back(arg.constData());
+        argv.push_back(nullptr);
+        std::vector<const char *> envp;
+        for (const QByteArray &entry : env)
+            envp.push_back(entry.constData());
+        envp.push_back(nullptr);
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(fds[0], 0);
+            ::close(fds[0]);
+            ::close(fds[1]);
+            ::execve(argv[0], const_cast<char *const *>(argv.data()), const_cast<char *const *>(envp.data()));
+            ::_exit(127);
+        }
+        ::close(fds[0]);
+        m_input = fds[1];
+        if (m_pid > 0)
+            m_reaper = std::thread([this] {
+                ::waitpid(m_pid, &m_status, 0);
+                m_reaped = true;
+            });
     }
-    ::close(pipeFds[0]);
-    ScopeExit closePipe([&] { ::close(pipeFds[1]); });
-    ASSERT_GT(stale, 0);
-    std::atomic<bool> reaped{false};
-    int staleStatus = 0;
-    std::thread reaper([&] {
-        ::waitpid(stale, &staleStatus, 0);
-        reaped = true;
-    });
-    QElapsedTimer waited;
-    waited.start();
-    while (bench.officesRunning() == 0 && waited.elapsed() < 5000)
-        QThread::msleep(20);
-    EXPECT_EQ(bench.officesRunning(), 1);
-    LibreOfficeOptions owner = bench.options();
-    owner.endStaleOffices = true;
-    app = StartLibreOffice(owner);
-    EXPECT_TRUE(app);
-    waited.restart();
-    while (!reaped && waited.elapsed() < 5000)
-        QThread::msleep(20);
-    const bool ended = reaped;
-    if (!ended)
-        ::kill(stale, SIGKILL);
-    reaper.join();
-    EXPECT_TRUE(ended);
-    EXPECT_TRUE(WIFSIGNALED(staleStatus) && WTERMSIG(staleStatus) == SIGKILL);
-    if (app)
-        app->quit();
-    EXPECT_EQ(bench.officesRunning(), 0);
+    ~StandInOffice()
+    {
+        if (m_input >= 0)
+            ::close(m_input);
+        if (m_pid > 0 && !ended(5000))
+            ::kill(m_pid, SIGKILL);
+        if (m_reaper.joinable())
+            m_reaper.join();
+    }
+    StandInOffice(const StandInOffice &) = delete;
+    StandInOffice &operator=(const StandInOffice &) = delete;
+
+    pid_t pid() const { return m_pid; }
+    // Whether it has ended (and was reaped) within ms.
+    bool ended(int ms) const
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_reaped && waited.elapsed() < ms)
+            QThread::msleep(20);
+        return m_reaped;
+    }
+    bool killed() const { return m_reaped && WIFSIGNALED(m_status) && WTERMSIG(m_status) == SIGKILL; }
+
+private:
+    pid_t m_pid = -1;
+    int m_input = -1;
+    int m_status = 0;
+    std::atomic<bool> m_reaped{false};
+    std::thread m_reaper;
+};
+
+// The id of a program that ran and has ended.
+qint64 EndedProgramId()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return pid;
+}
+
+} // namespace
+
+// A station that was killed with its warm office running leaves that office on the profile and
+// the scratch folders of its offices in the temporary folder. The next start that owns the
+// profile ends the office first, then removes the folders of offices that no longer run: an
+// office asked to, and the station's own ticket office. Folders still in use stay: one of an
+// office that outlived its station (left open for the operator), one of a station that runs (its
+// office not started yet), another user's; a link named like a scratch folder is not followed.
+TEST(LibreOfficeCalc, AStaleOfficeOnTheProfileIsEndedAtTheNextStartAndLeftScratchFoldersGo)
+{
+    ScopedTempFolder temp;
+    OfficeTestBench bench;
+    ScopedProgramFolder program;
+    struct Case {
+        const char *name;
+        QString profile;
+        std::function<std::unique_ptr<OfficeApplication>()> start;
+    } cases[] = {
+        {"an office asked to end stale offices", bench.path("profile"),
+         [&bench] {
+             LibreOfficeOptions owner = bench.options();
+             owner.endStaleOffices = true;
+             return StartLibreOffice(owner);
+         }},
+        {"the station's own ticket office", program.file("OfficeProfile"), [] { return StationTicketOfficeFactory()(); }},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString killedStation = QString::number(EndedProgramId());
+        const QString row = QString::number(++n);
+        auto scratchFolder = [&](const QString &name) {
+            const QString folder = temp.path() + "/station-office-" + name + row;
+            EXPECT_TRUE(QDir().mkpath(folder + "/tmp/lu1234.tmp"));
+            return folder;
+        };
+        auto usedAsTemporaryFolder = [](const QString &folder) { return "TMPDIR=" + QFile::encodeName(folder) + "/tmp"; };
+        const QByteArray profile = QUrl::fromLocalFile(c.profile).toEncoded();
+        auto officesOnProfile = [&] { return ProcessesWithCommandLine(profile).size(); };
+
+        const QString staleFolder = scratchFolder(killedStation + "-Stale");
+        StandInOffice stale({"stale-office", "-env:UserInstallation=" + profile}, {usedAsTemporaryFolder(staleFolder)});
+        const QString earlierVersion = scratchFolder("Ab12C");
+        const QString outlivedFolder = scratchFolder(killedStation + "-Outli");
+        StandInOffice outlived({"office-left-open"}, {usedAsTemporaryFolder(outlivedFolder)});
+        const QString runningStation = scratchFolder(QString::number(outlived.pid()) + "-Runni");
+        QStringList staying{outlivedFolder, runningStation};
+        if (::geteuid() == 0) {
+            const QString others = scratchFolder(killedStation + "-Other");
+            EXPECT_EQ(::chown(QFile::encodeName(others).constData(), 65534, 65534), 0);
+            staying << others;
+        }
+        QTemporaryDir linkTarget;
+        WriteFileBytes(linkTarget.path() + "/keep.txt", "keep");
+        ASSERT_TRUE(QFile::link(linkTarget.path(), temp.path() + "/station-office-" + killedStation + "-Link" + row));
+
+        QElapsedTimer waited;
+        waited.start();
+        while (officesOnProfile() == 0 && waited.elapsed() < 5000)
+            QThread::msleep(20);
+        EXPECT_EQ(officesOnProfile(), 1);
+        std::unique_ptr<OfficeApplication> app = c.start();
+        EXPECT_TRUE(app);
+        EXPECT_TRUE(stale.ended(5000));
+        EXPECT_TRUE(stale.killed());
+
+        EXPECT_FALSE(QFileInfo::exists(staleFolder)) << "the killed station's office's folder";
+        EXPECT_FALSE(QFileInfo::exists(earlierVersion)) << "a folder nobody uses, of an earlier version";
+        for (const QString &folder : staying)
+            EXPECT_TRUE(QFileInfo::exists(folder + "/tmp/lu1234.tmp")) << folder.toStdString();
+        EXPECT_EQ(ReadFileBytes(linkTarget.path() + "/keep.txt"), "keep");
+        if (app)
+            app->quit();
+        EXPECT_EQ(officesOnProfile(), 0);
+    }
 }

@@ -1,7 +1,7 @@
 // The modes that show the ticket to the operator, with the office's windows on a private X
 // display (Xvfb): "out" and the "ExcelOut" print-mode slot leave the document open on the screen
 // in a window the operator can work with, "Preview" shows the print preview until the operator
-// closes it. When the operator closes the ticket, its office ends: no Start Center, no office,
+// closes it or its window, whatever the office told of it. When the operator closes the ticket, its office ends: no Start Center, no office,
 // no scratch folder, no socket is left.
 #include <gtest/gtest.h>
 
@@ -65,8 +65,11 @@ protected:
         LibreOfficeOptions options = DefaultLibreOfficeOptions();
         options.headless = false; // our display (the tests themselves run offscreen)
         auto asked = previewAsked;
-        SetOfficeFactory([options, asked]() -> std::unique_ptr<OfficeApplication> {
-            std::unique_ptr<OfficeApplication> office = StartLibreOffice(options);
+        auto dropOn = dropPreviewOnNotices;
+        SetOfficeFactory([options, asked, dropOn]() -> std::unique_ptr<OfficeApplication> {
+            LibreOfficeOptions o = options;
+            o.dropPreviewOnNotices = *dropOn;
+            std::unique_ptr<OfficeApplication> office = StartLibreOffice(o);
             if (!office)
                 return nullptr;
             return std::make_unique<PreviewWatch>(std::move(office), asked);
@@ -113,6 +116,33 @@ protected:
 
     void endOffices() { EndProcessesUsing(QFile::encodeName(temp.path())); }
 
+    // The operator's hand on a print preview: presses the keys on the ticket's window once the
+    // preview was asked for and had time to come up, and again when the window is still there 8 s
+    // later (a key that came before the preview took it); one who finds nothing to close ends the
+    // offices after safetyMs rather than wait for ever.
+    void pressOnThePreview(QTimer &hand, const QString &keys, int safetyMs = 120000)
+    {
+        presses = 0;
+        endedOffices = false;
+        waited.start();
+        sinceAsked.invalidate();
+        QObject::connect(&hand, &QTimer::timeout, [this, keys, safetyMs] {
+            if (*previewAsked && !sinceAsked.isValid())
+                sinceAsked.start();
+            const QStringList shown = windows("进场过磅单");
+            if (sinceAsked.isValid() && sinceAsked.elapsed() > 3000 + presses * 8000 && !shown.isEmpty()) {
+                previewSize = windowSize(shown.first());
+                xdotool({"windowfocus", "--sync", shown.first(), "key", keys});
+                ++presses;
+            }
+            if (waited.elapsed() > safetyMs && !endedOffices) {
+                endedOffices = true;
+                endOffices();
+            }
+        });
+        hand.start(500);
+    }
+
     XvfbDisplay xvfb;
     QString display;
     QByteArray savedDisplay;
@@ -122,7 +152,13 @@ protected:
     QString savedExcelDir;
     QString slotMode = "PrintOut";
     std::shared_ptr<std::atomic<bool>> previewAsked = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> dropPreviewOnNotices = std::make_shared<std::atomic<bool>>(false);
     TPWBaseWeight rec;
+    // pressOnThePreview's count, the window's size it found, and whether it had to end the offices.
+    int presses = 0;
+    QSize previewSize;
+    bool endedOffices = false;
+    QElapsedTimer waited, sinceAsked;
 };
 
 TEST_F(TicketsOnTheScreen, OutModesLeaveTheTicketOpenUntilTheOperatorClosesIt)
@@ -152,34 +188,38 @@ TEST_F(TicketsOnTheScreen, OutModesLeaveTheTicketOpenUntilTheOperatorClosesIt)
 
 TEST_F(TicketsOnTheScreen, PreviewShowsUntilTheOperatorClosesItThenTheOfficeEnds)
 {
-    // The operator closes the preview with the office's key (Ctrl+Shift+O turns it off) once it
-    // is up, and presses again when a key came before the preview took it; one who finds nothing
-    // to close ends the office rather than wait for ever.
-    int presses = 0;
-    QSize size;
+    // The operator closes the preview with the office's key (Ctrl+Shift+O turns it off).
     QTimer operatorHand;
-    QElapsedTimer waited, sinceAsked;
-    waited.start();
-    QObject::connect(&operatorHand, &QTimer::timeout, [&] {
-        if (*previewAsked && !sinceAsked.isValid())
-            sinceAsked.start();
-        const QStringList shown = windows("进场过磅单");
-        if (sinceAsked.isValid() && sinceAsked.elapsed() > 3000 + presses * 8000 && !shown.isEmpty()) {
-            size = windowSize(shown.first());
-            xdotool({"windowfocus", "--sync", shown.first(), "key", "ctrl+shift+o"});
-            ++presses;
-        }
-        if (waited.elapsed() > 120000)
-            endOffices();
-    });
-    operatorHand.start(500);
-
+    pressOnThePreview(operatorHand, "ctrl+shift+o");
     ASSERT_TRUE(Ticket_PrintArrive("Preview", "", rec)) << rec.msg.toStdString();
     EXPECT_GT(presses, 0) << "the preview stayed until the operator closed it";
-    EXPECT_GE(size.width(), 600);
-    EXPECT_GE(size.height(), 400);
+    EXPECT_GE(previewSize.width(), 600);
+    EXPECT_GE(previewSize.height(), 400);
     EXPECT_TRUE(officesEnd()) << "after the preview the office ends";
     EXPECT_TRUE(windows(".").isEmpty());
+}
+
+TEST_F(TicketsOnTheScreen, APreviewWhoseOnNoticeWasMissedEndsWhenTheOperatorClosesIt)
+{
+    // The office now and then does not tell that its preview came on. The wait ends all the same
+    // once the operator leaves the preview (Esc) or closes the ticket's window from it.
+    *dropPreviewOnNotices = true;
+    struct Case {
+        const char *keys;
+    } cases[] = {{"Escape"}, {"ctrl+w"}};
+    for (const Case &c : cases) {
+        *previewAsked = false;
+        QTimer operatorHand;
+        pressOnThePreview(operatorHand, c.keys, 60000);
+        EXPECT_TRUE(Ticket_PrintArrive("Preview", "", rec)) << c.keys << ": " << rec.msg.toStdString();
+        operatorHand.stop();
+        EXPECT_EQ(rec.msg, "") << c.keys;
+        EXPECT_GT(presses, 0) << c.keys << ": the preview stayed until the operator closed it";
+        EXPECT_FALSE(endedOffices) << c.keys << ": the ticket waited on after the operator closed the preview";
+        EXPECT_TRUE(officesEnd()) << c.keys << ": after the preview the office ends";
+        EXPECT_TRUE(windows(".").isEmpty()) << c.keys;
+        EXPECT_EQ(watch.leftovers(temp.path()), QStringList()) << c.keys;
+    }
 }
 
 } // namespace

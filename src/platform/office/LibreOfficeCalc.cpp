@@ -99,6 +99,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -163,6 +164,38 @@ void endOfficesOnProfile(const QString &profileDir)
     for (qint64 pid : stale)
         while (ProcessRunning(pid) && clock.elapsed() < 5000)
             QThread::msleep(20);
+}
+
+// The office's scratch folder in the temporary folder is named after the program that started
+// it: station-office-<pid>-XXXXXX.
+const char *const kScratchName = "station-office-";
+
+// Removes the scratch folders that offices of ended programs left in the temporary folder (a
+// station that was killed could not remove them): only this user's own folders, and only when
+// the program that made the folder no longer runs and no process uses the folder (an office that
+// outlived its station has it as its temporary folder, in its environment). Folders of earlier
+// versions carry no program id and are judged by use alone.
+void removeScratchOfEndedOffices()
+{
+    const QString folder = QDir::tempPath();
+    const QString namePrefix = QString::fromLatin1(kScratchName);
+    const QStringList names = QDir(folder).entryList({namePrefix + QStringLiteral("*")},
+                                                     QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QString &name : names) {
+        const QString path = folder + QLatin1Char('/') + name;
+        struct stat info {};
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+            continue;
+        const QStringList parts = name.mid(namePrefix.size()).split(QLatin1Char('-'));
+        bool numbered = false;
+        const qint64 owner = parts.size() == 2 ? parts[0].toLongLong(&numbered) : 0;
+        if (numbered && owner > 0 && ProcessRunning(owner))
+            continue;
+        if (!ProcessesWithEnvironment(QFile::encodeName(path) + '/').isEmpty())
+            continue;
+        ErrorLog("removing the scratch folder of an ended office: " + path);
+        QDir(path).removeRecursively();
+    }
 }
 
 // An office that shows workbooks to the operator ends when the last of them is closed: without
@@ -256,24 +289,34 @@ private:
     std::thread m_thread;
 };
 
-// Follows the ".uno:PrintPreview" state of a frame, so that the preview can be waited for.
+// Follows the ".uno:PrintPreview" state of a frame, so that the preview can be waited for. The
+// notice that the preview came on may come late or not at all, so a wait cannot rest on seeing
+// it; it also asks the office for the state now (a listener added answers at once).
 class PreviewListener : public cppu::WeakImplHelper1<frame::XStatusListener> {
 public:
+    explicit PreviewListener(bool dropOnNotices = false) : m_dropOnNotices(dropOnNotices) {}
     void SAL_CALL statusChanged(const frame::FeatureStateEvent &event) override
     {
         bool state = false;
         if (event.State >>= state) {
+            if (state && m_dropOnNotices)
+                return;
             if (state)
                 m_seenOn = true;
             m_on = state;
+            m_heard = true;
         }
     }
     void SAL_CALL disposing(const lang::EventObject &) override { m_gone = true; }
     bool finished() const { return m_gone || (m_seenOn && !m_on); }
+    bool heard() const { return m_heard; }
+    bool on() const { return m_on; }
 
 private:
+    const bool m_dropOnNotices;
     std::atomic<bool> m_on{false};
     std::atomic<bool> m_seenOn{false};
+    std::atomic<bool> m_heard{false};
     std::atomic<bool> m_gone{false};
 };
 
@@ -315,8 +358,17 @@ public:
             why = "office not installed";
             return false;
         }
+        // What offices of a station that did not shut down left: the office still running on
+        // the profile (one office per profile: a second one would hand its work to the first and
+        // go), then the scratch folders of offices that no longer run.
+        if (m_options.endStaleOffices) {
+            if (!m_options.profileDir.isEmpty())
+                endOfficesOnProfile(m_options.profileDir);
+            removeScratchOfEndedOffices();
+        }
         // The office's scratch folder: its temporary files, and its profile unless it has one.
-        QTemporaryDir scratch(QDir::tempPath() + "/station-office-XXXXXX");
+        QTemporaryDir scratch(QDir::tempPath() + "/" + kScratchName + QString::number(QCoreApplication::applicationPid())
+                              + "-XXXXXX");
         if (!scratch.isValid()) {
             why = "no temporary folder for the office";
             return false;
@@ -328,9 +380,6 @@ public:
             m_profileDir = m_scratchDir + "/profile";
         } else {
             m_profileDir = m_options.profileDir;
-            // One office per profile: a second one would hand its work to the first and go.
-            if (m_options.endStaleOffices)
-                endOfficesOnProfile(m_profileDir);
         }
         QDir().mkpath(m_profileDir);
         if (!m_options.headless)
@@ -663,7 +712,7 @@ public:
     {
         if (m_options.headless)
             throw OfficeError("the print preview needs a display");
-        m_preview = new PreviewListener;
+        m_preview = new PreviewListener(m_options.dropPreviewOnNotices);
         m_previewListener = m_preview.get();
         m_previewUrl = util::URL();
         m_previewUrl.Complete = ".uno:PrintPreview";
@@ -682,7 +731,7 @@ public:
     {
         if (!m_preview.is())
             return false;
-        if (!m_preview->finished() && officeRunning())
+        if (officeRunning() && !previewGone())
             return true;
         if (m_previewDispatch.is()) {
             try {
@@ -871,6 +920,38 @@ private:
             if (ProcessRunning(child))
                 return true;
         return false;
+    }
+
+    // The preview is over once the operator has closed it or the workbook it shows, whatever
+    // notices came before: the office's own notice of its end, else the workbook's close, else
+    // what the office says its window shows now.
+    bool previewGone()
+    {
+        if (m_preview->finished() || (m_closeWatch.is() && m_closeWatch->closed()))
+            return true;
+        try {
+            return call("PrintPreview", [&] { return !previewOnNow(); });
+        } catch (const OfficeError &) {
+            return true; // the workbook or its window is gone
+        }
+    }
+
+    // Whether the workbook's window shows the print preview now; true when the office does not
+    // say (the wait goes on until it does, or the workbook closes).
+    bool previewOnNow()
+    {
+        Reference<frame::XFrame> f = frame();
+        if (!f.is())
+            return false;
+        Reference<frame::XDispatchProvider> provider(f, UNO_QUERY_THROW);
+        Reference<frame::XDispatch> dispatch = provider->queryDispatch(m_previewUrl, OUString(), 0);
+        if (!dispatch.is())
+            return true;
+        rtl::Reference<PreviewListener> probe = new PreviewListener;
+        Reference<frame::XStatusListener> listener = probe.get();
+        dispatch->addStatusListener(listener, m_previewUrl);
+        dispatch->removeStatusListener(listener, m_previewUrl);
+        return !probe->heard() || probe->on();
     }
 
     void watchClose()

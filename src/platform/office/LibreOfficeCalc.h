@@ -8,8 +8,9 @@
 struct LibreOfficeOptions {
     // Folder of the office's user profile; empty: one in the scratch folder.
     QString profileDir;
-    // Ends offices still running on profileDir before this one starts (a long-lived office on a
-    // persistent profile that a crashed station left behind).
+    // Before this one starts, ends offices still running on profileDir (a long-lived office on a
+    // persistent profile that a crashed station left behind) and removes the scratch folders that
+    // offices of such a station left in the temporary folder.
     bool endStaleOffices = false;
     // Start without any window (no display, offscreen tests); by default when no display exists.
     bool headless = false;
@@ -22,6 +23,9 @@ struct LibreOfficeOptions {
     // own time limits end a hung office long before; printing included: the call returns once
     // the page is spooled).
     int callTimeoutMs = 120000;
+    // Tests: the office's notices that its print preview came on are dropped, as it now and
+    // then fails to send them.
+    bool dropPreviewOnNotices = false;
 };
 
 // Default options for this machine (headless when there is no display).
