@@ -219,14 +219,28 @@ bool DesktopSessionAvailable()
         || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+QString WaylandOnlyText()
+{
+    // Without a Wayland platform Qt tries X next, and with no DISPLAY it aborts.
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY"))
+        return QString();
+    const QString wayland = qEnvironmentVariable("WAYLAND_DISPLAY");
+    if (wayland.isEmpty())
+        return QString();
+    return QStringLiteral("station: the desktop session offers Wayland only (WAYLAND_DISPLAY=%1, DISPLAY not set); "
+                          "the station shows its windows on X: start it where DISPLAY is set (XWayland or an X session)")
+        .arg(wayland);
+}
+
 QString UnreachableDisplayText()
 {
-    // Only where Qt will use X: no other platform chosen and no Wayland session to fall back on.
+    // Only where Qt will use X: no other platform chosen. A Wayland session does not change
+    // that: Qt finds no Wayland platform here and goes on to X.
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (!platform.isEmpty() && !platform.startsWith("xcb"))
         return QString();
     const QByteArray display = qgetenv("DISPLAY");
-    if (display.isEmpty() || (platform.isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")))
+    if (display.isEmpty())
         return QString();
     xcb_connection_t *connection = xcb_connect(display.constData(), nullptr);
     const int error = xcb_connection_has_error(connection);
@@ -318,11 +332,13 @@ int RunStation(int &argc, char **argv, const std::function<QWidget *()> &createC
         std::fprintf(stderr, "%s\n", kNoDesktopText);
         return 1;
     }
-    // Likewise for a display that is named but cannot be reached (Qt would dump core).
-    const QString unreachable = UnreachableDisplayText();
-    if (!unreachable.isEmpty()) {
-        std::fprintf(stderr, "%s\n", unreachable.toLocal8Bit().constData());
-        return 1;
+    // Likewise for a session with Wayland alone, and for a display that is named but cannot be
+    // reached (Qt would dump core).
+    for (const QString &line : {WaylandOnlyText(), UnreachableDisplayText()}) {
+        if (!line.isEmpty()) {
+            std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+            return 1;
+        }
     }
 
     QString why;

@@ -47,8 +47,12 @@ QString InstanceLockPath();
 // True when windows can be shown: a display (DISPLAY or WAYLAND_DISPLAY) or a platform chosen
 // explicitly (QT_QPA_PLATFORM, e.g. offscreen).
 bool DesktopSessionAvailable();
+// The line to print when a Wayland session offers no X display (WAYLAND_DISPLAY set, DISPLAY
+// not) and no platform is chosen: the station's Qt has no Wayland platform and shows its
+// windows on X (on a Wayland desktop through XWayland). Empty otherwise.
+QString WaylandOnlyText();
 // The line to print when Qt would show windows on X and the X server of DISPLAY cannot be
-// reached; empty when it can, or when windows go elsewhere (another platform, Wayland).
+// reached; empty when it can, or when windows go elsewhere (another platform chosen).
 QString UnreachableDisplayText();
 // The line printed when there is no desktop session.
 constexpr const char *kNoDesktopText =

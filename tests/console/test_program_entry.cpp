@@ -235,6 +235,7 @@ TEST(ProgramEntry, NoDesktopSessionEndsWithOneLine)
         const char *name;
         QString display;
         QString line;
+        QString wayland; // WAYLAND_DISPLAY
     } cases[] = {
         {"no display at all", QString(),
          QStringLiteral("station: a desktop session is needed to start (neither DISPLAY nor WAYLAND_DISPLAY is set)\n")},
@@ -244,6 +245,17 @@ TEST(ProgramEntry, NoDesktopSessionEndsWithOneLine)
         {"a name that is no display", QStringLiteral("no-display-here"),
          QStringLiteral("station: the display no-display-here cannot be reached (the name is not a display name); "
                         "start the station in the desktop session\n")},
+        // The station's windows go to X: a Wayland session without X is told, and a Wayland
+        // session does not spare the X check.
+        {"Wayland only", QString(),
+         QStringLiteral("station: the desktop session offers Wayland only (WAYLAND_DISPLAY=wayland-187, DISPLAY not "
+                        "set); the station shows its windows on X: start it where DISPLAY is set (XWayland or an X "
+                        "session)\n"),
+         QStringLiteral("wayland-187")},
+        {"Wayland and a display without an X server", QStringLiteral(":187"),
+         QStringLiteral("station: the display :187 cannot be reached (no X server answers there, or it refuses this "
+                        "user); start the station in the desktop session\n"),
+         QStringLiteral("wayland-187")},
     };
     StationCopies copies;
     int n = 0;
@@ -254,7 +266,7 @@ TEST(ProgramEntry, NoDesktopSessionEndsWithOneLine)
         auto p = copies.start(folder,
                               {{QStringLiteral("QT_QPA_PLATFORM"), QString()},
                                {QStringLiteral("DISPLAY"), c.display},
-                               {QStringLiteral("WAYLAND_DISPLAY"), QString()}},
+                               {QStringLiteral("WAYLAND_DISPLAY"), c.wayland}},
                               true);
         ASSERT_TRUE(p->waitForFinished(20000));
         EXPECT_EQ(p->exitStatus(), QProcess::NormalExit) << "no abort";
