@@ -4,7 +4,7 @@ set -euo pipefail
 
 usage() {
   cat <<'USAGE'
-Usage: scripts/test.sh [--sanitize] [--no-build] [--dry-run] [--help] [ctest arguments...]
+Usage: scripts/test.sh [--sanitize] [--no-build] [--dry-run] [--help] [ctest arguments...] [-- ctest arguments...]
 
 Installs the Debian packages the tests need, builds, and runs the tests with ctest.
 
@@ -15,9 +15,11 @@ Installs the Debian packages the tests need, builds, and runs the tests with cte
   --help       this text
 
 The options may stand anywhere; every other argument goes to ctest (e.g. -R GridHotKey).
-A -R that matches no test fails the run. BUILD_DIR sets the build folder, JOBS the build's
-and the tests' parallelism. The tests run with a temporary folder (TMPDIR) of their own; a
-run that leaves anything in it fails.
+Any other "--" option is refused, so that a misspelt one cannot pass unnoticed; ctest's own
+long options go after "--" (e.g. -- --repeat until-fail:3). A -R that matches no test fails
+the run. BUILD_DIR sets the build folder, JOBS the build's and the tests' parallelism. The
+tests run with a temporary folder (TMPDIR) of their own; a run that leaves anything in it
+fails.
 USAGE
 }
 
@@ -25,12 +27,23 @@ SANITIZE=0
 BUILD=1
 DRY_RUN=0
 CTEST_ARGS=()
+PASS_ON=0
 for arg in "$@"; do
+  if [ "$PASS_ON" = 1 ]; then
+    CTEST_ARGS+=("$arg")
+    continue
+  fi
   case "$arg" in
     --sanitize) SANITIZE=1 ;;
     --no-build) BUILD=0 ;;
     --dry-run) DRY_RUN=1 ;;
     -h|--help) usage; exit 0 ;;
+    --) PASS_ON=1 ;;
+    --*)
+      echo "scripts/test.sh: unknown option $arg" >&2
+      usage >&2
+      exit 2
+      ;;
     *) CTEST_ARGS+=("$arg") ;;
   esac
 done
@@ -51,10 +64,16 @@ export BUILD_DIR=${BUILD_DIR:-build}
 CTEST=(ctest --test-dir "$BUILD_DIR" --no-tests=error --output-on-failure -j"${JOBS:-$(nproc)}" --timeout 600
        "${CTEST_ARGS[@]}")
 
+# A command line that can be pasted into a shell as it is.
+shell_line() {
+  local line
+  printf -v line '%q ' "$@"
+  echo "${line% }"
+}
 if [ "$DRY_RUN" = 1 ]; then
   [ "$BUILD" = 1 ] && echo "scripts/install-deps.sh"
-  [ "$BUILD" = 1 ] && echo "BUILD_DIR=$BUILD_DIR scripts/build.sh ${BUILD_ARGS[*]}"
-  echo "${CTEST[*]}"
+  [ "$BUILD" = 1 ] && echo "BUILD_DIR=$(printf '%q' "$BUILD_DIR") $(shell_line scripts/build.sh "${BUILD_ARGS[@]}")"
+  shell_line "${CTEST[@]}"
   exit 0
 fi
 

@@ -6,14 +6,17 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QWidget>
 
+#include <algorithm>
 #include <cerrno>
 #include <cfenv>
 #include <csignal>
@@ -216,14 +219,28 @@ bool DesktopSessionAvailable()
         || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+QString WaylandOnlyText()
+{
+    // Without a Wayland platform Qt tries X next, and with no DISPLAY it aborts.
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY"))
+        return QString();
+    const QString wayland = qEnvironmentVariable("WAYLAND_DISPLAY");
+    if (wayland.isEmpty())
+        return QString();
+    return QStringLiteral("station: the desktop session offers Wayland only (WAYLAND_DISPLAY=%1, DISPLAY not set); "
+                          "the station shows its windows on X: start it where DISPLAY is set (XWayland or an X session)")
+        .arg(wayland);
+}
+
 QString UnreachableDisplayText()
 {
-    // Only where Qt will use X: no other platform chosen and no Wayland session to fall back on.
+    // Only where Qt will use X: no other platform chosen. A Wayland session does not change
+    // that: Qt finds no Wayland platform here and goes on to X.
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (!platform.isEmpty() && !platform.startsWith("xcb"))
         return QString();
     const QByteArray display = qgetenv("DISPLAY");
-    if (display.isEmpty() || (platform.isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")))
+    if (display.isEmpty())
         return QString();
     xcb_connection_t *connection = xcb_connect(display.constData(), nullptr);
     const int error = xcb_connection_has_error(connection);
@@ -256,28 +273,53 @@ bool ActivateRunningInstance(int timeoutMs)
     const QString path = instanceFile(InstanceFolder());
     if (path.isEmpty())
         return false;
+    QElapsedTimer clock;
+    clock.start();
+    const auto left = [&clock, timeoutMs] { return static_cast<int>(std::max<qint64>(0, timeoutMs - clock.elapsed())); };
     QLocalSocket socket;
     socket.connectToServer(path);
-    if (!socket.waitForConnected(timeoutMs))
+    if (!socket.waitForConnected(left()))
         return false;
     socket.write("activate\n");
     socket.flush();
-    socket.waitForBytesWritten(timeoutMs);
-    socket.waitForReadyRead(timeoutMs); // the running copy answers "ok"
-    socket.disconnectFromServer();
-    return true;
+    // The running copy answers "ok" once its console came forward. A copy that hangs (stopped,
+    // or stuck) still gets the connection from the system, but never answers.
+    while (!socket.canReadLine() && left() > 0 && socket.waitForReadyRead(left())) {
+    }
+    const bool answered = socket.canReadLine() && socket.readLine().trimmed() == "ok";
+    socket.abort();
+    return answered;
 }
 
 namespace {
-// The lock cannot be taken and no copy holds it: say so (log, standard error, a message) and
-// end; nothing else of the station is made.
-int refuseToStart(const QString &lockPath, const QString &why)
+// This start cannot go on: say so (log, standard error, a message that waits for the operator;
+// a stop signal closes it) and end with 1; nothing else of the station is made.
+int tellAndEnd(const QString &text)
 {
-    const QString text = QStringLiteral("无法取得单实例锁 %1（%2），过磅程序未启动").arg(lockPath, why);
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     LogFile(text, QStringLiteral("instance"), true);
+    StopSignals stopSignals;
     QMessageBox::critical(nullptr, QString::fromUtf8(kApplicationTitle), text);
     return 1;
+}
+
+// Another copy holds the lock: ask it to come forward. It may still be starting (not listening
+// yet), so ask again until it answers or the wait is over. The lock may come free meanwhile
+// (that copy ended): then it is taken here, and lock tells so. True when the copy answered.
+bool askRunningCopy(const QString &lockPath, LockResult &lock, int &lockFd, QString &why)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (lock == LockResult::HeldByRunningCopy) {
+        const qint64 left = kRunningCopyAnswerMs - waited.elapsed();
+        if (left <= 0)
+            return false;
+        if (ActivateRunningInstance(static_cast<int>(left)))
+            return true;
+        QThread::msleep(static_cast<unsigned long>(std::clamp<qint64>(kRunningCopyAnswerMs - waited.elapsed(), 0, 200)));
+        lock = takeInstanceLock(lockPath, lockFd, why);
+    }
+    return false;
 }
 } // namespace
 
@@ -290,24 +332,26 @@ int RunStation(int &argc, char **argv, const std::function<QWidget *()> &createC
         std::fprintf(stderr, "%s\n", kNoDesktopText);
         return 1;
     }
-    // Likewise for a display that is named but cannot be reached (Qt would dump core).
-    const QString unreachable = UnreachableDisplayText();
-    if (!unreachable.isEmpty()) {
-        std::fprintf(stderr, "%s\n", unreachable.toLocal8Bit().constData());
-        return 1;
+    // Likewise for a session with Wayland alone, and for a display that is named but cannot be
+    // reached (Qt would dump core).
+    for (const QString &line : {WaylandOnlyText(), UnreachableDisplayText()}) {
+        if (!line.isEmpty()) {
+            std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+            return 1;
+        }
     }
 
     QString why;
     const QString folder = InstanceFolder(&why);
     const QString lockPath = folder.isEmpty() ? ownFolder() : instanceFile(folder, ".lock");
     int lockFd = -1;
-    const LockResult lock = folder.isEmpty() ? LockResult::Failed : takeInstanceLock(lockPath, lockFd, why);
+    LockResult lock = folder.isEmpty() ? LockResult::Failed : takeInstanceLock(lockPath, lockFd, why);
     if (lock == LockResult::HeldByRunningCopy) {
         // Another copy runs: ask it to come forward and end. No window, no log line, so only
         // a core application object.
         QCoreApplication app(argc, argv);
-        ActivateRunningInstance();
-        return 0;
+        if (askRunningCopy(lockPath, lock, lockFd, why))
+            return 0;
     }
 
     QApplication app(argc, argv);
@@ -317,7 +361,11 @@ int RunStation(int &argc, char **argv, const std::function<QWidget *()> &createC
     if (!InstallQtTranslations())
         ErrorLog(QStringLiteral("未找到Qt中文翻译qtbase_zh_CN，标准按钮显示英文"));
     if (lock == LockResult::Failed)
-        return refuseToStart(lockPath, why);
+        return tellAndEnd(QStringLiteral("无法取得单实例锁 %1（%2），过磅程序未启动").arg(lockPath, why));
+    if (lock == LockResult::HeldByRunningCopy)
+        return tellAndEnd(QStringLiteral("过磅程序已在运行，但%1秒内没有响应（单实例锁 %2 被占用）。请结束没有响应的过磅程序后再启动")
+                              .arg(kRunningCopyAnswerMs / 1000)
+                              .arg(lockPath));
 
     StopSignals stopSignals;
     QPointer<QWidget> console;

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "NumberText.h"
 #include "UMyUtils.h"
 #include "ketraToolUnit.h"
@@ -201,9 +203,16 @@ void TFrmPasswordUpdate::ConfirmClicked()
         ShowAppMessage(this, ItemName + QStringLiteral(" 不能为空！"));
         return;
     }
-    // No expected digest means no password is known: nothing passes.
+    // No expected digest means no password is known: nothing passes. The digest is MD5 of the
+    // MD5 of the digits; a back office that keeps the device record's password as the wizard
+    // sent it (MD5 once) hands that form back, and the same digits must still open. Only digits
+    // count for that form: a pasted one-MD5 text (the wire value) must not open the other.
+    const QString once = Md5HexLower(input);
+    const bool digitsOnly = std::all_of(input.begin(), input.end(),
+                                        [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
     if (!ExpectedValue.isEmpty()
-        && Md5HexLower(Md5HexLower(input)).compare(ExpectedValue, Qt::CaseInsensitive) == 0) {
+        && (Md5HexLower(once).compare(ExpectedValue, Qt::CaseInsensitive) == 0
+            || (digitsOnly && once.compare(ExpectedValue, Qt::CaseInsensitive) == 0))) {
         Confirmed = true;
         accept();
         return;

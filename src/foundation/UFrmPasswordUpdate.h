@@ -15,7 +15,8 @@ class TFrmNumberEntryBase : public TFrmModalBase {
 public:
     QString TitleText;
     QString ItemName;
-    // Password mode: the expected digest; number mode: the number shown first.
+    // Password mode: the expected digest (MD5 of the MD5 of the digits, or MD5 once); number
+    // mode: the number shown first.
     QString ExpectedValue;
     // Decimals allowed while typing: below 1 none, 1 to 3 that many, above 3 four.
     int DecimalsMode = 0;

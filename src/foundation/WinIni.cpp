@@ -45,24 +45,31 @@ bool WinIniFile::load()
         return true;
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    const QString text = Gbk::decode(f.readAll());
-    const QStringList lines = text.split(QLatin1Char('\n'));
+    // Split by bytes: no GBK character holds a CR or LF byte. Each line keeps its bytes, so that
+    // a save gives back what GBK cannot read instead of its replacement.
+    const QList<QByteArray> lines = f.readAll().split('\n');
     Section *current = nullptr;
     for (int i = 0; i < lines.size(); ++i) {
-        QString line = lines.at(i);
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (i == lines.size() - 1 && line.isEmpty())
+        QByteArray bytes = lines.at(i);
+        if (bytes.endsWith('\r'))
+            bytes.chop(1);
+        if (i == lines.size() - 1 && bytes.isEmpty())
             break;
+        // Never null, also for an empty line: null marks a changed line.
+        if (bytes.isNull())
+            bytes = QByteArray("");
+        const QString line = Gbk::decode(bytes);
         const QString t = line.trimmed();
         if (t.startsWith(QLatin1Char('[')) && t.contains(QLatin1Char(']'))) {
             Section s;
             s.name = t.mid(1, t.indexOf(QLatin1Char(']')) - 1).trimmed();
+            s.asRead = bytes;
             m_sections.push_back(std::move(s));
             current = &m_sections.back();
             continue;
         }
         Entry e;
+        e.asRead = bytes;
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq > 0 && !t.startsWith(QLatin1Char(';'))) {
             e.key = line.left(eq).trimmed();
@@ -80,24 +87,23 @@ bool WinIniFile::load()
 
 bool WinIniFile::save(QString *error) const
 {
-    QString text;
-    auto writeEntries = [&text](const std::vector<Entry> &entries) {
-        for (const Entry &e : entries) {
-            if (e.key.isEmpty())
-                text += e.raw;
-            else
-                text += e.key + QLatin1Char('=') + e.value;
-            text += QLatin1String("\r\n");
-        }
+    QByteArray bytes;
+    auto writeLine = [&bytes](const QByteArray &asRead, const QString &text) {
+        bytes += asRead.isNull() ? Gbk::encode(text) : asRead;
+        bytes += "\r\n";
+    };
+    auto writeEntries = [&writeLine](const std::vector<Entry> &entries) {
+        for (const Entry &e : entries)
+            writeLine(e.asRead, e.key.isEmpty() ? e.raw : e.key + QLatin1Char('=') + e.value);
     };
     writeEntries(m_preamble);
     for (const Section &s : m_sections) {
-        text += QLatin1Char('[') + s.name + QLatin1String("]\r\n");
+        writeLine(s.asRead, QLatin1Char('[') + s.name + QLatin1Char(']'));
         writeEntries(s.entries);
     }
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     if (!m_syncToDisk)
-        return saveWithoutSync(Gbk::encode(text), error);
+        return saveWithoutSync(bytes, error);
     QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly)) {
         if (error)
@@ -106,7 +112,6 @@ bool WinIniFile::save(QString *error) const
     }
     // A write that stops short (disk full, file size limit) reports no error of its own: the
     // count tells, and the old file must then stay as it is.
-    const QByteArray bytes = Gbk::encode(text);
     const qint64 written = f.write(bytes);
     if (written != bytes.size()) {
         const int err = errno;
@@ -223,19 +228,20 @@ bool WinIniFile::setValue(const QString &section, const QString &key, const QStr
     }
     Section *s = find(sname);
     if (!s) {
-        m_sections.push_back(Section{sname, {}});
+        m_sections.push_back(Section{sname, {}, QByteArray()});
         s = &m_sections.back();
     }
     for (Entry &e : s->entries)
         if (!e.key.isEmpty() && e.key.compare(k, Qt::CaseInsensitive) == 0) {
             e.value = cleanValue(value);
+            e.asRead = QByteArray();
             return true;
         }
     // New keys go after the last key of the section (before trailing blank lines).
     auto pos = s->entries.end();
     while (pos != s->entries.begin() && (pos - 1)->key.isEmpty() && (pos - 1)->raw.trimmed().isEmpty())
         --pos;
-    s->entries.insert(pos, Entry{k, cleanValue(value), QString()});
+    s->entries.insert(pos, Entry{k, cleanValue(value), QString(), QByteArray()});
     return true;
 }
 

@@ -6,7 +6,8 @@
 // A Windows ini file: sections of "key=value" lines, names compared without regard to case,
 // order kept, GBK text, CRLF line ends. Names and values are cleaned so that no text can
 // create extra keys or sections (CR, LF and, in names, "[", "]" and "=" are dropped).
-// The file is written whole through a temporary file and a rename.
+// The file is written whole through a temporary file and a rename; lines that were not changed
+// are written back byte for byte as read, also where GBK cannot read them.
 class WinIniFile {
 public:
     explicit WinIniFile(const QString &path);
@@ -45,10 +46,12 @@ private:
         QString key;   // empty for a line kept as it is (comment, blank)
         QString value;
         QString raw;
+        QByteArray asRead; // the line's bytes while it is unchanged since load (else null)
     };
     struct Section {
         QString name;
         std::vector<Entry> entries;
+        QByteArray asRead; // the header line's bytes when read from the file (else null)
     };
     bool saveWithoutSync(const QByteArray &bytes, QString *error) const;
     Section *find(const QString &section);

@@ -19,6 +19,7 @@
 #include "Gbk.h"
 #include "SettingsWindowsSupport.h"
 #include "UFrmConfig_publicWeight.h"
+#include "UFrmPasswordUpdate.h"
 #include "UFrmWeightUrl.h"
 #include "UnitPublicWeight.h"
 #include "ketraLogUnit.h"
@@ -285,6 +286,71 @@ TEST(BackOfficeWizard, SavesTheDeviceRecord)
         EXPECT_FALSE(logs.contains(secret)) << secret.toStdString();
         for (const QString &text : s.boxes.texts)
             EXPECT_FALSE(text.contains(secret));
+    }
+}
+
+// The wizard sends the new operator password as MD5 once; the next fetch hands back whatever the
+// back office keeps. Whether it keeps the value as sent or MD5 of it, the same digits open the
+// settings afterwards through the real password window, and other digits do not.
+TEST(BackOfficeWizard, NewOperatorPasswordOpensTheSettingsAfterTheFetch)
+{
+    const struct {
+        const char *name;
+        QString (*kept)(const QString &sent);
+    } offices[] = {
+        {"back office keeps the value as sent", [](const QString &sent) { return sent; }},
+        {"back office keeps MD5 of it", [](const QString &sent) { return Md5HexLower(sent); }},
+    };
+    const QString save = QStringLiteral("api/sys/base/saveBaseLoadometerDevice");
+    const QString fetch = QStringLiteral("api/sys/base/getBaseLoadometerDeliver");
+    for (const auto &office : offices) {
+        SCOPED_TRACE(office.name);
+        TwoOffices s;
+        TFrmMain_publicWeight &w = *s.f.window;
+        const QString address = s.newOffice.baseUrl();
+        QString kept;
+        OnNextModal<Wizard>([&](Wizard &wiz) {
+            TwoOffices::next(wiz, address);
+            wiz.edt_loadometerNo->setText(QStringLiteral("DB02"));
+            wiz.edt_loadometerName->setText(QStringLiteral("二号地磅"));
+            wiz.edt_reprintPassword->setText(QStringLiteral("2468"));
+            wiz.BtnThree->click();
+            // What the back office received is what it hands back at the next fetch, in its form.
+            ASSERT_EQ(s.newOffice.count(save), 1);
+            kept = office.kept(s.newOffice.requestsTo(save).last().json().value(QStringLiteral("reprintPassword")).toString());
+            s.newOffice.reply(fetch, FakeReply::ok(QJsonObject{{QStringLiteral("loadometerNo"), QStringLiteral("DB02")},
+                                                               {QStringLiteral("reprintPassword"), kept}}));
+        });
+        w.ShowSettingsDialog(2);
+        ASSERT_GE(s.newOffice.count(fetch), 1);
+        EXPECT_EQ(PWOperatePassword, kept) << "the fetch took the back office's value";
+
+        // Now the real password window before the station settings.
+        w.passwordDialogHook = nullptr;
+        int opened = 0;
+        w.settingsWindowHook = [&opened](int) {
+            ++opened;
+            return false;
+        };
+        const struct {
+            const char *digits;
+            bool opens;
+        } tries[] = {{"2468", true}, {"2469", false}, {"123", false}};
+        for (const auto &t : tries) {
+            SCOPED_TRACE(t.digits);
+            s.boxes.texts.clear();
+            opened = 0;
+            OnNextModal<TFrmPasswordUpdate>([&t](TFrmPasswordUpdate &dialog) {
+                for (const char *d = t.digits; *d; ++d)
+                    dialog.btn_digit[*d - '0']->click();
+                dialog.btn_confirm->click();
+                if (dialog.isVisible())
+                    dialog.reject();
+            });
+            w.ShowSettingsDialog(1);
+            EXPECT_EQ(opened, t.opens ? 1 : 0);
+            EXPECT_EQ(s.boxes.texts, t.opens ? QStringList() : QStringList{QStringLiteral("操作密码 错误！")});
+        }
     }
 }
 

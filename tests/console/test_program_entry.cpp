@@ -18,9 +18,11 @@
 #include <QThread>
 
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,6 +158,26 @@ bool answering(const QString &socketPath)
     return connected;
 }
 
+// True when some process holds a lock on the file (read from /proc/locks, so that looking takes
+// no lock that a starting copy could meet).
+bool lockHeld(const QString &file)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return false;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray inode = ':' + QByteArray::number(quint64(st.st_ino));
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        // "1: FLOCK  ADVISORY  WRITE <pid> <major>:<minor>:<inode> 0 EOF"
+        if (fields.size() > 5 && fields.at(5).endsWith(inode))
+            return true;
+    }
+    return false;
+}
+
 int activations(const QString &folder)
 {
     return logText(activationLog(folder)).count(QLatin1String(" activate\r\n"));
@@ -213,6 +235,7 @@ TEST(ProgramEntry, NoDesktopSessionEndsWithOneLine)
         const char *name;
         QString display;
         QString line;
+        QString wayland; // WAYLAND_DISPLAY
     } cases[] = {
         {"no display at all", QString(),
          QStringLiteral("station: a desktop session is needed to start (neither DISPLAY nor WAYLAND_DISPLAY is set)\n")},
@@ -222,6 +245,17 @@ TEST(ProgramEntry, NoDesktopSessionEndsWithOneLine)
         {"a name that is no display", QStringLiteral("no-display-here"),
          QStringLiteral("station: the display no-display-here cannot be reached (the name is not a display name); "
                         "start the station in the desktop session\n")},
+        // The station's windows go to X: a Wayland session without X is told, and a Wayland
+        // session does not spare the X check.
+        {"Wayland only", QString(),
+         QStringLiteral("station: the desktop session offers Wayland only (WAYLAND_DISPLAY=wayland-187, DISPLAY not "
+                        "set); the station shows its windows on X: start it where DISPLAY is set (XWayland or an X "
+                        "session)\n"),
+         QStringLiteral("wayland-187")},
+        {"Wayland and a display without an X server", QStringLiteral(":187"),
+         QStringLiteral("station: the display :187 cannot be reached (no X server answers there, or it refuses this "
+                        "user); start the station in the desktop session\n"),
+         QStringLiteral("wayland-187")},
     };
     StationCopies copies;
     int n = 0;
@@ -232,7 +266,7 @@ TEST(ProgramEntry, NoDesktopSessionEndsWithOneLine)
         auto p = copies.start(folder,
                               {{QStringLiteral("QT_QPA_PLATFORM"), QString()},
                                {QStringLiteral("DISPLAY"), c.display},
-                               {QStringLiteral("WAYLAND_DISPLAY"), QString()}},
+                               {QStringLiteral("WAYLAND_DISPLAY"), c.wayland}},
                               true);
         ASSERT_TRUE(p->waitForFinished(20000));
         EXPECT_EQ(p->exitStatus(), QProcess::NormalExit) << "no abort";
@@ -285,6 +319,86 @@ TEST(ProgramEntry, LockThatCannotBeTakenIsToldAndNothingStarts)
         EXPECT_TRUE(QString::fromLocal8Bit(p->readAllStandardError()).contains(told));
     }
     QFile::remove(link);
+}
+
+// A second start waits for the running copy's answer. A copy that answers late (held up in its
+// start: stopped right after taking the lock, let go two seconds later) is waited for: it comes
+// forward and the second ends quietly with 0. A copy that never answers (stopped for good, or a
+// lock held by a process that is no station) leaves the station dead to the operator: after the
+// wait the second copy says so, with the lock's path (log, standard error, a message that waits
+// for the operator; a stop signal closes it), and ends with 1.
+TEST(ProgramEntry, SecondStartTellsARunningCopyThatDoesNotAnswer)
+{
+    struct Holder {
+        std::function<void()> resume; // lets a held-up copy go on; empty: it never answers
+        std::function<void()> release;
+    };
+    // A first copy, stopped once it holds the lock (its console may still be on its way).
+    auto stoppedCopy = [](StationCopies &copies, const QString &first) {
+        std::shared_ptr<QProcess> p = copies.start(first);
+        EXPECT_TRUE(waitFor([&] { return lockHeld(copies.runtimeDir() + QStringLiteral("/zadiri.lock")); }));
+        ::kill(static_cast<pid_t>(p->processId()), SIGSTOP);
+        return p;
+    };
+    struct Case {
+        const char *name;
+        std::function<Holder(StationCopies &, const QString &first)> hold;
+    };
+    const Case cases[] = {
+        {"a first copy that answers late",
+         [&](StationCopies &copies, const QString &first) {
+             std::shared_ptr<QProcess> p = stoppedCopy(copies, first);
+             return Holder{[p] { ::kill(static_cast<pid_t>(p->processId()), SIGCONT); }, [p] { stop(*p); }};
+         }},
+        {"a first copy that is stopped",
+         [&](StationCopies &copies, const QString &first) {
+             std::shared_ptr<QProcess> p = stoppedCopy(copies, first);
+             return Holder{nullptr, [p] {
+                               ::kill(static_cast<pid_t>(p->processId()), SIGCONT);
+                               stop(*p);
+                           }};
+         }},
+        {"a lock held by a process that is no station",
+         [](StationCopies &copies, const QString &) {
+             const int fd = ::open(QFile::encodeName(copies.runtimeDir() + QStringLiteral("/zadiri.lock")).constData(),
+                                   O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+             EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+             return Holder{nullptr, [fd] { ::close(fd); }};
+         }},
+    };
+    StationCopies copies;
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString first = copies.makeFolder(QStringLiteral("held%1").arg(n));
+        const QString second = copies.makeFolder(QStringLiteral("asking%1").arg(n++));
+        const Holder holder = c.hold(copies, first);
+        const QStringList before = filesBelow(second);
+        auto again = copies.start(second, {}, true);
+        const QString told = QStringLiteral("过磅程序已在运行，但10秒内没有响应（单实例锁 %1/zadiri.lock").arg(copies.runtimeDir());
+        if (holder.resume) {
+            QThread::msleep(2000);
+            EXPECT_EQ(again->state(), QProcess::Running) << "the second copy waits for an answer";
+            holder.resume();
+            ASSERT_TRUE(again->waitForFinished(30000));
+            EXPECT_EQ(again->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(again->exitCode(), 0);
+            EXPECT_EQ(filesBelow(second), before) << "the second copy writes nothing";
+            EXPECT_TRUE(waitFor([&] { return activations(first) == 1; })) << "the first copy came forward";
+            EXPECT_EQ(QString::fromLocal8Bit(again->readAllStandardError()), QString());
+        } else {
+            ASSERT_TRUE(waitFor([&] { return logText(activationLog(second)).contains(told) || again->state() != QProcess::Running; }));
+            EXPECT_TRUE(logText(activationLog(second)).contains(told)) << logText(activationLog(second)).toStdString();
+            EXPECT_FALSE(QFile::exists(dayLog(second, QStringLiteral("ketraCementCamera_memo")))) << "no console";
+            ASSERT_EQ(again->state(), QProcess::Running) << "the message waits for the operator";
+            again->terminate();
+            ASSERT_TRUE(again->waitForFinished(10000));
+            EXPECT_EQ(again->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(again->exitCode(), 1);
+            EXPECT_TRUE(QString::fromLocal8Bit(again->readAllStandardError()).contains(told));
+        }
+        holder.release();
+    }
 }
 
 // SIGTERM, SIGHUP and SIGINT end the station as its exit button does, without the password:

@@ -44,12 +44,14 @@ TEST(PasswordDialog, ShownState)
     w.close();
 }
 
-// Right digits on the keypad confirm whatever the case of the digest; blanks around the input
-// are trimmed; a wrong password, an empty input and a missing digest keep the window open.
+// Right digits on the keypad confirm whatever the case of the digest, against MD5 of MD5 or MD5
+// once; blanks around the input are trimmed; a wrong password, an empty input and a missing
+// digest keep the window open.
 TEST(PasswordDialog, ConfirmTable)
 {
     struct Case { const char *name; QString expected; QString keypad; QString typedText; bool confirmed; const char *message; };
     const QString digest = DoubleMd5("123456");
+    const QString once = QString::fromLatin1(QCryptographicHash::hash("123456", QCryptographicHash::Md5).toHex());
     const Case cases[] = {
         {"keypad digits", digest, "123456", "", true, ""},
         {"upper-case digest", digest.toUpper(), "123456", "", true, ""},
@@ -57,6 +59,12 @@ TEST(PasswordDialog, ConfirmTable)
         {"wrong digits", digest, "123457", "", false, "操作密码 错误！"},
         {"empty input", digest, "", "", false, "操作密码 不能为空！"},
         {"no digest known", "", "123456", "", false, "操作密码 错误！"},
+        // A back office that keeps the wizard's value as sent hands back MD5 once.
+        {"one-MD5 digest", once, "123456", "", true, ""},
+        {"one-MD5 digest in upper case", once.toUpper(), "123456", "", true, ""},
+        {"wrong digits, one-MD5 digest", once, "123457", "", false, "操作密码 错误！"},
+        // The wire value pasted must not open a station that keeps the two-MD5 form.
+        {"one-MD5 text pasted", digest, "", once, false, "操作密码 错误！"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -238,6 +238,42 @@ TEST(WinIniFile, NamesThatWouldReadBackDifferentlyAreRefused)
     EXPECT_FALSE(write("S", ";k", "1")) << "the settings file refuses it too";
 }
 
+// Lines that a save does not change go back byte for byte as read, also bytes GBK cannot read
+// (they would come back as "?"); the changed line is written in GBK.
+TEST(WinIniFile, UnchangedLinesKeepTheirBytes)
+{
+    const struct {
+        const char *name;
+        QByteArray before;
+        const char *section, *key, *value;
+        QByteArray after;
+    } cases[] = {
+        {"a key name GBK cannot read", "[s]\r\nk\x81=1\r\n", "s", "other", "2", "[s]\r\nk\x81=1\r\nother=2\r\n"},
+        {"a value GBK cannot read", "[s]\r\nk=a\x81\xff\r\nj=1\r\n", "s", "j", "2", "[s]\r\nk=a\x81\xff\r\nj=2\r\n"},
+        {"a section name GBK cannot read", "[s\x81]\r\nk=1\r\n", "t", "k", "2", "[s\x81]\r\nk=1\r\n[t]\r\nk=2\r\n"},
+        {"a comment and a line before the first section", "\x81;\r\n[s]\r\n;\xfe\r\nk=1\r\n", "s", "k", "2",
+         "\x81;\r\n[s]\r\n;\xfe\r\nk=2\r\n"},
+        {"blanks and the case of names as written", "[ S ] \r\n Key = 1 \r\nk2=x\r\n", "s", "K2", "y",
+         "[ S ] \r\n Key = 1 \r\nk2=y\r\n"},
+        {"a changed value in GBK", "[s]\r\nk=1\r\n", "s", "k", "磅房", "[s]\r\nk=" + Gbk::encode(QStringLiteral("磅房")) + "\r\n"},
+    };
+    ScopedProgramFolder folder;
+    const QString path = folder.file("bin/bytes.ini");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(path, c.before);
+        WinIniFile ini(path);
+        ASSERT_TRUE(ini.load());
+        ASSERT_TRUE(ini.setValue(QString::fromUtf8(c.section), QString::fromUtf8(c.key), QString::fromUtf8(c.value)));
+        ASSERT_TRUE(ini.save());
+        EXPECT_EQ(ReadFileBytes(path), c.after);
+    }
+    // The settings file likewise.
+    WriteFileBytes(UserPath().iniFile, "[S]\r\nk\x81=1\r\n");
+    ASSERT_TRUE(write("S", "OTHER", "2"));
+    EXPECT_EQ(ReadFileBytes(UserPath().iniFile), QByteArray("[S]\r\nk\x81=1\r\nOTHER=2\r\n"));
+}
+
 // Both ways of writing an ini file replace it whole and leave no temporary file behind; the
 // owner-only mode holds for each.
 TEST(WinIniFile, SavedWholeWithAndWithoutDiskSync)
