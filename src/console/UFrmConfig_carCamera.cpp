@@ -12,8 +12,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Gbk.h"
 #include "InstallSettings.h"
 #include "NumberText.h"
+#include "OfficeThread.h"
+#include "Printers.h"
+#include "StationAddresses.h"
 #include "SettingsWidgets.h"
 #include "UFrmLocalPrinter.h"
 #include "UFrmMain_publicWeight.h"
@@ -21,6 +25,8 @@
 #include "UMyUtils.h"
 #include "UnitModbusTcp.h"
 #include "UnitPLC_XinJe.h"
+#include "WinIni.h"
+#include "ketraLogUnit.h"
 #include "ketraToolUnit.h"
 
 namespace
@@ -97,6 +103,7 @@ void TFrmConfig_carCamera::AddCameraRow(QGridLayout *grid, int row, Camera cam, 
                                         bool plate)
 {
     CameraControls &c = cameras[cam];
+    c.caption = caption;
     QWidget *owner = grid->parentWidget();
     const QString k = QLatin1String(key);
     grid->addWidget(new QLabel(caption, owner), row, 0);
@@ -152,6 +159,8 @@ void TFrmConfig_carCamera::BuildWidgets()
     edt_printCompany = Named(new QLineEdit(this), QStringLiteral("edt_printCompany"));
     edt_inputPrinter = Named(new QLineEdit(this), QStringLiteral("edt_inputPrinter"));
     edt_outputPrinter = Named(new QLineEdit(this), QStringLiteral("edt_outputPrinter"));
+    BtnInputPrinter = MakeSettingsButton(this, "BtnInputPrinter", QStringLiteral("..."), this,
+                                         &TFrmConfig_carCamera::edt_inputPrinterDblClick);
     BtnOutputPrinter = MakeSettingsButton(this, "BtnOutputPrinter", QStringLiteral("..."), this,
                                           &TFrmConfig_carCamera::edt_outputPrinterDblClick);
     for (QLineEdit *e : {edt_inputPrinter, edt_outputPrinter})
@@ -188,7 +197,10 @@ void TFrmConfig_carCamera::BuildWidgets()
     general->addWidget(ckb_handInput, r, 5);
     ++r;
     general->addWidget(new QLabel(QStringLiteral("入口打印机"), this), r, 0);
-    general->addWidget(edt_inputPrinter, r, 1);
+    auto *inputPrinterRow = new QHBoxLayout;
+    inputPrinterRow->addWidget(edt_inputPrinter, 1);
+    inputPrinterRow->addWidget(BtnInputPrinter);
+    general->addLayout(inputPrinterRow, r, 1);
     general->addWidget(new QLabel(QStringLiteral("出口打印机"), this), r, 2);
     auto *outputPrinterRow = new QHBoxLayout;
     outputPrinterRow->addWidget(edt_outputPrinter, 1);
@@ -281,10 +293,11 @@ void TFrmConfig_carCamera::BuildWidgets()
 
     // Tab walks the rows top to bottom and each row left to right, the buttons last (Qt's own
     // order would be the order in which the controls were made).
-    std::vector<QWidget *> chain{edt_printCompany,   ckb_printExcel,     ckb_handInput,       edt_inputPrinter,
-                                 edt_outputPrinter,  BtnOutputPrinter,   ckb_inputOpenGate,   ckb_outputOpenGate,
-                                 edt_weightIp,       edt_weightIPRate,   ckb_idcard_aEnabled, ckb_idcard_aCarNo,
-                                 edt_rasterIp,       edt_rasterIPRate,   ckb_raster_aenabled, ckb_raster_bEnabled};
+    std::vector<QWidget *> chain{edt_printCompany,    ckb_printExcel,      ckb_handInput,     edt_inputPrinter,
+                                 BtnInputPrinter,     edt_outputPrinter,   BtnOutputPrinter,  ckb_inputOpenGate,
+                                 ckb_outputOpenGate,  edt_weightIp,        edt_weightIPRate,  ckb_idcard_aEnabled,
+                                 ckb_idcard_aCarNo,   edt_rasterIp,        edt_rasterIPRate,  ckb_raster_aenabled,
+                                 ckb_raster_bEnabled};
     chain.insert(chain.end(), rasterLists.begin(), rasterLists.end());
     auto addLane = [this, &chain](std::initializer_list<QWidget *> scale, Camera from, Camera to) {
         chain.insert(chain.end(), scale);
@@ -384,36 +397,140 @@ bool TFrmConfig_carCamera::CheckScreens()
     return true;
 }
 
+bool TFrmConfig_carCamera::CheckTexts()
+{
+    enum Kind {
+        Plain,  // blanks around it are dropped, as a read drops them
+        Exact,  // read back without its blanks it would name something else
+        Secret, // as Exact, and its characters are never shown
+    };
+    struct Field {
+        QString label;
+        QWidget *focus;
+        QString text;
+        Kind kind;
+    };
+    std::vector<Field> fields{
+        {QStringLiteral("打印抬头"), edt_printCompany, edt_printCompany->text(), Plain},
+        {QStringLiteral("入口打印机"), edt_inputPrinter, edt_inputPrinter->text(), Plain},
+        {QStringLiteral("出口打印机"), edt_outputPrinter, edt_outputPrinter->text(), Plain},
+        {QStringLiteral("地磅IP"), edt_weightIp, edt_weightIp->text(), Plain},
+        // The weight service's answer names its channels exactly.
+        {QStringLiteral("A端口"), cmbb_weight_aCaption, cmbb_weight_aCaption->currentText(), Exact},
+        {QStringLiteral("B端口"), cmbb_weight_bCaption, cmbb_weight_bCaption->currentText(), Exact},
+        {QStringLiteral("光栅IP"), edt_rasterIp, edt_rasterIp->text(), Plain},
+    };
+    for (const CameraControls &c : cameras) {
+        fields.push_back({c.caption, c.ip, c.ip->text(), Plain});
+        if (c.pwd)
+            fields.push_back({c.caption + QStringLiteral(" admin密码"), c.pwd, c.pwd->text(), Secret});
+    }
+    for (const Field &f : fields) {
+        const QString kept = KtTrim(f.text);
+        QString why;
+        if (kept.contains(QLatin1Char('\r')) || kept.contains(QLatin1Char('\n'))) {
+            why = QStringLiteral("不能含有换行（配置文件存不下）");
+        } else if (f.kind != Plain && kept != f.text) {
+            why = QStringLiteral("首尾不能有空格（重启后读回时会被去掉）");
+        } else if (const QString odd = Gbk::unencodable(kept); !odd.isEmpty()) {
+            why = QStringLiteral("含有配置文件存不下的字符");
+            if (f.kind != Secret) {
+                QStringList shown;
+                for (const uint code : odd.toUcs4()) {
+                    const char32_t u = code;
+                    shown << QString::fromUcs4(&u, 1);
+                }
+                why += QStringLiteral("：") + shown.join(QLatin1Char(' '));
+            }
+        } else if (const int bytes = Gbk::byteLength(kept); bytes > WinIniFile::kValueReadBytes) {
+            why = QStringLiteral("太长：配置文件只能读回 %1 字节（约 %2 个汉字），现有 %3 字节")
+                      .arg(WinIniFile::kValueReadBytes)
+                      .arg(WinIniFile::kValueReadBytes / 2)
+                      .arg(bytes);
+        }
+        if (!why.isEmpty()) {
+            Refuse(f.label + QLatin1Char(' ') + why, f.focus);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TFrmConfig_carCamera::CheckPrinters()
+{
+    QStringList installed;
+    bool listed = false;
+    for (const auto &[label, edit] : {std::pair{QStringLiteral("入口打印机"), edt_inputPrinter},
+                                      std::pair{QStringLiteral("出口打印机"), edt_outputPrinter}}) {
+        const QString typed = KtTrim(edit->text());
+        if (typed.isEmpty())
+            continue; // the default printer
+        if (!listed) {
+            // Asked on the office thread: a print system that hangs holds this OK, not the station.
+            constexpr int kPrinterListLimitMs = 10000;
+            try {
+                installed = LookUpPrinterNames(QDeadlineTimer(kPrinterListLimitMs));
+            } catch (const OfficeError &e) {
+                ErrorLog(QStringLiteral("printer list: ") + QString::fromUtf8(e.what()));
+                Refuse(label + QStringLiteral("：打印机没有应答，未能核对 ") + typed, edit);
+                return false;
+            }
+            listed = true;
+        }
+        const QString queue = InstalledQueueName(typed, installed);
+        if (queue.isEmpty()) {
+            Refuse(label + QStringLiteral("：打印机 ") + typed + QStringLiteral(" 未安装"), edit);
+            return false;
+        }
+        if (queue != KtTrim(queue)) {
+            Refuse(label + QStringLiteral("：打印机 ") + queue + QStringLiteral(" 的名称首尾有空格，配置文件存不下"),
+                   edit);
+            return false;
+        }
+        // The ticket finds its printer by the queue's own name.
+        edit->setText(queue);
+    }
+    return true;
+}
+
 void TFrmConfig_carCamera::BtnYesClick()
 {
-    // 1. Floors, applied silently.
-    const std::pair<QLineEdit *, int> floors[] = {{edt_weightIPRate, 300},      {edt_rasterIPRate, 800},
+    // 1. Floors, applied silently; each number is kept as its decimal. The weight rate's floor
+    // is the one a start applies, so that a restart keeps the rate that OK set.
+    const std::pair<QLineEdit *, int> floors[] = {{edt_weightIPRate, 700},      {edt_rasterIPRate, 800},
                                                   {edt_weight_aInterval, 5000}, {edt_weight_bInterval, 5000},
                                                   {edt_weight_aMaxLike, 30},    {edt_weight_bMaxLike, 30}};
-    for (const auto &[edit, floor] : floors) {
-        if (StrToIntDef(edit->text(), 0) < floor)
-            edit->setText(QString::number(floor));
-    }
+    for (const auto &[edit, floor] : floors)
+        edit->setText(QString::number(std::max(floor, StrToIntDef(edit->text(), 0))));
     // 2. The ID number helps find a plate only where the reader is used.
     if (!ckb_idcard_aEnabled->isChecked())
         ckb_idcard_aCarNo->setChecked(false);
-    // 3. The weight service runs in the site's network.
-    const QString weightHost = KtTrim(edt_weightIp->text());
-    if (weightHost.isEmpty()) {
+    // Texts the settings file would give back otherwise.
+    if (!CheckTexts())
+        return;
+    // 3. The weight service: an address the poll can use, in the site's network.
+    Console::PeerAddress address;
+    if (KtTrim(edt_weightIp->text()).isEmpty()) {
         ckb_weight_aEnabled->setChecked(false);
         ckb_weight_bEnabled->setChecked(false);
-    } else if (!IsLanAddress(weightHost)) {
+    } else if (const QString why = Console::ReadWeightServiceAddress(edt_weightIp->text(), address); !why.isEmpty()) {
+        return Refuse(QStringLiteral("地磅IP 无法使用：") + why
+                          + QStringLiteral("（可填 主机、主机:端口 或 http://主机:端口/getdata）"),
+                      edt_weightIp);
+    } else if (!IsLanAddress(address.host)) {
         return Refuse(QStringLiteral("过磅服务 必须是局域网ip eg: 127.0.0.1"), edt_weightIp);
     }
     // 4, 5. Screens.
     if (!CheckScreens())
         return;
     // 6. The curtain PLC too.
-    const QString rasterHost = KtTrim(edt_rasterIp->text());
-    if (rasterHost.isEmpty()) {
+    if (KtTrim(edt_rasterIp->text()).isEmpty()) {
         ckb_raster_aenabled->setChecked(false);
         ckb_raster_bEnabled->setChecked(false);
-    } else if (!IsLanAddress(rasterHost)) {
+    } else if (const QString why = Console::ReadPlcAddress(edt_rasterIp->text(), address); !why.isEmpty()) {
+        return Refuse(QStringLiteral("光栅IP 无法使用：") + why + QStringLiteral("（可填 主机 或 主机:端口）"),
+                      edt_rasterIp);
+    } else if (!IsLanAddress(address.host)) {
         return Refuse(QStringLiteral("光栅服务 必须是局域网ip eg: 192.168.0.1"), edt_rasterIp);
     }
     // 7. A supervised lane needs both its curtains' inputs.
@@ -427,6 +544,9 @@ void TFrmConfig_carCamera::BtnYesClick()
                 return Refuse(QStringLiteral("光栅%1不能为空！").arg(i + 1), rasterLists[i]);
         }
     }
+    // The printers last: they may ask the print system.
+    if (!CheckPrinters())
+        return;
     // 8. Done.
     aLeftTypeCode = TypeCode(cameras[camALeft].type->currentIndex());
     aRightTypeCode = TypeCode(cameras[camARight].type->currentIndex());
@@ -468,10 +588,11 @@ void TFrmConfig_carCamera::SetListColour(QComboBox *list, const QColor &colour)
 void TFrmConfig_carCamera::BtnRasterTestClick()
 {
     const QString host = KtTrim(edt_rasterIp->text());
-    if (!Console::PlcAddressUsable(host))
+    Console::PeerAddress address;
+    if (!Console::ReadPlcAddress(host, address).isEmpty())
         return;
     rasterTestResult.clear();
-    if (!plc->Connect(IdTCPClient1.get(), host, 0)) {
+    if (!plc->Connect(IdTCPClient1.get(), address.host, 0, uint16_t(address.port))) {
         rasterTestResult = QStringLiteral("连上不网口PLC地址: ") + host;
         return;
     }
@@ -524,7 +645,7 @@ void TFrmConfig_carCamera::PickPrinter(QLineEdit *edit)
     picker.PrinterName = KtTrim(edit->text());
     picker.exec();
     if (picker.Confirmed)
-        edit->setText(KtTrim(picker.PrinterName));
+        edit->setText(picker.PrinterName); // the queue's own name
 }
 
 void TFrmConfig_carCamera::edt_inputPrinterDblClick()

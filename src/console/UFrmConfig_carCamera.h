@@ -53,12 +53,13 @@ public:
         QComboBox *refresh = nullptr; // "不刷新", "手工刷新", "自动刷新"
         QComboBox *type = nullptr;    // lane A's plate cameras only
         QLineEdit *pwd = nullptr;     // lane A's cameras only
+        QString caption;              // "A左摄像头" ...
     };
     std::array<CameraControls, camCount> cameras;
 
     QLineEdit *edt_printCompany = nullptr;
     QLineEdit *edt_inputPrinter = nullptr, *edt_outputPrinter = nullptr;
-    QPushButton *BtnOutputPrinter = nullptr;
+    QPushButton *BtnInputPrinter = nullptr, *BtnOutputPrinter = nullptr;
     QCheckBox *ckb_inputOpenGate = nullptr, *ckb_outputOpenGate = nullptr, *ckb_handInput = nullptr;
     QCheckBox *ckb_idcard_aEnabled = nullptr, *ckb_idcard_aCarNo = nullptr, *ckb_printExcel = nullptr;
     QLineEdit *edt_weightIp = nullptr, *edt_weightIPRate = nullptr;
@@ -107,6 +108,12 @@ private:
     // A refusal: the text in a message box, the focus on the field, the window stays.
     void Refuse(const QString &text, QWidget *field);
     bool CheckScreens();
+    // Every typed text as the settings file will give it back after a restart: blanks around a
+    // secret or an exactly matched name, line breaks, characters outside GBK and texts longer
+    // than a read returns are refused, naming the field.
+    bool CheckTexts();
+    // The printers: each typed name becomes the installed queue's own name, or is refused.
+    bool CheckPrinters();
     void PickPrinter(QLineEdit *edit);
     void OpenWebPage(const QString &title, const QString &address);
     static void SetListColour(QComboBox *list, const QColor &colour);

@@ -15,11 +15,14 @@
 
 #include "NumberText.h"
 #include "OfficeThread.h"
+#include "Printers.h"
 #include "SettingsWidgets.h"
 #include "ketraLogUnit.h"
 
 namespace
 {
+
+constexpr int kQueueRole = Qt::UserRole;
 
 QTableWidgetItem *readOnlyItem(const QString &text)
 {
@@ -125,7 +128,9 @@ void TFrmLocalPrinter::FillPrinters()
         for (int c = 0; c < colCount; ++c)
             AdvGrid1->setItem(row, c, readOnlyItem(QString()));
         AdvGrid1->item(row, colNo)->setText(QString::number(row + 1));
+        // Shown trimmed; the queue's own name is what a ticket finds it by.
         AdvGrid1->item(row, colName)->setText(KtTrim(names.at(row)));
+        AdvGrid1->item(row, colName)->setData(kQueueRole, names.at(row));
         AdvGrid1->item(row, colChosen)->setTextAlignment(Qt::AlignCenter);
     }
 }
@@ -134,13 +139,14 @@ void TFrmLocalPrinter::showEvent(QShowEvent *event)
 {
     TFrmModalBase::showEvent(event);
     Confirmed = false;
-    const QString wanted = KtTrim(PrinterName);
-    if (!wanted.isEmpty()) {
-        for (int row = 0; row < AdvGrid1->rowCount(); ++row) {
-            if (KtTrim(AdvGrid1->item(row, colName)->text()).compare(wanted, Qt::CaseInsensitive) == 0)
-                AdvGrid1->item(row, colChosen)->setText(TickText());
-        }
-    }
+    // The setting's queue is ticked, also where the setting differs from its name in blanks
+    // around it or in case.
+    QStringList queues;
+    for (int row = 0; row < AdvGrid1->rowCount(); ++row)
+        queues << QueueName(row);
+    const QString wanted = InstalledQueueName(PrinterName, queues);
+    if (!wanted.isEmpty())
+        AdvGrid1->item(int(queues.indexOf(wanted)), colChosen)->setText(TickText());
     AdvGrid1->setFocus();
 }
 
@@ -170,13 +176,18 @@ void TFrmLocalPrinter::btn1Click()
             return;
         }
         if (AdvGrid1->item(row, colChosen)->text() == TickText()) {
-            chosen = name;
+            chosen = QueueName(row);
             break;
         }
     }
     PrinterName = chosen;
     Confirmed = true;
     accept();
+}
+
+QString TFrmLocalPrinter::QueueName(int row) const
+{
+    return AdvGrid1->item(row, colName)->data(kQueueRole).toString();
 }
 
 void TFrmLocalPrinter::btnDefaultClick()

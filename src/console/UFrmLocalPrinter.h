@@ -18,6 +18,7 @@ class TFrmLocalPrinter : public TFrmModalBase
 public:
     explicit TFrmLocalPrinter(QWidget *parent = nullptr);
 
+    // In: the current setting. Out: the chosen queue's own name (empty: the default printer).
     QString PrinterName;
     bool Confirmed = false;
 
@@ -48,5 +49,7 @@ protected:
 
 private:
     void FillPrinters();
+    // The installed queue's own name of a row (the grid shows it trimmed).
+    QString QueueName(int row) const;
     void SendGridKey(int key);
 };

@@ -57,7 +57,7 @@ bool CameraConfigured(const QString &address);
 int ScreenColumn(const QString &screen);
 // Whether ConnectDevices(mode) (re)connects a configured camera with this refresh mode.
 bool ShouldConnectCamera(int mode, const QString &refreshMode, bool online);
-// The PLC address is used when it is not empty, holds no "http" and holds a ".".
+// The PLC address is used when it is a host holding a "." or host:port (ReadPlcAddress).
 bool PlcAddressUsable(const QString &rasterIP);
 
 // Virtual-key code of a Qt key event (F1..F12 -> 112.., letters and digits -> ASCII,

@@ -119,20 +119,27 @@ bool AskTestWeight(TFrmMain_publicWeight *w, QString &typed)
     typed = dialog.edt_tareWeigh->text();
     return dialog.Confirmed;
 }
+
+// A test weight as the poll takes it: any text that reads as zero ("0", "0.0", nothing) is
+// "0.00", the test weight switched off, so that the lane shows its scale again.
+QString TestWeightText(const QString &typed)
+{
+    return StrToFloatDef(typed, 0) == 0 ? QStringLiteral("0.00") : typed;
+}
 } // namespace
 
 void TFrmMain_publicWeight::BtnTestAClick()
 {
     QString typed;
     if (AskTestWeight(this, typed))
-        testWeightA = typed;
+        testWeightA = TestWeightText(typed);
 }
 
 void TFrmMain_publicWeight::BtnTestBClick()
 {
     QString typed;
     if (AskTestWeight(this, typed))
-        testWeightB = typed;
+        testWeightB = TestWeightText(typed);
 }
 
 void TFrmMain_publicWeight::BtnGnClick(int curtain)

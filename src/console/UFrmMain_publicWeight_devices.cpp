@@ -9,6 +9,7 @@
 #include "NumberText.h"
 #include "ProgramFolder.h"
 #include "ScopeGuard.h"
+#include "StationAddresses.h"
 #include "UnitModbusTcp.h"
 #include "UnitPLC_XinJe.h"
 #include "ketraLogUnit.h"
@@ -101,8 +102,9 @@ void TFrmMain_publicWeight::ConnectDevices(int mode)
 
     // 4. Light-curtain PLC.
     try {
-        if (Console::PlcAddressUsable(rasterIP) && plc && (mode == 0 || !plc->Connected()))
-            plc->Connect(IdTCPClient1.get(), KtTrim(rasterIP), 0);
+        Console::PeerAddress address;
+        if (Console::ReadPlcAddress(rasterIP, address).isEmpty() && plc && (mode == 0 || !plc->Connected()))
+            plc->Connect(IdTCPClient1.get(), address.host, 0, uint16_t(address.port));
     } catch (...) {
     }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "NumberText.h"
+#include "StationAddresses.h"
 #include "UMyUtils.h"
 #include "ketraLogUnit.h"
 
@@ -106,8 +107,8 @@ bool ShouldConnectCamera(int mode, const QString &refreshMode, bool online)
 
 bool PlcAddressUsable(const QString &rasterIP)
 {
-    const QString ip = KtTrim(rasterIP);
-    return !ip.isEmpty() && !ip.contains(QLatin1String("http")) && ip.contains(QLatin1Char('.'));
+    PeerAddress address;
+    return ReadPlcAddress(rasterIP, address).isEmpty();
 }
 
 int VirtualKeyCode(int qtKey, bool keypad)

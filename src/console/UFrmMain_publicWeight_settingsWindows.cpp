@@ -31,9 +31,10 @@ QString flagText(bool on)
 void TFrmMain_publicWeight::CopyStationSettings(TFrmConfig_carCamera &win, bool toWindow)
 {
     std::vector<FieldBinding> b;
-    auto text = [&b](QLineEdit *e, QString &field, bool trimmedOut = false) {
-        b.push_back({[e, &field] { e->setText(field); },
-                     [e, &field, trimmedOut] { field = trimmedOut ? KtTrim(e->text()) : e->text(); }});
+    // Texts go back as a start reads them from the file: without blanks around them (the
+    // window has refused the texts whose blanks matter).
+    auto text = [&b](QLineEdit *e, QString &field) {
+        b.push_back({[e, &field] { e->setText(field); }, [e, &field] { field = KtTrim(e->text()); }});
     };
     auto flag = [&b](QCheckBox *c, bool &field) {
         b.push_back({[c, &field] { c->setChecked(field); }, [c, &field] { field = c->isChecked(); }});
@@ -45,10 +46,11 @@ void TFrmMain_publicWeight::CopyStationSettings(TFrmConfig_carCamera &win, bool 
     };
     // Channel names: one of the list or typed.
     auto channel = [&b](QComboBox *list, QString &field) {
-        b.push_back({[list, &field] { list->setCurrentText(field); }, [list, &field] { field = list->currentText(); }});
+        b.push_back(
+            {[list, &field] { list->setCurrentText(field); }, [list, &field] { field = KtTrim(list->currentText()); }});
     };
 
-    text(win.edt_printCompany, printCompany, true);
+    text(win.edt_printCompany, printCompany);
     text(win.edt_inputPrinter, inputPrinter);
     text(win.edt_outputPrinter, outputPrinter);
     b.push_back({[&] { win.ckb_inputOpenGate->setChecked(inputOpenGate != QLatin1String("0")); },
@@ -99,7 +101,7 @@ void TFrmMain_publicWeight::CopyStationSettings(TFrmConfig_carCamera &win, bool 
     b.push_back({[&] { win.aRightTypeCode = StrToIntDef(aRightType, 1); },
                  [&] { aRightType = QString::number(win.aRightTypeCode); }});
 
-    text(win.edt_rasterIp, rasterIP, true);
+    text(win.edt_rasterIp, rasterIP);
     b.push_back({[&] { win.edt_rasterIPRate->setText(rasterIPRate); },
                  [&] { rasterIPRate = QString::number(StrToIntDef(win.edt_rasterIPRate->text(), 0)); }});
     flag(win.ckb_raster_aenabled, raster_aenabled);

@@ -11,6 +11,7 @@
 #include "JsonRead.h"
 #include "NumberText.h"
 #include "ProgramFolder.h"
+#include "StationAddresses.h"
 #include "UnitPublicWeight.h"
 #include "ketraLogUnit.h"
 #include "ketraToolUnit.h"
@@ -32,28 +33,23 @@ struct PollLane {
     unsigned *failedReadings;
 };
 
+// The service on this computer, which the station starts again when it stops answering.
 bool ServiceIsLocal(const QString &weightIP)
 {
-    const QString ip = KtTrim(weightIP);
-    return ip.compare(QStringLiteral("127.0.0.1"), Qt::CaseInsensitive) == 0
-           || ip.startsWith(QStringLiteral("http://127.0.0.1:44444"), Qt::CaseInsensitive);
+    Console::PeerAddress address;
+    return Console::ReadWeightServiceAddress(weightIP, address).isEmpty()
+           && address.host == QLatin1String("127.0.0.1") && address.port == 44444;
 }
 
 } // namespace
 
 QString TFrmMain_publicWeight::WeightServiceUrl() const
 {
-    // A bare host gets the service's fixed port; a full address (as some stations keep it,
-    // "http://127.0.0.1:44444") is used as it stands instead of gaining a second scheme.
-    const QString ip = KtTrim(weightIP);
-    if (ip.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive)
-        || ip.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive)) {
-        QString base = ip;
-        while (base.endsWith(QLatin1Char('/')))
-            base.chop(1);
-        return base + QStringLiteral("/getdata");
-    }
-    return QStringLiteral("http://") + ip + QStringLiteral(":44444/getdata");
+    // Read as the settings window checks it; an address it cannot read (a settings file
+    // edited by hand) gives none, and every poll fails as without a service.
+    Console::PeerAddress address;
+    Console::ReadWeightServiceAddress(weightIP, address);
+    return address.url;
 }
 
 void TFrmMain_publicWeight::SetLamp(QFrame *lamp, const QString &colour)

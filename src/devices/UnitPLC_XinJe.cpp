@@ -31,7 +31,7 @@ TPLC_XinJe::~TPLC_XinJe()
     Disconnect();
 }
 
-bool TPLC_XinJe::Connect(TModbusTcpClient *client, const QString &host, uint8_t unitId)
+bool TPLC_XinJe::Connect(TModbusTcpClient *client, const QString &host, uint8_t unitId, uint16_t port)
 {
     Disconnect();
     ++m_generation;
@@ -42,13 +42,14 @@ bool TPLC_XinJe::Connect(TModbusTcpClient *client, const QString &host, uint8_t 
     if (client->Connected())
         client->Disconnect();
     client->Host = host;
-    client->Port = Port;
+    client->Port = port ? port : Port;
     if (!client->Connect()) {
         AppCaption = kOffline + client->LastError();
         return false;
     }
     m_client = client;
     m_host = host;
+    m_port = port;
     AppCaption = kOnline;
     AppMsg = unitId;
     m_connected = true;
@@ -80,7 +81,7 @@ bool TPLC_XinJe::Reconnect()
     AppCaption.clear();
     m_client->Disconnect();
     m_client->Host = m_host;
-    m_client->Port = Port;
+    m_client->Port = m_port ? m_port : Port;
     if (!m_client->Connect()) {
         AppCaption = m_client->LastError();
         return false;

@@ -44,10 +44,11 @@ public:
     int ReplyTimeoutMs = 600;
     int RetryPauseMs = 600;
 
-    // Connects client to host (port Port) once to prove the PLC is there, then closes it again.
-    // The previous connection is dropped first, so a failed connect to a new address never
-    // leaves the old host marked as connected. The station passes unit id 0.
-    bool Connect(TModbusTcpClient *client, const QString &host, uint8_t unitId);
+    // Connects client to host (at port, or at Port when port is 0) once to prove the PLC is
+    // there, then closes it again; every exchange uses that port. The previous connection is
+    // dropped first, so a failed connect to a new address never leaves the old host marked as
+    // connected. The station passes unit id 0.
+    bool Connect(TModbusTcpClient *client, const QString &host, uint8_t unitId, uint16_t port = 0);
     void Disconnect();
     // Opens the remembered client to the remembered host again (needs Status and a client).
     bool Reconnect();
@@ -79,6 +80,7 @@ public:
 private:
     TModbusTcpClient *m_client = nullptr;
     QString m_host;
+    uint16_t m_port = 0; // the port given to Connect; 0: Port
     bool m_connected = false;
     bool m_exchanging = false;
     quint64 m_generation = 0; // counts connects and disconnects, seen by a waiting exchange

@@ -1,5 +1,7 @@
 #include "Gbk.h"
 
+#include <QList>
+
 #include <iconv.h>
 
 #include <cerrno>
@@ -120,6 +122,20 @@ QByteArray cutBytes(const QByteArray &gbk, int maxBytes)
         i += width;
     }
     return gbk.left(i);
+}
+
+QString unencodable(const QString &text)
+{
+    QString out;
+    if (decode(encode(text)) == text)
+        return out;
+    for (const uint code : text.toUcs4()) {
+        const char32_t u = code;
+        const QString c = QString::fromUcs4(&u, 1);
+        if (!out.contains(c) && decode(encode(c)) != c)
+            out += c;
+    }
+    return out;
 }
 
 QString cutToBytes(const QString &text, int maxBytes)

@@ -12,6 +12,9 @@ int byteLength(const QString &text);
 // The longest leading part of text whose GBK form holds at most maxBytes bytes; never splits
 // a character.
 QString cutToBytes(const QString &text, int maxBytes);
+// The characters of text that GBK cannot hold (each once, in the order of the text); empty when
+// the text's GBK form reads back as the text.
+QString unencodable(const QString &text);
 // The same on GBK bytes: at most maxBytes bytes, never ending inside a double-byte character.
 QByteArray cutBytes(const QByteArray &gbk, int maxBytes);
 } // namespace Gbk

@@ -200,7 +200,8 @@ QString WinIniFile::value(const QString &section, const QString &key, const QStr
     if (const Section *s = find(section))
         for (const Entry &e : s->entries)
             if (!e.key.isEmpty() && e.key.compare(k, Qt::CaseInsensitive) == 0)
-                return Gbk::byteLength(e.value) > 2047 ? Gbk::cutToBytes(e.value, 2047) : e.value;
+                return Gbk::byteLength(e.value) > kValueReadBytes ? Gbk::cutToBytes(e.value, kValueReadBytes)
+                                                                  : e.value;
     return def;
 }
 

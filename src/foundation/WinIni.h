@@ -27,7 +27,9 @@ public:
     bool hasSection(const QString &section) const;
     QStringList keys(const QString &section) const;
     bool hasKey(const QString &section, const QString &key) const;
-    // The stored value as written (untrimmed, at most 2047 GBK bytes), or def when absent.
+    // The most GBK bytes of a value that a read gives back.
+    static constexpr int kValueReadBytes = 2047;
+    // The stored value as written (untrimmed, at most kValueReadBytes), or def when absent.
     QString value(const QString &section, const QString &key, const QString &def = QString()) const;
     // False (and an error-log line) when the name cannot be stored: empty once cleaned, a key
     // starting with ";" (it would read back as a comment) or a name GBK cannot hold (it would

@@ -41,6 +41,19 @@ QStringList InstalledPrinterNames()
     return installedList()->names();
 }
 
+QString InstalledQueueName(const QString &typed, const QStringList &installed)
+{
+    if (installed.contains(typed))
+        return typed;
+    const QString wanted = typed.trimmed();
+    if (wanted.isEmpty())
+        return QString();
+    for (const QString &queue : installed)
+        if (queue.trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+            return queue;
+    return QString();
+}
+
 QString PrinterQueueFor(const QString &printerName)
 {
     const std::shared_ptr<KtPrinterList> list = installedList();

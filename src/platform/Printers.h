@@ -30,6 +30,10 @@ public:
 void SetPrinterList(std::shared_ptr<KtPrinterList> list);
 // The installed printers' names, from the installed list.
 QStringList InstalledPrinterNames();
+// The installed queue that a typed printer name means: the queue of that exact name, else the
+// first whose name equals it with blanks around either removed and without regard to case;
+// empty when none does.
+QString InstalledQueueName(const QString &typed, const QStringList &installed);
 // The queue a print for printerName goes to: the default queue for a blank name, else the name
 // itself when the list has it; empty when there is none.
 QString PrinterQueueFor(const QString &printerName);

@@ -3,6 +3,7 @@
 
 #include <Qt>
 
+#include "StationAddresses.h"
 #include "UFrmMain_publicWeight.h"
 
 using namespace Console;
@@ -86,6 +87,53 @@ TEST(ConsoleDevices, AddressesAndScreens)
     EXPECT_FALSE(PlcAddressUsable(QStringLiteral("http://192.168.1.5")));
     EXPECT_FALSE(PlcAddressUsable(QStringLiteral("plc")));
     EXPECT_FALSE(PlcAddressUsable(QStringLiteral("  ")));
+    EXPECT_TRUE(PlcAddressUsable(QStringLiteral("192.168.1.5:1502")));
+}
+
+// The forms a technician types for the weight service and the curtain PLC; what each gives, or
+// that it gives nothing (a refusal in words).
+TEST(ConsoleAddresses, TypedFormsOfTheWeightServiceAndThePlc)
+{
+    const std::pair<const char *, const char *> weight[] = {
+        {"192.168.1.5", "http://192.168.1.5:44444/getdata"},
+        {" 192.168.1.5:8080 ", "http://192.168.1.5:8080/getdata"},
+        {"HTTP://192.168.1.5", "http://192.168.1.5:44444/getdata"},
+        {"http://192.168.1.5:44444/", "http://192.168.1.5:44444/getdata"},
+        {"https://192.168.1.5:9443/getdata", "https://192.168.1.5:9443/getdata"},
+        {"192.168.1.5/getdata", "http://192.168.1.5:44444/getdata"},
+        {"192.168.1.5:44444:44444", ""},
+        {"192.168.1.5:0", ""},
+        {"192.168.1.5:65536", ""},
+        {"ftp://192.168.1.5", ""},
+        {"http://user@192.168.1.5", ""},
+        {"192.168.1.5/getdata?x=1", ""},
+        {"http://192.168.1.5/getdata/getdata", ""},
+        {"192.168.1. 5", ""},
+        {"", ""},
+    };
+    for (const auto &[typed, url] : weight) {
+        PeerAddress a;
+        const QString why = ReadWeightServiceAddress(QString::fromUtf8(typed), a);
+        EXPECT_EQ(a.url, QLatin1String(url)) << typed;
+        EXPECT_EQ(why.isEmpty(), *url != 0) << typed;
+    }
+    const struct {
+        const char *typed;
+        const char *host; // empty: refused
+        int port;
+    } plc[] = {
+        {"192.168.1.5", "192.168.1.5", 0}, {" 192.168.1.5:1502 ", "192.168.1.5", 1502},
+        {"plc.site.lan:502", "plc.site.lan", 502}, {"192.168.1.5:", "", 0},
+        {":502", "", 0}, {"192.168.1.5:0", "", 0}, {"192.168.1.5:502:1", "", 0},
+        {"http://192.168.1.5", "", 0}, {"[::1]:502", "", 0}, {"plc", "", 0},
+    };
+    for (const auto &c : plc) {
+        PeerAddress a;
+        const QString why = ReadPlcAddress(QString::fromUtf8(c.typed), a);
+        EXPECT_EQ(a.host, QLatin1String(c.host)) << c.typed;
+        EXPECT_EQ(a.port, c.port) << c.typed;
+        EXPECT_EQ(why.isEmpty(), *c.host != 0) << c.typed;
+    }
 }
 
 TEST(ConsoleKeys, CtrlShortcutsByVirtualKey)

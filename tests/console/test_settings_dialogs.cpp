@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QTest>
 
 #include "ConsoleFixture.h"
+#include "FakeWeightService.h"
 #include "LoopbackSocket.h"
 #include "ModbusTestServer.h"
 #include "PrintersFake.h"
@@ -64,6 +66,32 @@ struct OpenWindow {
     Win win;
 };
 
+// Pastes text over what an edit holds, as Ctrl+V does.
+void PasteInto(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QApplication::clipboard()->setText(text);
+    QTest::keySequence(edit, QKeySequence::Paste);
+    ASSERT_EQ(edit->text(), text);
+}
+
+// Every station setting as "KEY=value", in the order of the keys.
+QStringList SettingTexts(TFrmMain_publicWeight &w)
+{
+    QStringList out;
+    for (const TFrmMain_publicWeight::SettingKey &k : w.StationSettings())
+        out << k.name + QLatin1Char('=') + k.get();
+    return out;
+}
+
+// What a start does with the file: the defaults, then every key read.
+void ReadAsAStart(TFrmMain_publicWeight &w)
+{
+    w.SetSettingDefaults();
+    w.LoadSaveSettings(0);
+}
+
 } // namespace
 
 TEST(SettingsDispatcher, StationWindowOkSavesReconnectsAndRetimes)
@@ -98,7 +126,8 @@ TEST(SettingsDispatcher, StationWindowOkSavesReconnectsAndRetimes)
     w.ShowSettingsDialog(1);
     ASSERT_TRUE(seen);
 
-    EXPECT_EQ(f.iniValue(QStringLiteral("WEIGHTIPRATE")), QStringLiteral("300"));
+    // The weight rate's floor is the one a start applies: the rate OK set survives a restart.
+    EXPECT_EQ(f.iniValue(QStringLiteral("WEIGHTIPRATE")), QStringLiteral("700"));
     EXPECT_EQ(f.iniValue(QStringLiteral("AINTERVAL")), QStringLiteral("12000"));
     EXPECT_EQ(f.iniValue(QStringLiteral("ALEFTIP")), QStringLiteral("192.168.1.121"));
     EXPECT_EQ(f.iniValue(QStringLiteral("ALEFTTYPE")), QStringLiteral("23"));
@@ -112,7 +141,7 @@ TEST(SettingsDispatcher, StationWindowOkSavesReconnectsAndRetimes)
         std::lock_guard<std::mutex> lock(f.sdks.net.lock());
         ASSERT_FALSE(f.sdks.net.logins.empty());
     }
-    EXPECT_EQ(w.weightTimer->interval(), 300);
+    EXPECT_EQ(w.weightTimer->interval(), 700);
     EXPECT_EQ(w.inputTimer->interval(), 12000);
     EXPECT_EQ(w.rasterTimer->interval(), 800);
 }
@@ -434,7 +463,7 @@ TEST(StationWindow, FloorsAndRefusals)
     o.win.cameras[Win::camAMid3].screen->setCurrentIndex(2);
     o.win.cameras[Win::camAMid3].mode->setCurrentIndex(1);
     ASSERT_TRUE(o.ok());
-    EXPECT_EQ(w.weightIPRate, QStringLiteral("300"));
+    EXPECT_EQ(w.weightIPRate, QStringLiteral("700"));
     EXPECT_EQ(w.rasterIPRate, QStringLiteral("800"));
     EXPECT_EQ(w.aInterval, QStringLiteral("5000"));
     EXPECT_EQ(w.bMaxLike, QStringLiteral("30"));
@@ -466,9 +495,10 @@ TEST(StationWindow, CurtainTestPaintsTheInputs)
     ASSERT_TRUE(plc.start());
     plc.setInputs(QStringLiteral("10000000 1000")); // X0 and X10 on
     Win win;
-    win.plc->Port = plc.port();
     win.plc->RetryPauseMs = 10;
-    win.edt_rasterIp->setText(QStringLiteral("127.0.0.1"));
+    // The PLC's port as a technician types it.
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(plc.port());
+    win.edt_rasterIp->setText(address);
     const QStringList inputs{QStringLiteral("X0"), QStringLiteral("X1"), QString(), QStringLiteral("X10")};
     for (int i = 0; i < 4; ++i)
         win.rasterLists[i]->setCurrentIndex(win.rasterLists[i]->findText(inputs[i]));
@@ -495,9 +525,10 @@ TEST(StationWindow, CurtainTestPaintsTheInputs)
     plc.setBehaviour(ModbusTestServer::Behaviour::Answer);
     win.BtnRasterTest->click();
     ASSERT_EQ(colours(), read);
-    win.plc->Port = uint16_t(UnusedLoopbackPort());
+    const QString nobody = QStringLiteral("127.0.0.1:%1").arg(UnusedLoopbackPort());
+    win.edt_rasterIp->setText(nobody);
     win.BtnRasterTest->click();
-    EXPECT_EQ(win.rasterTestResult, QStringLiteral("连上不网口PLC地址: 127.0.0.1"));
+    EXPECT_EQ(win.rasterTestResult, QStringLiteral("连上不网口PLC地址: ") + nobody);
     EXPECT_EQ(colours(), read);
 
     // An address the PLC cannot have: nothing is tried.
@@ -549,6 +580,12 @@ TEST(StationWindow, WebTestsAndPrinterPicks)
     DoubleClickWidget(win.edt_inputPrinter);
     EXPECT_EQ(ticked, TFrmLocalPrinter::TickText());
     EXPECT_EQ(win.edt_inputPrinter->text(), QStringLiteral("Kitchen"));
+
+    // The entry printer has its "..." as the exit printer has; the choice is the queue's own name.
+    win.edt_inputPrinter->setText(QStringLiteral(" office-a "));
+    OnNextModal<TFrmLocalPrinter>([](TFrmLocalPrinter &picker) { picker.btn1->click(); });
+    win.BtnInputPrinter->click();
+    EXPECT_EQ(win.edt_inputPrinter->text(), QStringLiteral("Office-A"));
 
     win.edt_outputPrinter->setText(QStringLiteral("Kitchen"));
     RejectNextModal<TFrmLocalPrinter>();
@@ -604,7 +641,8 @@ TEST(StationWindow, TabFollowsTheRowsAndEndsOnTheButtons)
     const std::pair<const char *, const char *> steps[] = {
         {"edt_printCompany", "ckb_printExcel"},
         {"ckb_printExcel", "edt_inputPrinter"}, // the hidden hand-input box is passed over
-        {"edt_inputPrinter", "edt_outputPrinter"},
+        {"edt_inputPrinter", "BtnInputPrinter"},
+        {"BtnInputPrinter", "edt_outputPrinter"},
         {"edt_outputPrinter", "BtnOutputPrinter"},
         {"BtnOutputPrinter", "ckb_inputOpenGate"},
         {"ckb_inputOpenGate", "ckb_outputOpenGate"},
@@ -638,4 +676,160 @@ TEST(StationWindow, TabFollowsTheRowsAndEndsOnTheButtons)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(focused(), QLatin1String(to)) << "Tab from " << from;
     }
+}
+
+// What a technician types or pastes into the real window, OK'd through the dispatcher: either
+// refused in words (nothing saved, nothing changed) or used by the running station exactly as
+// a restart reads it back from the file, and usable by its reader: the weight poll reaches the
+// service, the PLC client reaches the PLC, the ticket finds its printer.
+TEST(StationWindow, TypedValuesAreUsedAsARestartReadsThemOrRefused)
+{
+    ConsoleFixture f;
+    TFrmMain_publicWeight &w = f.open();
+    SetPrinterList(
+        std::make_shared<FixedPrinterList>(QStringList{QStringLiteral("Kitchen"), QStringLiteral("Office-A")}));
+    FakeWeightService scale;
+    scale.set(QStringLiteral("comm"), 12345, true);
+    const QString scalePort = QString::number(QUrl(scale.address()).port());
+    ModbusTestServer plcServer;
+    ASSERT_TRUE(plcServer.start());
+    plcServer.setInputs(QStringLiteral("01"));
+    MessageBoxAnswerer boxes;
+
+    // The weight poll reaches the fake service and shows its reading.
+    auto polled = [&] {
+        const int before = scale.polls();
+        w.Edt_weightValue.clear();
+        w.PollWeights();
+        EXPECT_EQ(scale.polls(), before + 1) << w.WeightServiceUrl().toStdString();
+        EXPECT_EQ(w.Edt_weightValue, QStringLiteral("12.345"));
+    };
+    auto pollOn = [](Win &win) {
+        win.ckb_weight_aEnabled->setChecked(true);
+        win.cmbb_weight_aCaption->setCurrentText(QStringLiteral("comm"));
+    };
+    const QString longHeader(1100, QChar(0x78C5)); // 磅: 2200 GBK bytes
+    const QString addressHint = QStringLiteral("（可填 主机、主机:端口 或 http://主机:端口/getdata）");
+    struct Case {
+        const char *name;
+        std::function<void(Win &)> type;
+        QString refusal; // empty: accepted
+        std::function<void()> used = [] {}; // checked after OK and again after the restart
+    };
+    const std::vector<Case> cases = {
+        {"plain Chinese, typed",
+         [](Win &win) {
+             win.edt_printCompany->clear();
+             TypeText(win.edt_printCompany, QStringLiteral("闽侯建材有限公司"));
+         },
+         {},
+         [&] { EXPECT_EQ(w.printCompany, QStringLiteral("闽侯建材有限公司")); }},
+        {"300 characters", [](Win &win) { PasteInto(win.edt_printCompany, QString(300, QChar(0x78C5))); }, {},
+         [&] { EXPECT_EQ(w.printCompany, QString(300, QChar(0x78C5))); }},
+        {"= ; [ ] # inside a value",
+         [](Win &win) { PasteInto(win.edt_printCompany, QStringLiteral("A=1; [B] #2 过磅")); }, {},
+         [&] { EXPECT_EQ(w.printCompany, QStringLiteral("A=1; [B] #2 过磅")); }},
+        {"blanks around a header", [](Win &win) { PasteInto(win.edt_printCompany, QStringLiteral("  过磅单 ")); }, {},
+         [&] { EXPECT_EQ(w.printCompany, QStringLiteral("过磅单")); }},
+        {"blanks around a camera address",
+         [](Win &win) { PasteInto(win.cameras[Win::camALeft].ip, QStringLiteral(" 192.168.1.21 ")); }, {},
+         [&] { EXPECT_EQ(w.aLeftIP, QStringLiteral("192.168.1.21")); }},
+        {"a blank inside a camera password",
+         [](Win &win) { PasteInto(win.cameras[Win::camALeft].pwd, QStringLiteral("cam pass")); }, {},
+         [&] { EXPECT_EQ(w.aLeftPwd, QStringLiteral("cam pass")); }},
+        {"a bare weight-service host",
+         [](Win &win) { PasteInto(win.edt_weightIp, QStringLiteral("127.0.0.1")); }, {},
+         [&] { EXPECT_EQ(w.WeightServiceUrl(), QStringLiteral("http://127.0.0.1:44444/getdata")); }},
+        {"host:port with blanks around",
+         [&](Win &win) {
+             PasteInto(win.edt_weightIp, QStringLiteral(" 127.0.0.1:") + scalePort + QLatin1Char(' '));
+             pollOn(win);
+         },
+         {}, polled},
+        {"a full address", [&](Win &win) { PasteInto(win.edt_weightIp, scale.address()); }, {}, polled},
+        {"a full address with its path",
+         [&](Win &win) { PasteInto(win.edt_weightIp, scale.address() + QStringLiteral("/getdata")); }, {}, polled},
+        {"the curtain PLC at host:port",
+         [&](Win &win) {
+             PasteInto(win.edt_rasterIp, QStringLiteral("127.0.0.1:%1").arg(plcServer.port()));
+             win.ckb_raster_aenabled->setChecked(true);
+             win.rasterLists[0]->setCurrentText(QStringLiteral("X0"));
+             win.rasterLists[1]->setCurrentText(QStringLiteral("X1"));
+         },
+         {},
+         [&] {
+             w.plc->Disconnect();
+             w.ConnectDevices(0);
+             EXPECT_TRUE(w.plc->Connected());
+             EXPECT_EQ(w.plc->Host(), QStringLiteral("127.0.0.1"));
+             ASSERT_TRUE(w.plc->ReadArea(QStringLiteral("X"), 12));
+             QString x1;
+             w.plc->GetInput(w.raster2_caption, x1);
+             EXPECT_EQ(x1, QStringLiteral("1"));
+         }},
+        {"an exact printer name", [](Win &win) { PasteInto(win.edt_inputPrinter, QStringLiteral("Office-A")); }, {},
+         [&] { EXPECT_EQ(PrinterQueueFor(w.inputPrinter), QStringLiteral("Office-A")); }},
+        {"a printer name in another case, with blanks",
+         [](Win &win) { PasteInto(win.edt_outputPrinter, QStringLiteral(" office-a ")); }, {},
+         [&] {
+             EXPECT_EQ(w.outputPrinter, QStringLiteral("Office-A"));
+             EXPECT_EQ(PrinterQueueFor(w.outputPrinter), QStringLiteral("Office-A"));
+         }},
+
+        {"a printer that is not installed",
+         [](Win &win) { PasteInto(win.edt_inputPrinter, QStringLiteral("Office-Z")); },
+         QStringLiteral("入口打印机：打印机 Office-Z 未安装")},
+        {"characters outside GBK",
+         [](Win &win) { PasteInto(win.edt_printCompany, QStringLiteral("公司\U00020000😀")); },
+         QStringLiteral("打印抬头 含有配置文件存不下的字符：\U00020000 😀")},
+        {"a pasted line break", [](Win &win) { PasteInto(win.edt_printCompany, QStringLiteral("闽侯\n建材")); },
+         QStringLiteral("打印抬头 不能含有换行（配置文件存不下）")},
+        {"longer than the file reads back", [&](Win &win) { PasteInto(win.edt_printCompany, longHeader); },
+         QStringLiteral("打印抬头 太长：配置文件只能读回 2047 字节（约 1023 个汉字），现有 2200 字节")},
+        {"blanks around a camera password",
+         [](Win &win) { PasteInto(win.cameras[Win::camAMid].pwd, QStringLiteral("secret ")); },
+         QStringLiteral("A左监控头 admin密码 首尾不能有空格（重启后读回时会被去掉）")},
+        {"a password's characters are not shown",
+         [](Win &win) { PasteInto(win.cameras[Win::camALeft].pwd, QStringLiteral("pw😀")); },
+         QStringLiteral("A左摄像头 admin密码 含有配置文件存不下的字符")},
+        {"blanks around a channel name",
+         [](Win &win) { win.cmbb_weight_aCaption->setCurrentText(QStringLiteral("comm ")); },
+         QStringLiteral("A端口 首尾不能有空格（重启后读回时会被去掉）")},
+        {"a port typed twice",
+         [](Win &win) { PasteInto(win.edt_weightIp, QStringLiteral("192.168.1.5:44444:44444")); },
+         QStringLiteral("地磅IP 无法使用：不是有效的地址") + addressHint},
+        {"another path", [](Win &win) { PasteInto(win.edt_weightIp, QStringLiteral("http://192.168.1.5:44444/x")); },
+         QStringLiteral("地磅IP 无法使用：路径只能是 /getdata") + addressHint},
+        {"a PLC port that is no number",
+         [](Win &win) { PasteInto(win.edt_rasterIp, QStringLiteral("192.168.1.5:plc")); },
+         QStringLiteral("光栅IP 无法使用：端口须在 1 到 65535 之间（可填 主机 或 主机:端口）")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList before = SettingTexts(w);
+        const QByteArray fileBefore = ReadFileBytes(f.iniPath());
+        boxes.texts.clear();
+        bool stayedOpen = false;
+        OnNextModal<Win>([&](Win &win) {
+            c.type(win);
+            win.BtnYes->click();
+            stayedOpen = win.isVisible();
+            win.reject();
+        });
+        w.ShowSettingsDialog(1);
+        if (!c.refusal.isEmpty()) {
+            EXPECT_TRUE(stayedOpen);
+            EXPECT_EQ(boxes.texts, QStringList{c.refusal});
+            EXPECT_EQ(SettingTexts(w), before);
+            EXPECT_EQ(ReadFileBytes(f.iniPath()), fileBefore);
+            continue;
+        }
+        ASSERT_FALSE(stayedOpen) << boxes.texts.join(QLatin1Char('|')).toStdString();
+        c.used();
+        const QStringList running = SettingTexts(w);
+        ReadAsAStart(w);
+        EXPECT_EQ(SettingTexts(w), running);
+        c.used();
+    }
+    SetPrinterList(nullptr);
 }

@@ -156,6 +156,25 @@ TEST(PrinterPicker, ResultCases)
          false,
          QStringLiteral("Dock"),
          {}},
+        // The ticket finds its printer by the queue's exact name: the picker gives that name,
+        // whatever the setting's case or blanks, and whatever the grid shows.
+        {"setting differs from the queue in case and blanks",
+         {QStringLiteral("Dock"), QStringLiteral("Office-A")},
+         QStringLiteral(" office-a "),
+         [](TFrmLocalPrinter &w) { w.btn1->click(); },
+         true,
+         QStringLiteral("Office-A"),
+         {}},
+        {"a queue whose name the grid shows trimmed",
+         {QStringLiteral("Dock"), QStringLiteral("Office-A ")},
+         QString(),
+         [](TFrmLocalPrinter &w) {
+             w.AdvGrid1DblClickCell(1, TFrmLocalPrinter::colChosen);
+             w.btn1->click();
+         },
+         true,
+         QStringLiteral("Office-A "),
+         {}},
         {"a printer without a name",
          {QStringLiteral("Dock"), QStringLiteral("  ")},
          QString(),

@@ -9,6 +9,8 @@
 #include "FakeWeightService.h"
 #include "LaneAStation.h"
 #include "ProgramFolder.h"
+#include "SettingsWindowsSupport.h"
+#include "UFrmTareWeighUpdate.h"
 
 namespace {
 
@@ -99,6 +101,30 @@ TEST(WeightPoll, TestWeightReplacesLaneAWhileLaneBIsPolled)
     s.w->PollWeights();
     EXPECT_EQ(s.scale.polls(), before);
     EXPECT_EQ(s.w->Edt_weightValue11, QStringLiteral("0.1"));
+}
+
+// Clearing a test weight the natural way on the pad (0, 0.0, or 确认 on an empty pad) switches
+// it off: the lane shows its scale again, not a settled 0.
+TEST(WeightPoll, ATestWeightThatReadsAsZeroShowsTheScaleAgain)
+{
+    PollStation s;
+    s.scale.set(QStringLiteral("comm"), 9000, false);
+    for (const char *typed : {"0", "0.0", ""}) {
+        SCOPED_TRACE(typed);
+        s.w->testWeightA = QStringLiteral("2500");
+        s.w->PollWeights();
+        ASSERT_EQ(s.w->Edt_weightValue, QStringLiteral("2.5"));
+        OnNextModal<TFrmTareWeighUpdate>([typed](TFrmTareWeighUpdate &pad) {
+            pad.edt_tareWeigh->setFocus();
+            TypeText(pad.edt_tareWeigh, QString::fromLatin1(typed));
+            pad.btn_confirm->click();
+        });
+        s.w->BtnTestA->click();
+        EXPECT_EQ(s.w->testWeightA, QStringLiteral("0.00"));
+        s.w->PollWeights();
+        EXPECT_EQ(s.w->Edt_weightValue, QStringLiteral("9"));
+        EXPECT_TRUE(s.w->LampIsYellow(s.w->Shape1));
+    }
 }
 
 TEST(WeightPoll, FailuresShowStandInsAndRecoveryIsTold)

@@ -1,0 +1,93 @@
+// Typed addresses of the weight service and the curtain PLC.
+#include "StationAddresses.h"
+
+#include <QUrl>
+
+#include "NumberText.h"
+
+namespace Console
+{
+
+namespace
+{
+
+constexpr int kWeightServicePort = 44444;
+const QString kPortRange = QStringLiteral("端口须在 1 到 65535 之间");
+
+// A typed port: 1 to 65535, digits only.
+bool readPort(const QString &text, int &port)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok || n < 1 || n > 65535)
+        return false;
+    for (QChar c : text)
+        if (!c.isDigit() || c.unicode() > 0x7F)
+            return false;
+    port = n;
+    return true;
+}
+
+} // namespace
+
+QString ReadWeightServiceAddress(const QString &typed, PeerAddress &address)
+{
+    address = PeerAddress();
+    QString text = KtTrim(typed);
+    if (text.isEmpty())
+        return QStringLiteral("缺少主机");
+    // A host or host:port is the service's own address without its scheme.
+    if (!text.contains(QLatin1String("://")))
+        text.prepend(QStringLiteral("http://"));
+    QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid())
+        return QStringLiteral("不是有效的地址");
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return QStringLiteral("只支持 http 或 https 地址");
+    if (url.host().isEmpty())
+        return QStringLiteral("缺少主机");
+    if (!url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
+        return QStringLiteral("不能带用户名、参数或#");
+    const QString path = url.path();
+    if (!path.isEmpty() && path != QLatin1String("/") && path != QLatin1String("/getdata")
+        && path != QLatin1String("/getdata/"))
+        return QStringLiteral("路径只能是 /getdata");
+    const int port = url.port(kWeightServicePort);
+    if (port < 1)
+        return kPortRange;
+    url.setPort(port);
+    url.setPath(QStringLiteral("/getdata"));
+    address.host = url.host();
+    address.port = port;
+    address.url = url.toString();
+    return QString();
+}
+
+QString ReadPlcAddress(const QString &typed, PeerAddress &address)
+{
+    address = PeerAddress();
+    const QString text = KtTrim(typed);
+    if (text.contains(QLatin1Char('/')) || text.count(QLatin1Char(':')) > 1)
+        return QStringLiteral("只能填 主机 或 主机:端口");
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    const QString host = colon < 0 ? text : text.left(colon);
+    int port = 0;
+    if (colon >= 0 && !readPort(text.mid(colon + 1), port))
+        return kPortRange;
+    if (host.isEmpty())
+        return QStringLiteral("缺少主机");
+    for (QChar c : host) {
+        const bool plain = c.unicode() < 0x80 && c.isLetterOrNumber();
+        if (!plain && c != QLatin1Char('.') && c != QLatin1Char('-'))
+            return QStringLiteral("不是有效的主机");
+    }
+    // An address of the site's network: a numeric address or a name with its domain.
+    if (!host.contains(QLatin1Char('.')))
+        return QStringLiteral("不是有效的主机");
+    address.host = host;
+    address.port = port;
+    return QString();
+}
+
+} // namespace Console
