@@ -2,6 +2,7 @@
 
 #include "NumberText.h"
 #include "ProgramFolder.h"
+#include "UFrmDialogKit.h"
 #include "WinIni.h"
 #include "ketraLogUnit.h"
 
@@ -333,6 +334,7 @@ void showMessage(QTableWidget *grid, const QString &text, bool success)
 {
     QMessageBox box(success ? QMessageBox::Warning : QMessageBox::Critical, QStringLiteral("提示"), text, QMessageBox::Ok,
                     grid ? grid->window() : nullptr);
+    FitMessageBoxCaption(box);
     box.exec();
 }
 
