@@ -29,6 +29,7 @@ public:
     bool hasKey(const QString &section, const QString &key) const;
     // The stored value as written (untrimmed, at most 2047 GBK bytes), or def when absent.
     QString value(const QString &section, const QString &key, const QString &def = QString()) const;
+    // A key that already holds this value keeps its line as read, byte for byte.
     // False (and an error-log line) when the name cannot be stored: empty once cleaned, a key
     // starting with ";" (it would read back as a comment) or a name GBK cannot hold (it would
     // read back changed).
