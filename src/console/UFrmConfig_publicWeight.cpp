@@ -186,23 +186,22 @@ void TFrmConfig_publicWeight::Refuse(const QString &text, QWidget *field)
 
 QString TFrmConfig_publicWeight::TakeAddress()
 {
-    QString address = KtTrim(edt_serverIp->text());
-    if (address.isEmpty()) {
+    const QString typed = KtTrim(edt_serverIp->text());
+    if (typed.isEmpty()) {
         Refuse(QStringLiteral("后台地址 不能为空？"), edt_serverIp);
         return QString();
     }
     // The transport speaks http and https only; an address typed without a scheme is the back
-    // office's plain http one, and the edit shows it so.
-    if (!address.contains(QLatin1String("://"))) {
-        address.prepend(QLatin1String("http://"));
-        edt_serverIp->setText(address);
-    }
+    // office's plain http one, and the edit then shows it so.
+    const QString address = typed.contains(QLatin1String("://")) ? typed : QStringLiteral("http://") + typed;
     const QUrl url(address, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        Refuse(QStringLiteral("后台地址 %1 不是有效的网址（应为 http://地址:端口/）").arg(address), edt_serverIp);
+        Refuse(QStringLiteral("后台地址 %1 不是有效的网址（应为 http://地址:端口/）").arg(typed), edt_serverIp);
         return QString();
     }
+    if (address != typed)
+        edt_serverIp->setText(address);
     return address;
 }
 

@@ -319,7 +319,8 @@ TEST(BackOfficeWizard, AddressWithoutSchemeGetsHttpOrIsRefusedByName)
     again.edt_loginPwd->setText(QStringLiteral("123"));
     s.newOffice.clearRequests();
     for (const QString &unusable : {QStringLiteral("ftp://") + bare, QStringLiteral("http://"),
-                                    QStringLiteral("http://127.0.0.1 :%1/").arg(s.newOffice.port())}) {
+                                    QStringLiteral("http://127.0.0.1 :%1/").arg(s.newOffice.port()),
+                                    QStringLiteral("127.0.0.1 :%1/").arg(s.newOffice.port())}) {
         SCOPED_TRACE(unusable.toStdString());
         for (QPushButton *button : {again.BtnLoginTissue, again.BtnLoginTest, again.Btn5}) {
             s.boxes.texts.clear();
@@ -329,6 +330,7 @@ TEST(BackOfficeWizard, AddressWithoutSchemeGetsHttpOrIsRefusedByName)
             EXPECT_EQ(s.boxes.texts.first(),
                       QStringLiteral("后台地址 %1 不是有效的网址（应为 http://地址:端口/）").arg(unusable));
             EXPECT_EQ(again.focusWidget(), again.edt_serverIp);
+            EXPECT_EQ(again.edt_serverIp->text(), unusable) << "left as typed";
         }
     }
     EXPECT_TRUE(s.newOffice.requests().isEmpty());
