@@ -261,6 +261,17 @@ void TFrmBaseWeightList_QDX::BuildGrid()
     AdvGrid1->setShowGrid(false);
     AdvGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     AdvGrid1->setItemDelegate(new ListGridDelegate(this, AdvGrid1));
+    // 状态 and 过磅时间 are drawn from hidden columns, whose changes repaint nothing of their own:
+    // a change there repaints those two cells of the row.
+    connect(AdvGrid1->model(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                const auto within = [&](int col) { return topLeft.column() <= col && col <= bottomRight.column(); };
+                if (!within(colTFlag) && !within(colTMark) && !within(colArriveTime) && !within(colLeaveTime))
+                    return;
+                for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+                    for (int col : {int(colState), int(colTime)})
+                        AdvGrid1->update(AdvGrid1->model()->index(row, col));
+            });
     AdvGrid1->setRowCount(kFirstDataRow + 2);
     for (int col = 0; col < kColumnCount; ++col) {
         const ColumnDef &def = kColumns[col];

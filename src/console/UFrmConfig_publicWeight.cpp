@@ -10,19 +10,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "JsonRead.h"
 #include "NumberText.h"
 #include "SettingsWidgets.h"
+#include "UFrmPasswordUpdate.h"
 #include "UFrmWeightUrl.h"
 #include "UnitPublicWeight.h"
 #include "ketraToolUnit.h"
-
-namespace
-{
-
-} // namespace
 
 QString TFrmConfig_publicWeight::TissueIdOf(const QString &item)
 {
@@ -187,12 +184,33 @@ void TFrmConfig_publicWeight::Refuse(const QString &text, QWidget *field)
     field->setFocus();
 }
 
+QString TFrmConfig_publicWeight::TakeAddress()
+{
+    const QString typed = KtTrim(edt_serverIp->text());
+    if (typed.isEmpty()) {
+        Refuse(QStringLiteral("后台地址 不能为空？"), edt_serverIp);
+        return QString();
+    }
+    // The transport speaks http and https only; an address typed without a scheme is the back
+    // office's plain http one, and the edit then shows it so.
+    const QString address = typed.contains(QLatin1String("://")) ? typed : QStringLiteral("http://") + typed;
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        Refuse(QStringLiteral("后台地址 %1 不是有效的网址（应为 http://地址:端口/）").arg(typed), edt_serverIp);
+        return QString();
+    }
+    if (address != typed)
+        edt_serverIp->setText(address);
+    return address;
+}
+
 void TFrmConfig_publicWeight::BtnLoginTissueClick()
 {
-    const QString address = KtTrim(edt_serverIp->text());
+    const QString address = TakeAddress();
     const QString user = KtTrim(edt_loginUser->text());
     if (address.isEmpty())
-        return Refuse(QStringLiteral("后台地址 不能为空？"), edt_serverIp);
+        return;
     if (user.isEmpty())
         return Refuse(QStringLiteral("登录账号不能为空！"), edt_loginUser);
     QString response;
@@ -215,11 +233,11 @@ void TFrmConfig_publicWeight::BtnLoginTissueClick()
 
 void TFrmConfig_publicWeight::LoginFromPage(bool next)
 {
-    const QString address = KtTrim(edt_serverIp->text());
+    const QString address = TakeAddress();
     const QString user = KtTrim(edt_loginUser->text());
     const QString item = edt_loginTissue->currentText();
     if (address.isEmpty())
-        return Refuse(QStringLiteral("后台地址 不能为空？"), edt_serverIp);
+        return;
     if (user.isEmpty())
         return Refuse(QStringLiteral("登录账号 不能为空？"), edt_loginUser);
     if (KtTrim(item).isEmpty())
@@ -280,6 +298,10 @@ void TFrmConfig_publicWeight::BtnThreeClick()
         return Refuse(QStringLiteral("地磅地址 不能为空？"), edt_loadometerName);
     if (password.isEmpty())
         return Refuse(QStringLiteral("操作密码 不能为空？"), edt_reprintPassword);
+    // The operator types this password on the password window's keypad, which has digits only:
+    // any other character would lock the operator out of everything the password guards.
+    if (!TFrmPasswordUpdate::CanBeTyped(password))
+        return Refuse(QStringLiteral("操作密码 只能是数字0-9（输入操作密码的键盘只有数字），未保存"), edt_reprintPassword);
     TPWBaseLoadometer rec;
     rec.code = edt_deviceId->text();
     rec.loadometerNo = number;

@@ -71,6 +71,9 @@ private:
     // Checks the login page and logs in without keeping the answer; next: also makes the login
     // the login state and moves to the device page.
     void LoginFromPage(bool next);
+    // The trimmed back-office address as the transport takes it ("http://" put before an address
+    // without a scheme, also in its edit); empty after a refusal in words that name it.
+    QString TakeAddress();
     // A refusal: the text in a message box and the focus on the field.
     void Refuse(const QString &text, QWidget *field);
 };

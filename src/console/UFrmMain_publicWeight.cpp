@@ -24,6 +24,7 @@
 #include "ScopeGuard.h"
 #include "TicketOffice.h"
 #include "TicketTemplates.h"
+#include "UFrmDialogKit.h"
 
 TFrmMain_publicWeight *FrmMain_publicWeight = nullptr;
 
@@ -512,6 +513,7 @@ void TFrmMain_publicWeight::TellProgramFolderProblem()
             return;
         }
         auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("消息提示"), text, QMessageBox::Ok, this);
+        FitMessageBoxCaption(*box);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setModal(false);
         box->show();

@@ -1,6 +1,7 @@
 #include "ProgramEntry.h"
 
 #include "QtTranslations.h"
+#include "UFrmDialogKit.h"
 #include "ketraLogUnit.h"
 
 #include <QApplication>
@@ -14,11 +15,13 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
 #include <cerrno>
 #include <cfenv>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -291,15 +294,28 @@ bool ActivateRunningInstance(int timeoutMs)
     return answered;
 }
 
+int StartNoticeSeconds()
+{
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("STATION_NOTICE_SECONDS", &ok);
+    return ok && seconds > 0 ? seconds : kStartNoticeSeconds;
+}
+
 namespace {
-// This start cannot go on: say so (log, standard error, a message that waits for the operator;
-// a stop signal closes it) and end with 1; nothing else of the station is made.
+// This start cannot go on: say so (log, standard error, a message that closes by itself after a
+// while, or at the operator's 确定 or a stop signal) and end with 1; nothing else of the station
+// is made.
 int tellAndEnd(const QString &text)
 {
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     LogFile(text, QStringLiteral("instance"), true);
     StopSignals stopSignals;
-    QMessageBox::critical(nullptr, QString::fromUtf8(kApplicationTitle), text);
+    const int seconds = StartNoticeSeconds();
+    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(kApplicationTitle),
+                    text + QStringLiteral("\n\n（本提示%1秒后自动关闭）").arg(seconds), QMessageBox::Ok);
+    FitMessageBoxCaption(box);
+    QTimer::singleShot(std::chrono::seconds(seconds), &box, [&box] { box.done(QMessageBox::Ok); });
+    box.exec();
     return 1;
 }
 

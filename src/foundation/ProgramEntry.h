@@ -24,11 +24,18 @@ constexpr const char *kApplicationTitle = "【zadiriV2.0.3】";
 // starting to open its console.
 constexpr int kRunningCopyAnswerMs = 10000;
 
+// The message of a start that cannot go on closes by itself after this many seconds, so that a
+// start from an autostart entry or a watchdog ends (with 1) when nobody is at the screen. The
+// environment variable STATION_NOTICE_SECONDS (a whole number above 0) sets another time.
+constexpr int kStartNoticeSeconds = 60;
+int StartNoticeSeconds();
+
 // Runs the station: createConsole builds the console window (its whole start-up); the
 // function returns the exit code: 0, also after a stop signal (SIGTERM, SIGHUP, SIGINT end
 // the message loop, and the console is destroyed as after its exit button); 1 when there is no
 // desktop session, when the lock cannot be taken for another reason than a running copy, or
-// when the copy that holds it does not answer (a stop signal closes that message, still 1).
+// when the copy that holds it does not answer (its message closes by itself after
+// StartNoticeSeconds(), or at a stop signal; still 1).
 int RunStation(int &argc, char **argv, const std::function<QWidget *()> &createConsole);
 // Asks a running copy to come forward; true once it answered within timeoutMs, false when
 // nothing listens or nothing answers.

@@ -1,12 +1,19 @@
 #include "UFrmDialogKit.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpacerItem>
+#include <QStyle>
+
+#include <algorithm>
 
 TFrmModalBase::TFrmModalBase(QWidget *parent) : QDialog(parent)
 {
@@ -57,10 +64,34 @@ QString NormaliseLineBreaks(const QString &text)
     return out;
 }
 
+void FitMessageBoxCaption(QMessageBox &box)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    QString caption = box.windowTitle();
+    const QString appName = QGuiApplication::applicationDisplayName();
+    if (!appName.isEmpty() && !caption.endsWith(appName))
+        caption += (caption.isEmpty() ? QString() : QStringLiteral(" \u2014 ")) + appName;
+    // Window managers draw captions in bold, often larger than the application's own type; the
+    // frame takes an icon and three buttons of about a title bar's height each, and margins.
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * 1.25);
+    else
+        font.setPixelSize(font.pixelSize() * 5 / 4);
+    const int bar = std::max(24, box.style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    const int width = QFontMetrics(font).horizontalAdvance(caption) + 4 * bar + 48;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 void ShowAppMessage(QWidget *parent, const QString &text)
 {
     QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("appMessageBox"));
+    FitMessageBoxCaption(box);
     box.exec();
 }
 

@@ -5,6 +5,7 @@
 
 class QAbstractButton;
 class QHBoxLayout;
+class QMessageBox;
 class QPlainTextEdit;
 class QPushButton;
 class QWidget;
@@ -31,6 +32,11 @@ protected:
 QFont PixelFont(int pixelSize, bool bold = false);
 // Message "line break" forms ("\r\n", "\r", "\n") all become '\n'.
 QString NormaliseLineBreaks(const QString &text);
+// Widens a small message box so that the window manager has room for its whole caption (as it
+// is shown: Qt adds the application's name to any other caption) beside the frame's icon and
+// buttons; a box as narrow as a short text gets its caption cut ("【... 】"). Call it after the
+// box's texts and icon are set, before it is shown.
+void FitMessageBoxCaption(QMessageBox &box);
 // The simple application message box of these windows (an information box with one button,
 // the application's name as caption); modal over parent.
 void ShowAppMessage(QWidget *parent, const QString &text);

@@ -183,6 +183,13 @@ TFrmPasswordUpdate::TFrmPasswordUpdate(QWidget *parent)
     PasswordMode = true;
 }
 
+bool TFrmPasswordUpdate::CanBeTyped(const QString &password)
+{
+    return !password.isEmpty() && std::all_of(password.begin(), password.end(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+}
+
 int TFrmPasswordUpdate::KeyFilterType() const
 {
     if (DecimalsMode < 1)
@@ -208,11 +215,9 @@ void TFrmPasswordUpdate::ConfirmClicked()
     // sent it (MD5 once) hands that form back, and the same digits must still open. Only digits
     // count for that form: a pasted one-MD5 text (the wire value) must not open the other.
     const QString once = Md5HexLower(input);
-    const bool digitsOnly = std::all_of(input.begin(), input.end(),
-                                        [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
     if (!ExpectedValue.isEmpty()
         && (Md5HexLower(once).compare(ExpectedValue, Qt::CaseInsensitive) == 0
-            || (digitsOnly && once.compare(ExpectedValue, Qt::CaseInsensitive) == 0))) {
+            || (CanBeTyped(input) && once.compare(ExpectedValue, Qt::CaseInsensitive) == 0))) {
         Confirmed = true;
         accept();
         return;

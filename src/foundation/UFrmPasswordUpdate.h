@@ -70,6 +70,10 @@ class TFrmPasswordUpdate : public TFrmNumberEntryBase {
 public:
     explicit TFrmPasswordUpdate(QWidget *parent = nullptr);
 
+    // True when the operator-password window can take the password: digits 0 to 9 only, as its
+    // keypad and key filter type them. A password that fails this could never be entered here.
+    static bool CanBeTyped(const QString &password);
+
 protected:
     int KeyFilterType() const override;
     void ConfirmClicked() override;

@@ -2,6 +2,7 @@
 
 #include "NumberText.h"
 #include "ProgramFolder.h"
+#include "UFrmDialogKit.h"
 #include "WinIni.h"
 #include "ketraLogUnit.h"
 
@@ -126,7 +127,13 @@ bool IniSettingsWrite(const QString &section, const std::vector<std::pair<QStrin
         }
         for (const auto &[key, value] : values) {
             const QString k = UpperAsciiName(key);
-            if (WinIniFile::cleanName(k).isEmpty() || !ini.setValue(sec, k, value))
+            if (WinIniFile::cleanName(k).isEmpty())
+                return false;
+            // A value that reads back as it stands (reads trim) leaves its line as it is:
+            // written anew, bytes GBK cannot read would become "?".
+            if (ini.hasKey(sec, k) && KtTrim(ini.value(sec, k)) == value)
+                continue;
+            if (!ini.setValue(sec, k, value))
                 return false;
         }
         return saveOrReport(ini);
@@ -333,6 +340,7 @@ void showMessage(QTableWidget *grid, const QString &text, bool success)
 {
     QMessageBox box(success ? QMessageBox::Warning : QMessageBox::Critical, QStringLiteral("提示"), text, QMessageBox::Ok,
                     grid ? grid->window() : nullptr);
+    FitMessageBoxCaption(box);
     box.exec();
 }
 

@@ -31,7 +31,9 @@ constexpr const char *kIniDelFlagValue = "!@#123";
 bool IniSetting(const QString &section, const QString &key, QString &value, int mode);
 // Writes many values of one section as IniSetting's write mode does, in one read and one
 // whole-file write: all of them are stored or, when the file cannot be written (full disk,
-// read-only folder), none is. False then, with an ErrorLog line.
+// read-only folder), none is. False then, with an ErrorLog line. A key whose stored value
+// already reads as the given one keeps its line byte for byte (blanks around, and bytes GBK
+// cannot read, included).
 bool IniSettingsWrite(const QString &section, const std::vector<std::pair<QString, QString>> &values);
 // Upper-cases the letters a to z and nothing else.
 QString UpperAsciiName(const QString &name);

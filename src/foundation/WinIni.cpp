@@ -234,8 +234,13 @@ bool WinIniFile::setValue(const QString &section, const QString &key, const QStr
     }
     for (Entry &e : s->entries)
         if (!e.key.isEmpty() && e.key.compare(k, Qt::CaseInsensitive) == 0) {
-            e.value = cleanValue(value);
-            e.asRead = QByteArray();
+            // The same value keeps the line's bytes: written anew, what GBK cannot read in it
+            // would become "?".
+            const QString cleaned = cleanValue(value);
+            if (cleaned != e.value) {
+                e.value = cleaned;
+                e.asRead = QByteArray();
+            }
             return true;
         }
     // New keys go after the last key of the section (before trailing blank lines).

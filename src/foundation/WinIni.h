@@ -31,6 +31,7 @@ public:
     static constexpr int kValueReadBytes = 2047;
     // The stored value as written (untrimmed, at most kValueReadBytes), or def when absent.
     QString value(const QString &section, const QString &key, const QString &def = QString()) const;
+    // A key that already holds this value keeps its line as read, byte for byte.
     // False (and an error-log line) when the name cannot be stored: empty once cleaned, a key
     // starting with ";" (it would read back as a comment) or a name GBK cannot hold (it would
     // read back changed).

@@ -289,6 +289,54 @@ TEST(BackOfficeWizard, SavesTheDeviceRecord)
     }
 }
 
+// An address typed without a scheme is the back office's http address: the wizard puts
+// "http://" before it, shows it so and reaches the back office there. An address it cannot use
+// is refused in words that name the address, and nothing is sent.
+TEST(BackOfficeWizard, AddressWithoutSchemeGetsHttpOrIsRefusedByName)
+{
+    TwoOffices s;
+    const QString bare = QStringLiteral("127.0.0.1:%1/").arg(s.newOffice.port());
+    const QString full = QStringLiteral("http://") + bare;
+    Wizard wiz;
+    wiz.show();
+    wiz.edt_serverIp->setText(QStringLiteral(" ") + bare);
+    wiz.edt_loginUser->setText(QStringLiteral("op"));
+    wiz.BtnLoginTissue->click();
+    EXPECT_EQ(wiz.edt_serverIp->text(), full);
+    EXPECT_EQ(s.newOffice.count(QStringLiteral("api/sys/getUserTissueList")), 1);
+    wiz.edt_loginTissue->setCurrentIndex(1);
+    wiz.edt_loginPwd->setText(QStringLiteral("123"));
+    wiz.edt_serverIp->setText(bare);
+    wiz.Btn5->click();
+    EXPECT_EQ(s.boxes.texts, QStringList{QStringLiteral("登录成功")});
+    EXPECT_EQ(s.newOffice.count(QStringLiteral("api/sys/login")), 1);
+    EXPECT_EQ(PWBaseUrl, full);
+    EXPECT_EQ(wiz.PageControl1->currentWidget(), wiz.TabSheetDevice);
+
+    Wizard again;
+    again.show();
+    again.edt_loginUser->setText(QStringLiteral("op"));
+    again.edt_loginPwd->setText(QStringLiteral("123"));
+    s.newOffice.clearRequests();
+    for (const QString &unusable : {QStringLiteral("ftp://") + bare, QStringLiteral("http://"),
+                                    QStringLiteral("http://127.0.0.1 :%1/").arg(s.newOffice.port()),
+                                    QStringLiteral("127.0.0.1 :%1/").arg(s.newOffice.port())}) {
+        SCOPED_TRACE(unusable.toStdString());
+        for (QPushButton *button : {again.BtnLoginTissue, again.BtnLoginTest, again.Btn5}) {
+            s.boxes.texts.clear();
+            again.edt_serverIp->setText(unusable);
+            button->click();
+            ASSERT_EQ(s.boxes.texts.size(), 1);
+            EXPECT_EQ(s.boxes.texts.first(),
+                      QStringLiteral("后台地址 %1 不是有效的网址（应为 http://地址:端口/）").arg(unusable));
+            EXPECT_EQ(again.focusWidget(), again.edt_serverIp);
+            EXPECT_EQ(again.edt_serverIp->text(), unusable) << "left as typed";
+        }
+    }
+    EXPECT_TRUE(s.newOffice.requests().isEmpty());
+    EXPECT_EQ(again.PageControl1->currentWidget(), again.TabSheetLogin);
+}
+
 // The wizard sends the new operator password as MD5 once; the next fetch hands back whatever the
 // back office keeps. Whether it keeps the value as sent or MD5 of it, the same digits open the
 // settings afterwards through the real password window, and other digits do not.
@@ -313,7 +361,21 @@ TEST(BackOfficeWizard, NewOperatorPasswordOpensTheSettingsAfterTheFetch)
             TwoOffices::next(wiz, address);
             wiz.edt_loadometerNo->setText(QStringLiteral("DB02"));
             wiz.edt_loadometerName->setText(QStringLiteral("二号地磅"));
-            wiz.edt_reprintPassword->setText(QStringLiteral("2468"));
+            // What the password window's keypad cannot type is refused in words, and nothing
+            // reaches the back office.
+            for (const char *untypeable : {"site88", "２４６８", "24 68", "2468.", "-2468"}) {
+                SCOPED_TRACE(untypeable);
+                s.boxes.texts.clear();
+                wiz.edt_reprintPassword->setText(QString::fromUtf8(untypeable));
+                wiz.BtnThree->click();
+                EXPECT_EQ(s.boxes.texts,
+                          QStringList{QStringLiteral("操作密码 只能是数字0-9（输入操作密码的键盘只有数字），未保存")});
+                EXPECT_EQ(s.newOffice.count(save), 0);
+                EXPECT_TRUE(wiz.isVisible());
+                EXPECT_EQ(wiz.focusWidget(), wiz.edt_reprintPassword);
+            }
+            s.boxes.texts.clear();
+            wiz.edt_reprintPassword->setText(QStringLiteral(" 2468 "));
             wiz.BtnThree->click();
             // What the back office received is what it hands back at the next fetch, in its form.
             ASSERT_EQ(s.newOffice.count(save), 1);

@@ -325,8 +325,9 @@ TEST(ProgramEntry, LockThatCannotBeTakenIsToldAndNothingStarts)
 // start: stopped right after taking the lock, let go two seconds later) is waited for: it comes
 // forward and the second ends quietly with 0. A copy that never answers (stopped for good, or a
 // lock held by a process that is no station) leaves the station dead to the operator: after the
-// wait the second copy says so, with the lock's path (log, standard error, a message that waits
-// for the operator; a stop signal closes it), and ends with 1.
+// wait the second copy says so, with the lock's path (log, standard error, a message), and
+// ends with 1 once its message has closed by itself (after STATION_NOTICE_SECONDS, set short
+// here), so that a start from an autostart entry or a watchdog does not hang with it.
 TEST(ProgramEntry, SecondStartTellsARunningCopyThatDoesNotAnswer)
 {
     struct Holder {
@@ -374,7 +375,7 @@ TEST(ProgramEntry, SecondStartTellsARunningCopyThatDoesNotAnswer)
         const QString second = copies.makeFolder(QStringLiteral("asking%1").arg(n++));
         const Holder holder = c.hold(copies, first);
         const QStringList before = filesBelow(second);
-        auto again = copies.start(second, {}, true);
+        auto again = copies.start(second, {{QStringLiteral("STATION_NOTICE_SECONDS"), QStringLiteral("1")}}, true);
         const QString told = QStringLiteral("过磅程序已在运行，但10秒内没有响应（单实例锁 %1/zadiri.lock").arg(copies.runtimeDir());
         if (holder.resume) {
             QThread::msleep(2000);
@@ -390,9 +391,7 @@ TEST(ProgramEntry, SecondStartTellsARunningCopyThatDoesNotAnswer)
             ASSERT_TRUE(waitFor([&] { return logText(activationLog(second)).contains(told) || again->state() != QProcess::Running; }));
             EXPECT_TRUE(logText(activationLog(second)).contains(told)) << logText(activationLog(second)).toStdString();
             EXPECT_FALSE(QFile::exists(dayLog(second, QStringLiteral("ketraCementCamera_memo")))) << "no console";
-            ASSERT_EQ(again->state(), QProcess::Running) << "the message waits for the operator";
-            again->terminate();
-            ASSERT_TRUE(again->waitForFinished(10000));
+            ASSERT_TRUE(again->waitForFinished(30000)) << "the message closes by itself";
             EXPECT_EQ(again->exitStatus(), QProcess::NormalExit);
             EXPECT_EQ(again->exitCode(), 1);
             EXPECT_TRUE(QString::fromLocal8Bit(again->readAllStandardError()).contains(told));

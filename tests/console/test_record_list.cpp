@@ -10,9 +10,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 #include <map>
@@ -52,6 +54,26 @@ QString record(const QString &id, const std::map<QString, QString> &fields)
     text.insert(1, QStringLiteral("\"id\":%1%2").arg(id, o.isEmpty() ? QString() : QStringLiteral(",")));
     return text;
 }
+
+// The style of a grid that keeps the text each cell was last painted with: what the operator
+// sees on the screen, whatever the model holds.
+class PaintedTexts : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        if (element == CE_ItemViewItem)
+            if (const auto *item = qstyleoption_cast<const QStyleOptionViewItem *>(option))
+                painted[{item->index.row(), item->index.column()}] = item->text;
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    QString at(int row, int col) const
+    {
+        const auto it = painted.find({row, col});
+        return it == painted.end() ? QStringLiteral("<never painted>") : it->second;
+    }
+    mutable std::map<std::pair<int, int>, QString> painted;
+};
 
 class RecordListTest : public ::testing::Test {
 protected:
@@ -296,6 +318,37 @@ TEST_F(RecordListTest, RowsShowTheAnswer)
     EXPECT_EQ(list->AdvGrid1->item(L::kHeaderRow, L::colRealQuantity)->foreground().color(), QColor(Qt::red));
     EXPECT_EQ(list->AdvGrid1->item(L::kHeaderRow, 28)->foreground().color(), QColor(Qt::blue));
     EXPECT_FALSE(list->AdvGrid1->item(r1, L::colCarNo)->flags() & Qt::ItemIsEditable);
+}
+
+// After a query the state and time cells show their texts on the screen at once, without a
+// scroll: read off what the grid paints. One row (filled into the row the query left) and two.
+TEST_F(RecordListTest, StateAndTimeArePaintedRightAfterTheQuery)
+{
+    PaintedTexts style;
+    auto list = openList();
+    list->AdvGrid1->setStyle(&style);
+    list->ckb1->setChecked(true);
+    const QString first = record(QStringLiteral("7"), {{"carNo", "闽A77777"}, {"tFlag", "2"}, {"tMark", "0"},
+                                                       {"arriveTime", "2022-01-15 07:01:02"}});
+    const QString second = record(QStringLiteral("8"), {{"carNo", "闽A88888"}, {"tFlag", "3"}, {"tMark", "0"},
+                                                        {"arriveTime", "2022-01-14 18:30:00"}});
+    for (const QStringList &records : {QStringList{first}, QStringList{first, second}}) {
+        SCOPED_TRACE(records.size());
+        search(*list, records);
+        EXPECT_EQ(lastQuery().value(QStringLiteral("tFlag")).toString(), QStringLiteral("2"));
+        ASSERT_EQ(dataRows(*list), records.size());
+        // The paint events that the query's changes asked for.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        const int r1 = L::kFirstDataRow;
+        EXPECT_EQ(style.at(r1, L::colState), QStringLiteral("在场"));
+        EXPECT_EQ(style.at(r1, L::colTime), QStringLiteral("22-01-15 07:01"));
+        if (records.size() == 2) {
+            EXPECT_EQ(style.at(r1 + 1, L::colState), QStringLiteral("在场"));
+            EXPECT_EQ(style.at(r1 + 1, L::colTime), QStringLiteral("22-01-14 18:30"));
+        }
+    }
+    list->AdvGrid1->setStyle(nullptr);
 }
 
 TEST_F(RecordListTest, IdNumberFiltersTheRowsShownAndTheFooter)

@@ -329,6 +329,31 @@ TEST(ConsoleSettings, WriteReadRoundTrip)
     EXPECT_EQ(PWBaseUrl, QStringLiteral("http://10.0.0.2:26000/"));
 }
 
+// The start-up and the settings save write every key of the list back, but a key whose value
+// did not change keeps its line byte for byte: a byte GBK cannot read stays that byte (not "?"),
+// blanks around stay. A key that did change is written anew.
+TEST(ConsoleSettings, SaveKeepsTheLinesOfUnchangedValues)
+{
+    ConsoleFixture f;
+    const QByteArray company = "PRINTCOMPANY=" + Gbk::encode(QStringLiteral("某某公司")) + "\xff\r\n";
+    const QByteArray password = "ALEFTPWD= pw\x81\xff \r\n";
+    f.writeIni("[FRMMAIN_PUBLICWEIGHT]\r\nMACHINECODE=DEV-1\r\n" + company + password + "WEIGHTIP=10.0.0.5\r\n");
+    TFrmMain_publicWeight &w = f.open();
+    EXPECT_EQ(w.aLeftPwd, QStringLiteral("pw\uFFFD\uFFFD"));
+    w.weightIP = QStringLiteral("10.0.0.6");
+    ASSERT_EQ(w.SaveSettingsAfterOk(), QString());
+    QByteArray saved = ReadFileBytes(f.iniPath());
+    EXPECT_TRUE(saved.contains("\r\n" + company)) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("\r\n" + password)) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("\r\nWEIGHTIP=10.0.0.6\r\n"));
+
+    w.printCompany = QStringLiteral("某某公司二");
+    ASSERT_EQ(w.SaveSettingsAfterOk(), QString());
+    saved = ReadFileBytes(f.iniPath());
+    EXPECT_TRUE(saved.contains("\r\nPRINTCOMPANY=" + Gbk::encode(QStringLiteral("某某公司二")) + "\r\n"));
+    EXPECT_TRUE(saved.contains("\r\n" + password));
+}
+
 TEST(ConsoleSettings, TimerBusyFlagsAreReleasedOnEveryWayOut)
 {
     ConsoleFixture f;

@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QTimer>
 #include <QTranslator>
 #include <functional>
 #include <memory>
 
 #include "QtTranslations.h"
+#include "UFrmDialogKit.h"
 #include "UFrmChoiseMessage.h"
 #include "UFrmChoiseMessage3.h"
 #include "UFrmOKMessage.h"
@@ -160,6 +164,51 @@ TEST(MessageDialogs, StandardButtonsReadChineseWithQtTranslations)
     delete translator;
     EXPECT_EQ(ok, QStringLiteral("确定"));
     EXPECT_EQ(cancel, QStringLiteral("取消"));
+}
+
+// A message box with a short text still leaves the window manager room for its whole caption
+// (as shown: another caption gets the application's name after it) in bold type, beside the
+// frame's icon and buttons; otherwise the caption is cut to "【... 】".
+TEST(MessageDialogs, SmallMessageBoxesLeaveRoomForTheWholeCaption)
+{
+    const QString appName = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("【zadiriV2.0.3】"));
+    QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+    bold.setBold(true);
+    // The box that is up when the timer fires: its width, then it closes.
+    auto widthOfNextBox = [](const std::function<void()> &show) {
+        int width = 0;
+        QTimer::singleShot(0, [&width] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
+                    width = box->width();
+                    box->done(0);
+                }
+        });
+        show();
+        return width;
+    };
+    const struct {
+        const char *name;
+        QString caption;
+        std::function<void()> show;
+    } boxes[] = {
+        {"the application's message", QStringLiteral("【zadiriV2.0.3】"),
+         [] { ShowAppMessage(nullptr, QStringLiteral("登录成功")); }},
+        {"a message with a caption of its own", QStringLiteral("消息提示 \u2014 【zadiriV2.0.3】"),
+         [] {
+             QMessageBox box(QMessageBox::Warning, QStringLiteral("消息提示"), QStringLiteral("好"), QMessageBox::Ok);
+             FitMessageBoxCaption(box);
+             box.exec();
+         }},
+    };
+    for (const auto &b : boxes) {
+        SCOPED_TRACE(b.name);
+        const int width = widthOfNextBox(b.show);
+        const int bar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(b.caption) + 4 * bar);
+    }
+    QGuiApplication::setApplicationDisplayName(appName);
 }
 
 TEST(MessageDialogs, DISABLED_Screenshots)

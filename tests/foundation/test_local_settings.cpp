@@ -256,6 +256,8 @@ TEST(WinIniFile, UnchangedLinesKeepTheirBytes)
         {"blanks and the case of names as written", "[ S ] \r\n Key = 1 \r\nk2=x\r\n", "s", "K2", "y",
          "[ S ] \r\n Key = 1 \r\nk2=y\r\n"},
         {"a changed value in GBK", "[s]\r\nk=1\r\n", "s", "k", "磅房", "[s]\r\nk=" + Gbk::encode(QStringLiteral("磅房")) + "\r\n"},
+        {"a value GBK cannot read, written back as read", "[s]\r\nK = a\xff\r\n", "s", "k", " a\xef\xbf\xbd",
+         "[s]\r\nK = a\xff\r\n"},
     };
     ScopedProgramFolder folder;
     const QString path = folder.file("bin/bytes.ini");
@@ -268,10 +270,17 @@ TEST(WinIniFile, UnchangedLinesKeepTheirBytes)
         ASSERT_TRUE(ini.save());
         EXPECT_EQ(ReadFileBytes(path), c.after);
     }
-    // The settings file likewise.
-    WriteFileBytes(UserPath().iniFile, "[S]\r\nk\x81=1\r\n");
+    // The settings file likewise; there a value that reads back as the one written (reads
+    // trim) keeps its line too.
+    WriteFileBytes(UserPath().iniFile, "[S]\r\nk\x81=1\r\nK= a\xff \r\n");
     ASSERT_TRUE(write("S", "OTHER", "2"));
-    EXPECT_EQ(ReadFileBytes(UserPath().iniFile), QByteArray("[S]\r\nk\x81=1\r\nOTHER=2\r\n"));
+    QString read;
+    ASSERT_TRUE(IniSetting("S", "K", read, 0));
+    EXPECT_EQ(read, QStringLiteral("a\uFFFD"));
+    ASSERT_TRUE(write("S", "K", read));
+    EXPECT_EQ(ReadFileBytes(UserPath().iniFile), QByteArray("[S]\r\nk\x81=1\r\nK= a\xff \r\nOTHER=2\r\n"));
+    ASSERT_TRUE(write("S", "K", "b"));
+    EXPECT_EQ(ReadFileBytes(UserPath().iniFile), QByteArray("[S]\r\nk\x81=1\r\nK=b\r\nOTHER=2\r\n"));
 }
 
 // Both ways of writing an ini file replace it whole and leave no temporary file behind; the
