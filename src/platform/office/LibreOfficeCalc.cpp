@@ -184,7 +184,7 @@ public:
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (m_ended) {
-            why = "the station is stopping";
+            why = "the office was ended before it started";
             return false;
         }
         m_pid = spawn(why);
