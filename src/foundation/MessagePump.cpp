@@ -5,9 +5,12 @@
 #include <QMutex>
 #include <QThread>
 
+#include <atomic>
+
 namespace {
 QMutex g_mutex;
 std::function<void()> g_hook;
+std::atomic<bool> g_stopRequested{false};
 } // namespace
 
 void PumpMessages()
@@ -43,4 +46,19 @@ void PumpWait(int ms)
             return;
         QThread::msleep(static_cast<unsigned long>(qMin<qint64>(left, kPumpSliceMs)));
     }
+}
+
+void RequestStationStop()
+{
+    g_stopRequested = true;
+}
+
+bool StationStopRequested()
+{
+    return g_stopRequested;
+}
+
+void ClearStationStopRequest()
+{
+    g_stopRequested = false;
 }

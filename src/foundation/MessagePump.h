@@ -16,3 +16,10 @@ constexpr int kPumpSliceMs = 10;
 // A pause of ms milliseconds during which window messages keep running (the snapshot pauses,
 // the PLC's pause between attempts). Off the GUI thread (default hook) it is a plain sleep.
 void PumpWait(int ms);
+
+// A stop of the station was asked (a stop signal): the waits that can give up (the office's)
+// do so at once, and nothing new is started for a station on its way out. Any thread.
+void RequestStationStop();
+bool StationStopRequested();
+// Tests that asked for a stop go on as a running station again.
+void ClearStationStopRequest();

@@ -1,5 +1,6 @@
 #include "ProgramEntry.h"
 
+#include "MessagePump.h"
 #include "QtTranslations.h"
 #include "UFrmDialogKit.h"
 #include "ketraLogUnit.h"
@@ -139,6 +140,9 @@ private:
             }
             m_requested = true;
         }
+        // The waits under way (an office that hangs) give up now instead of at their limits.
+        if (m_requested)
+            RequestStationStop();
         // Ends every running loop, modal windows' included (they answer as cancelled); the
         // console is then destroyed as after its exit button.
         if (m_requested)

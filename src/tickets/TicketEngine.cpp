@@ -379,7 +379,7 @@ void fillTicket(OfficeApplication &app, TicketJob &job, const QString &templateP
 // ticket may have come out), or it was printed.
 enum class TicketStage { Filling, Printing, Printed };
 
-enum class TicketFailure { None, NoOffice, NoSheet, NoPrinter, PrinterTimeout, OfficeTimeout, OfficeGone, OfficeFailed };
+enum class TicketFailure { None, NoOffice, NoSheet, NoPrinter, PrinterTimeout, OfficeTimeout, OfficeGone, OfficeFailed, OfficeUnusable };
 
 struct TicketAttempt {
     TicketFailure failure = TicketFailure::None;
@@ -406,6 +406,9 @@ TicketFailure failureOf(const std::exception_ptr &error, QString &detail)
     } catch (const TicketNoSheet &e) {
         detail = QString::fromUtf8(e.what());
         return TicketFailure::NoSheet;
+    } catch (const OfficeUnusable &e) {
+        detail = QString::fromUtf8(e.what());
+        return TicketFailure::OfficeUnusable;
     } catch (const std::exception &e) {
         detail = QString::fromUtf8(e.what());
     } catch (...) {
@@ -449,6 +452,9 @@ QString failureText(const TicketAttempt &a, const TicketJob &job, const QString 
         return QString::fromUtf8(mayHavePrinted ? kTicketOfficeGonePrintingText : kTicketOfficeGoneText);
     case TicketFailure::OfficeFailed:
         return QString::fromUtf8(mayHavePrinted ? kTicketPrintFailedText : kTicketOfficeFailedText);
+    case TicketFailure::OfficeUnusable:
+        return a.detail; // the office's own words on what to mend
+
     }
     return QString();
 }

@@ -1,6 +1,7 @@
 #include "TicketOffice.h"
 
 #include "LibreOfficeCalc.h"
+#include "MessagePump.h"
 #include "ProgramFolder.h"
 #include "ketraLogUnit.h"
 
@@ -24,7 +25,8 @@ public:
 
     void startInBackground()
     {
-        if (!m_factory || m_office || m_starting.valid())
+        // A station on its way out starts no office that could outlive it.
+        if (!m_factory || m_office || m_starting.valid() || StationStopRequested())
             return;
         auto task = std::make_shared<std::packaged_task<SharedOffice()>>([factory = m_factory] {
             std::unique_ptr<OfficeApplication> app;

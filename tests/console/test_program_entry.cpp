@@ -442,3 +442,54 @@ TEST(ProgramEntry, StopSignalsEndTheStationInOrder)
         EXPECT_FALSE(QFileInfo::exists(copies.socketPath())) << "the activation socket was removed";
     }
 }
+
+// A stop while the office hangs (its soffice.bin stopped as it comes up, so the office's start or
+// its next call never returns) ends the station within the office's own time limit, 30 s: the
+// office is ended by its process ids, nothing of it runs on, and its scratch folder is gone.
+TEST(ProgramEntry, AStopWhileTheOfficeHangsEndsTheStationWithinTheOfficeTimeLimit)
+{
+    constexpr int kOfficeTimeLimitMs = 30000;
+    struct Case {
+        const char *name;
+        int signal;
+    } cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}};
+    StationCopies copies;
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = copies.makeFolder(QStringLiteral("hung%1").arg(n++));
+        copies.install(folder);
+        auto p = copies.start(folder);
+        const QByteArray profile = (folder + QStringLiteral("/OfficeProfile")).toUtf8();
+        QList<qint64> office;
+        QElapsedTimer waited;
+        waited.start();
+        while (office.isEmpty() && waited.elapsed() < 60000 && p->state() == QProcess::Running) {
+            for (qint64 pid : ProcessesWithCommandLine(profile))
+                if (ProcessesWithCommandLine("soffice.bin").contains(pid))
+                    office << pid;
+            if (office.isEmpty())
+                QThread::msleep(10);
+        }
+        ASSERT_FALSE(office.isEmpty()) << "the office came up";
+        for (qint64 pid : office)
+            ::kill(static_cast<pid_t>(pid), SIGSTOP);
+        QThread::msleep(1000);
+        ASSERT_EQ(p->state(), QProcess::Running);
+        QElapsedTimer sinceStop;
+        sinceStop.start();
+        ::kill(static_cast<pid_t>(p->processId()), c.signal);
+        const bool ended = p->waitForFinished(3 * kOfficeTimeLimitMs);
+        const qint64 took = sinceStop.elapsed();
+        for (qint64 pid : office)
+            ::kill(static_cast<pid_t>(pid), SIGCONT);
+        ASSERT_TRUE(ended);
+        EXPECT_LT(took, kOfficeTimeLimitMs) << "the station ended within the office's time limit";
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 0);
+        EXPECT_TRUE(ProcessesWithCommandLine(profile).isEmpty()) << "no office process outlives the station";
+        EndProcessesUsing(profile);
+        EXPECT_EQ(filesBelow(copies.tmpDir()).join(QLatin1Char(' ')).toStdString(), "") << "no scratch folder left";
+    }
+}
+

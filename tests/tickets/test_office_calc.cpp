@@ -8,13 +8,18 @@
 #include <QThread>
 
 #include <atomic>
+#include <iostream>
 #include <functional>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
 #include <unistd.h>
 
+#include "OfficeScratch.h"
 #include "OfficeTestSupport.h"
 #include "TicketOffice.h"
 
@@ -178,8 +183,12 @@ namespace {
 // ends when it is killed or the stand-in is dropped, and is reaped on a thread of its own.
 class StandInOffice {
 public:
-    StandInOffice(const QList<QByteArray> &args, const QList<QByteArray> &env)
+    // lockFile: a file whose lock it holds for its life (as an office holds its scratch folder's).
+    StandInOffice(const QList<QByteArray> &args, const QList<QByteArray> &env, const QString &lockFile = QString())
     {
+        const int lock = lockFile.isEmpty() ? -1 : ::open(QFile::encodeName(lockFile).constData(), O_RDWR);
+        if (lock >= 0)
+            EXPECT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
         // Everything the child needs is made before the fork: it only redirects and runs.
         std::vector<const char *> argv{"/bin/sh", "-c", "read line"};
         for (const QByteArray &arg : args)
@@ -201,6 +210,8 @@ public:
             ::_exit(127);
         }
         ::close(fds[0]);
+        if (lock >= 0)
+            ::close(lock); // the child holds it
         m_input = fds[1];
         if (m_pid > 0)
             m_reaper = std::thread([this] {
@@ -251,14 +262,38 @@ qint64 EndedProgramId()
     return pid;
 }
 
+// A scratch folder as a station makes it: its lock file in it, free (its station has ended).
+QString MakeScratchFolder(const QString &parent, const QString &name)
+{
+    const QString folder = parent + "/" + name;
+    EXPECT_TRUE(QDir().mkpath(folder + "/tmp/lu1234.tmp"));
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    WriteFileBytes(folder + "/" + kOfficeScratchLock, "");
+    return folder;
+}
+
+// A lock held by this program on a file, as a running station holds its scratch folder's.
+class HeldLock {
+public:
+    explicit HeldLock(const QString &file) : m_fd(::open(QFile::encodeName(file).constData(), O_RDWR | O_CLOEXEC))
+    {
+        EXPECT_EQ(::flock(m_fd, LOCK_EX | LOCK_NB), 0);
+    }
+    ~HeldLock() { ::close(m_fd); }
+
+private:
+    int m_fd;
+};
+
 } // namespace
 
 // A station that was killed with its warm office running leaves that office on the profile and
 // the scratch folders of its offices in the temporary folder. The next start that owns the
-// profile ends the office first, then removes the folders of offices that no longer run: an
-// office asked to, and the station's own ticket office. Folders still in use stay: one of an
-// office that outlived its station (left open for the operator), one of a station that runs (its
-// office not started yet), another user's; a link named like a scratch folder is not followed.
+// profile ends the office first, then removes the folders that no station or office holds any
+// more: an office asked to, and the station's own ticket office. Folders still in use stay: one
+// of an office that outlived its station (left open for the operator), one of a station that
+// runs, one without a lock file (being made, or an earlier version's), another user's; a link
+// named like a scratch folder is not followed.
 TEST(LibreOfficeCalc, AStaleOfficeOnTheProfileIsEndedAtTheNextStartAndLeftScratchFoldersGo)
 {
     ScopedTempFolder temp;
@@ -282,22 +317,23 @@ TEST(LibreOfficeCalc, AStaleOfficeOnTheProfileIsEndedAtTheNextStartAndLeftScratc
         SCOPED_TRACE(c.name);
         const QString killedStation = QString::number(EndedProgramId());
         const QString row = QString::number(++n);
-        auto scratchFolder = [&](const QString &name) {
-            const QString folder = temp.path() + "/station-office-" + name + row;
-            EXPECT_TRUE(QDir().mkpath(folder + "/tmp/lu1234.tmp"));
-            return folder;
-        };
+        auto scratchFolder = [&](const QString &name) { return MakeScratchFolder(temp.path(), "station-office-" + name + row); };
+        auto lockOf = [](const QString &folder) { return folder + "/" + kOfficeScratchLock; };
         auto usedAsTemporaryFolder = [](const QString &folder) { return "TMPDIR=" + QFile::encodeName(folder) + "/tmp"; };
         const QByteArray profile = QUrl::fromLocalFile(c.profile).toEncoded();
         auto officesOnProfile = [&] { return ProcessesWithCommandLine(profile).size(); };
 
         const QString staleFolder = scratchFolder(killedStation + "-Stale");
-        StandInOffice stale({"stale-office", "-env:UserInstallation=" + profile}, {usedAsTemporaryFolder(staleFolder)});
-        const QString earlierVersion = scratchFolder("Ab12C");
+        StandInOffice stale({"stale-office", "-env:UserInstallation=" + profile}, {usedAsTemporaryFolder(staleFolder)},
+                            lockOf(staleFolder));
+        const QString deadFolder = scratchFolder(killedStation + "-Ended");
         const QString outlivedFolder = scratchFolder(killedStation + "-Outli");
-        StandInOffice outlived({"office-left-open"}, {usedAsTemporaryFolder(outlivedFolder)});
-        const QString runningStation = scratchFolder(QString::number(outlived.pid()) + "-Runni");
-        QStringList staying{outlivedFolder, runningStation};
+        StandInOffice outlived({"office-left-open"}, {usedAsTemporaryFolder(outlivedFolder)}, lockOf(outlivedFolder));
+        const QString runningStation = scratchFolder(killedStation + "-Runni");
+        HeldLock running(lockOf(runningStation));
+        const QString unlocked = scratchFolder("Ab12C");
+        QFile::remove(lockOf(unlocked));
+        QStringList staying{outlivedFolder, runningStation, unlocked};
         if (::geteuid() == 0) {
             const QString others = scratchFolder(killedStation + "-Other");
             EXPECT_EQ(::chown(QFile::encodeName(others).constData(), 65534, 65534), 0);
@@ -305,6 +341,7 @@ TEST(LibreOfficeCalc, AStaleOfficeOnTheProfileIsEndedAtTheNextStartAndLeftScratc
         }
         QTemporaryDir linkTarget;
         WriteFileBytes(linkTarget.path() + "/keep.txt", "keep");
+        WriteFileBytes(linkTarget.path() + "/" + kOfficeScratchLock, "");
         ASSERT_TRUE(QFile::link(linkTarget.path(), temp.path() + "/station-office-" + killedStation + "-Link" + row));
 
         QElapsedTimer waited;
@@ -318,12 +355,135 @@ TEST(LibreOfficeCalc, AStaleOfficeOnTheProfileIsEndedAtTheNextStartAndLeftScratc
         EXPECT_TRUE(stale.killed());
 
         EXPECT_FALSE(QFileInfo::exists(staleFolder)) << "the killed station's office's folder";
-        EXPECT_FALSE(QFileInfo::exists(earlierVersion)) << "a folder nobody uses, of an earlier version";
+        EXPECT_FALSE(QFileInfo::exists(deadFolder)) << "the killed station's folder";
         for (const QString &folder : staying)
             EXPECT_TRUE(QFileInfo::exists(folder + "/tmp/lu1234.tmp")) << folder.toStdString();
         EXPECT_EQ(ReadFileBytes(linkTarget.path() + "/keep.txt"), "keep");
         if (app)
             app->quit();
         EXPECT_EQ(officesOnProfile(), 0);
+    }
+}
+
+namespace {
+
+// Runs a program in a pid namespace of its own; false when this machine does not allow that.
+bool PidNamespacesAllowed()
+{
+    QProcess probe;
+    probe.start("unshare", {"--pid", "--fork", "true"});
+    return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+}
+
+// Does the step as the user "nobody"; false when this program may not change its user.
+bool AsAnotherUser(const std::function<void()> &step)
+{
+    if (::geteuid() != 0)
+        return false;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        step();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+// The sweep of scratch folders takes only what is provably this station's own and dead. Each of
+// these is kept: a folder of a station that runs in another pid namespace (its pid means nothing
+// here), a folder swapped for a link to another folder by a second user between the check and
+// the removal (a temporary folder without the sticky bit), folders whose names differ in letter
+// case. A folder of an ended station beside them goes.
+TEST(LibreOfficeCalc, TheScratchSweepKeepsWhatIsNotProvablyItsOwnAndDead)
+{
+    ScopedTempFolder temp;
+    // Anyone may write here, and the sticky bit is off: another user can rename our entries.
+    ASSERT_EQ(::chmod(QFile::encodeName(temp.path()).constData(), 0777), 0);
+    const QString ended = QString::number(EndedProgramId());
+    QTemporaryDir foreign; // another user's folder, which anyone may write to
+    ::chmod(QFile::encodeName(foreign.path()).constData(), 0777);
+    WriteFileBytes(foreign.path() + "/keep.txt", "keep");
+    WriteFileBytes(foreign.path() + "/" + kOfficeScratchLock, "");
+
+    struct Case {
+        const char *name;
+        // Makes the folder (or folders); answers what must still be there after the sweep, or a
+        // reason to skip.
+        std::function<QStringList(QString &skip)> make;
+        std::function<void(const QString &)> betweenCheckAndRemoval;
+    };
+    std::unique_ptr<QProcess> otherNamespace;
+    const Case cases[] = {
+        {"a live station in another pid namespace",
+         [&](QString &skip) -> QStringList {
+             if (!PidNamespacesAllowed()) {
+                 skip = "this machine does not allow a pid namespace (unshare --pid)";
+                 return {};
+             }
+             const QString folder = MakeScratchFolder(temp.path(), "station-office-" + ended + "-OtherNs");
+             // The station there holds its folder's lock; its pid there has ended here.
+             otherNamespace = std::make_unique<QProcess>();
+             otherNamespace->start("unshare", {"--pid", "--fork", "--kill-child", "flock", "--nonblock",
+                                               folder + "/" + kOfficeScratchLock, "sleep", "600"});
+             EXPECT_TRUE(otherNamespace->waitForStarted(10000));
+             QElapsedTimer waited;
+             waited.start();
+             while (ProcessesWithCommandLine(QFile::encodeName(folder + "/" + kOfficeScratchLock)).size() < 2
+                    && waited.elapsed() < 10000)
+                 QThread::msleep(20);
+             QThread::msleep(200); // flock took the lock before it started sleep
+             return {folder + "/tmp/lu1234.tmp"};
+         },
+         {}},
+        {"a swap to a link between check and removal, by a second user",
+         [&](QString &skip) -> QStringList {
+             if (::geteuid() != 0) {
+                 skip = "acting as a second user needs root";
+                 return {};
+             }
+             MakeScratchFolder(temp.path(), "station-office-" + ended + "-Swapped");
+             return {foreign.path() + "/keep.txt", foreign.path() + "/" + kOfficeScratchLock};
+         },
+         [&](const QString &name) {
+             if (!name.endsWith("-Swapped"))
+                 return;
+             const QByteArray path = QFile::encodeName(temp.path() + "/" + name);
+             const QByteArray target = QFile::encodeName(foreign.path());
+             EXPECT_TRUE(AsAnotherUser([&] {
+                 if (::rename(path.constData(), (path + "-moved").constData()) != 0
+                     || ::symlink(target.constData(), path.constData()) != 0)
+                     ::_exit(3);
+             }));
+         }},
+        {"names in other letter cases",
+         [&](QString &) -> QStringList {
+             return {MakeScratchFolder(temp.path(), "STATION-OFFICE-" + ended + "-Upper"),
+                     MakeScratchFolder(temp.path(), "Station-Office-backup")};
+         },
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString skip;
+        const QStringList kept = c.make(skip);
+        if (!skip.isEmpty()) {
+            std::cout << "[  SKIPPED ] " << c.name << ": " << skip.toStdString() << std::endl;
+            continue;
+        }
+        const QString dead = MakeScratchFolder(temp.path(), "station-office-" + ended + "-Ended");
+        EXPECT_EQ(RemoveDeadOfficeScratchFolders(temp.path(), c.betweenCheckAndRemoval), 1);
+        EXPECT_FALSE(QFileInfo::exists(dead)) << "an ended station's folder goes";
+        for (const QString &path : kept)
+            EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+        EXPECT_EQ(ReadFileBytes(foreign.path() + "/keep.txt"), "keep");
+    }
+    if (otherNamespace) {
+        otherNamespace->kill();
+        otherNamespace->waitForFinished(10000);
     }
 }

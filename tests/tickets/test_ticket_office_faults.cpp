@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <locale.h>
 
 #include "MessagePump.h"
 #include "OfficeTestSupport.h"
@@ -218,4 +219,67 @@ TEST_F(OfficeFaults, APrintServerThatDoesNotAnswerCostsTheTicketAtTheLimit)
     EXPECT_EQ(*prints, 0);
 }
 
+// A stop of the station (a stop signal) while an office call hangs does not wait for the ticket's
+// time limit: the wait gives up at once, the stop ends the offices by their process ids, and no
+// office process, scratch folder or socket is left. Both for an office that hangs and for a print
+// server that does not answer (the office thread stays held by it).
+TEST_F(OfficeFaults, AStopWhileAnOfficeCallHangsEndsWithinTheOfficeTimeLimitAndLeavesNothing)
+{
+    struct Case {
+        const char *name;
+        bool printServerHangs; // else the office hangs
+    } cases[] = {{"the office hangs", false}, {"the print server does not answer", true}};
+    // The office's own time limit; the tickets here are given far longer, so that only the stop
+    // can end their waits in time.
+    constexpr int kOfficeTimeLimitMs = 30000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopeExit goOn([] { ClearStationStopRequest(); });
+        startWarmOffice(!c.printServerHangs);
+        const QList<qint64> office = watch.offices();
+        ASSERT_EQ(office.size(), 1);
+        QTcpServer server;
+        ScopeExit answerAgain([&server] {
+            qunsetenv("CUPS_SERVER");
+            server.close();
+        });
+        if (c.printServerHangs) {
+            ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+            qputenv("CUPS_SERVER", QString("127.0.0.1:%1").arg(server.serverPort()).toLatin1());
+        } else {
+            watch.stop(office[0]);
+        }
+        SetTicketTimeLimitMs(4 * kOfficeTimeLimitMs);
+        QElapsedTimer sinceStop;
+        QTimer::singleShot(1500, [&sinceStop] {
+            sinceStop.start();
+            RequestStationStop();
+        });
+        EXPECT_FALSE(Ticket_PrintArrive("PrintOut", "", rec));
+        StopTicketOffice();
+        ASSERT_TRUE(sinceStop.isValid());
+        EXPECT_LT(sinceStop.elapsed(), kOfficeTimeLimitMs) << "the stop ended the ticket and the offices in time";
+        EXPECT_TRUE(gone(office[0])) << "the office was ended by its process id";
+        EXPECT_EQ(watch.leftovers(temp.path()), QStringList()) << "nothing left behind";
+        EXPECT_EQ(*prints, 0);
+        SetTicketTimeLimitMs(0);
+    }
+}
+
+// A machine without any UTF-8 locale: the office cannot open a template by its Chinese name, and
+// the ticket fails with words the operator can pass on. Such a machine is made by the test's own
+// ctest entry, which hides the installed locales; elsewhere the case is skipped.
+TEST_F(OfficeFaults, WithoutAUtf8LocaleTheTicketSaysWhatIsMissing)
+{
+    if (locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0))) {
+        ::freelocale(utf8);
+        GTEST_SKIP() << "this machine has a UTF-8 locale (the ctest entry ...WithoutUtf8Locale hides them)";
+    }
+    startWarmOffice();
+    EXPECT_FALSE(Ticket_PrintArrive("PrintOut", "", rec));
+    EXPECT_EQ(rec.msg, QString::fromUtf8(kOfficeNoUtf8LocaleText));
+    EXPECT_EQ(*prints, 0);
+}
+
 } // namespace
+

@@ -7,15 +7,20 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QRegularExpression>
 #include <QSize>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <thread>
+#include <vector>
 
 #include "OfficeTestSupport.h"
 #include "TestFolder.h"
 #include "MessagePump.h"
+#include "ScopeGuard.h"
 #include "TicketEngine.h"
 #include "TicketOffice.h"
 #include "TicketTemplates.h"
@@ -219,6 +224,56 @@ TEST_F(TicketsOnTheScreen, APreviewWhoseOnNoticeWasMissedEndsWhenTheOperatorClos
         EXPECT_TRUE(officesEnd()) << c.keys << ": after the preview the office ends";
         EXPECT_TRUE(windows(".").isEmpty()) << c.keys;
         EXPECT_EQ(watch.leftovers(temp.path()), QStringList()) << c.keys;
+    }
+}
+
+// Nobody at the screen, the machine under load: the wait for the print preview goes on until the
+// operator closes it. The office's "no preview" before its preview has come on does not end it,
+// with the office's notices or without them; read right after the preview was asked for and on.
+TEST_F(TicketsOnTheScreen, UnderLoadThePreviewWaitDoesNotEndBeforeThePreviewShows)
+{
+    std::atomic<bool> loaded{true};
+    std::vector<std::thread> load;
+    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency() / 2); ++i)
+        load.emplace_back([&loaded] {
+            std::atomic<unsigned long> spin{0};
+            while (loaded)
+                spin.fetch_add(1, std::memory_order_relaxed);
+        });
+    ScopeExit unload([&] {
+        loaded = false;
+        for (std::thread &t : load)
+            t.join();
+    });
+    const QString templatePath = PWExcelDir + "/进场过磅单.xlsx";
+    for (bool dropNotices : {false, true}) {
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE(std::string(dropNotices ? "on-notices dropped" : "with notices") + ", round " + std::to_string(round));
+            LibreOfficeOptions options = DefaultLibreOfficeOptions();
+            options.headless = false;
+            options.dropPreviewOnNotices = dropNotices;
+            std::unique_ptr<OfficeApplication> app = StartLibreOffice(options);
+            ASSERT_TRUE(app);
+            app->addWorkbook(templatePath);
+            app->setVisible(true);
+            app->showPrintPreview();
+            QElapsedTimer looked;
+            looked.start();
+            int reads = 0;
+            while (looked.elapsed() < 3000) {
+                ++reads;
+                ASSERT_TRUE(app->previewShowing()) << "the wait ended at read " << reads << ", "
+                                                   << looked.elapsed() << " ms after the preview was asked for";
+            }
+            // The operator closes the ticket: the wait ends.
+            app->closeWorkbooks();
+            QElapsedTimer closing;
+            closing.start();
+            while (app->previewShowing() && closing.elapsed() < 20000)
+                QThread::msleep(50);
+            EXPECT_FALSE(app->previewShowing()) << "the wait ends once the ticket was closed";
+            app->quit();
+        }
     }
 }
 

@@ -1,7 +1,9 @@
 #include "LibreOfficeCalc.h"
 
+#include "OfficeScratch.h"
 #include "OfficeThread.h"
 
+#include "MessagePump.h"
 #include "Printers.h"
 #include "ProcFs.h"
 #include "ScopeGuard.h"
@@ -15,7 +17,6 @@
 #include <QGuiApplication>
 #include <QRandomGenerator>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
 
@@ -98,6 +99,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -116,6 +119,9 @@ using rtl::OUString;
 namespace {
 
 const char *const kOfficeProgramDir = "/usr/lib/libreoffice/program";
+
+// How long the office may take to bring its print preview on the screen.
+constexpr qint64 kPreviewComesOnMs = 15000;
 
 OUString toOu(const QString &text)
 {
@@ -166,36 +172,227 @@ void endOfficesOnProfile(const QString &profileDir)
             QThread::msleep(20);
 }
 
-// The office's scratch folder in the temporary folder is named after the program that started
-// it: station-office-<pid>-XXXXXX.
-const char *const kScratchName = "station-office-";
-
-// Removes the scratch folders that offices of ended programs left in the temporary folder (a
-// station that was killed could not remove them): only this user's own folders, and only when
-// the program that made the folder no longer runs and no process uses the folder (an office that
-// outlived its station has it as its temporary folder, in its environment). Folders of earlier
-// versions carry no program id and are judged by use alone.
-void removeScratchOfEndedOffices()
-{
-    const QString folder = QDir::tempPath();
-    const QString namePrefix = QString::fromLatin1(kScratchName);
-    const QStringList names = QDir(folder).entryList({namePrefix + QStringLiteral("*")},
-                                                     QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
-    for (const QString &name : names) {
-        const QString path = folder + QLatin1Char('/') + name;
-        struct stat info {};
-        if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
-            continue;
-        const QStringList parts = name.mid(namePrefix.size()).split(QLatin1Char('-'));
-        bool numbered = false;
-        const qint64 owner = parts.size() == 2 ? parts[0].toLongLong(&numbered) : 0;
-        if (numbered && owner > 0 && ProcessRunning(owner))
-            continue;
-        if (!ProcessesWithEnvironment(QFile::encodeName(path) + '/').isEmpty())
-            continue;
-        ErrorLog("removing the scratch folder of an ended office: " + path);
-        QDir(path).removeRecursively();
+// The processes and the scratch folder of one office. The office thread drives it; a stop may end
+// it from another thread at the same time (EndOfficesNow). The launcher is signalled and reaped
+// under one lock, so a pid is never signalled once reaped (it may belong to another process by
+// then), and nothing is started once the office was ended.
+class OfficeProcess {
+public:
+    // Starts the launcher with spawn (which answers the pid, or 0 with why set); refused once the
+    // office was ended.
+    bool start(const std::function<pid_t(QString &why)> &spawn, QString &why)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_ended) {
+            why = "the office was ended before it started";
+            return false;
+        }
+        m_pid = spawn(why);
+        return m_pid > 0;
     }
+
+    qint64 pid()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_reaped ? 0 : m_pid;
+    }
+
+    // Whether the launcher still runs; once it has ended it is reaped here.
+    bool launcherRunning()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_pid <= 0 || m_reaped)
+            return false;
+        int status = 0;
+        const pid_t r = ::waitpid(static_cast<pid_t>(m_pid), &status, WNOHANG);
+        if (r == 0)
+            return true;
+        if (r == static_cast<pid_t>(m_pid) || errno == ECHILD) {
+            m_reaped = true;
+            return false;
+        }
+        return ProcessRunning(m_pid);
+    }
+
+    // The office (the launcher's child) is killed; the launcher, woken should it be stopped, reaps
+    // it and ends. Killing the launcher first would leave the office to a parent that may never
+    // reap it. No later start.
+    void end()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_ended = true;
+        if (m_pid <= 0 || m_reaped)
+            return;
+        const QList<qint64> offices = ChildProcesses(m_pid);
+        for (qint64 child : offices)
+            ::kill(static_cast<pid_t>(child), SIGKILL);
+        ::kill(static_cast<pid_t>(m_pid), offices.isEmpty() ? SIGKILL : SIGCONT);
+    }
+
+    void killLauncher()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_pid > 0 && !m_reaped)
+            ::kill(static_cast<pid_t>(m_pid), SIGKILL);
+    }
+
+    // Waits up to ms for the launcher to end.
+    bool waitLauncher(int ms)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (launcherRunning() && clock.elapsed() < ms)
+            QThread::msleep(20);
+        return !launcherRunning();
+    }
+
+    // Ends the office: a bounded wait for it to go by itself (graceMs), then by force; the
+    // launcher is reaped and the scratch folder removed.
+    void finish(int graceMs)
+    {
+        if (pid() > 0 && !waitLauncher(graceMs)) {
+            end();
+            if (!waitLauncher(3000)) {
+                killLauncher();
+                waitLauncher(3000);
+            }
+        }
+        removeScratch();
+    }
+
+    void setScratch(std::unique_ptr<OfficeScratchFolder> scratch)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_scratch = std::move(scratch);
+    }
+    void setPipePaths(const QStringList &paths)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_pipePaths = paths;
+    }
+
+    // What the office leaves when it is killed: its pipes, its temporary files, its own profile.
+    void removeScratch()
+    {
+        std::unique_ptr<OfficeScratchFolder> scratch;
+        QStringList pipes;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            scratch = std::move(m_scratch);
+            pipes = std::move(m_pipePaths);
+            m_pipePaths.clear();
+        }
+        for (const QString &path : pipes)
+            QFile::remove(path);
+        if (scratch)
+            scratch->remove();
+    }
+
+private:
+    std::mutex m_lock;
+    qint64 m_pid = 0;
+    bool m_reaped = false;
+    bool m_ended = false;
+    std::unique_ptr<OfficeScratchFolder> m_scratch;
+    QStringList m_pipePaths;
+};
+
+// Every office of this program that may still run, for EndOfficesNow. Never destroyed: a stop
+// at the program's exit may still look.
+struct OfficeProcesses {
+    std::mutex lock;
+    std::vector<std::weak_ptr<OfficeProcess>> list;
+};
+OfficeProcesses &officeProcesses()
+{
+    static OfficeProcesses *processes = new OfficeProcesses;
+    return *processes;
+}
+
+std::shared_ptr<OfficeProcess> newOfficeProcess()
+{
+    auto process = std::make_shared<OfficeProcess>();
+    OfficeProcesses &all = officeProcesses();
+    std::lock_guard<std::mutex> guard(all.lock);
+    std::erase_if(all.list, [](const std::weak_ptr<OfficeProcess> &p) { return p.expired(); });
+    all.list.push_back(process);
+    return process;
+}
+
+// The locale the office runs with: one whose characters are UTF-8 whatever the station's, so
+// that it opens files by their names (templates are named in Chinese); a station started by a
+// service or an autostart entry often runs with LANG=C, none at all, or one not installed.
+bool utf8Locale(const QByteArray &name)
+{
+    if (name.isEmpty())
+        return false;
+    locale_t loc = ::newlocale(LC_CTYPE_MASK, name.constData(), locale_t(0));
+    if (loc == locale_t(0))
+        return false;
+    const bool utf8 = qstrcmp(::nl_langinfo_l(CODESET, loc), "UTF-8") == 0;
+    ::freelocale(loc);
+    return utf8;
+}
+
+bool installedLocale(const QByteArray &name)
+{
+    locale_t loc = ::newlocale(LC_ALL_MASK, name.constData(), locale_t(0));
+    if (loc == locale_t(0))
+        return false;
+    ::freelocale(loc);
+    return true;
+}
+
+// A UTF-8 locale this machine has; empty when it has none.
+QByteArray anyUtf8Locale()
+{
+    for (const char *name : {"C.UTF-8", "C.utf8", "en_US.UTF-8", "zh_CN.UTF-8"})
+        if (utf8Locale(name))
+            return name;
+    return QByteArray();
+}
+
+// The office's environment from the station's: locale variables that name no installed locale
+// are dropped (one such makes the whole locale C), and where the character set they leave is not
+// UTF-8, LC_CTYPE becomes a UTF-8 locale (LC_ALL, which would override it, is handed on as
+// LANG). False when the machine has no UTF-8 locale.
+bool officeLocale(QList<QByteArray> &env)
+{
+    auto value = [&env](const QByteArray &name) {
+        for (const QByteArray &entry : env)
+            if (entry.startsWith(name + '='))
+                return entry.mid(name.size() + 1);
+        return QByteArray();
+    };
+    auto drop = [&env](const QByteArray &name) {
+        env.removeIf([&name](const QByteArray &entry) { return entry.startsWith(name + '='); });
+    };
+    auto isLocaleVariable = [](const QByteArray &entry) { return entry.startsWith("LC_") || entry.startsWith("LANG="); };
+    for (qsizetype i = env.size() - 1; i >= 0; --i) {
+        const QByteArray &entry = env[i];
+        const QByteArray v = entry.mid(entry.indexOf('=') + 1);
+        if (isLocaleVariable(entry) && !v.isEmpty() && !installedLocale(v))
+            env.removeAt(i);
+    }
+    QByteArray ctype = value("LC_ALL");
+    if (ctype.isEmpty())
+        ctype = value("LC_CTYPE");
+    if (ctype.isEmpty())
+        ctype = value("LANG");
+    if (utf8Locale(ctype))
+        return true;
+    const QByteArray utf8 = anyUtf8Locale();
+    if (utf8.isEmpty())
+        return false;
+    const QByteArray all = value("LC_ALL");
+    if (!all.isEmpty()) {
+        env.removeIf([](const QByteArray &entry) { return entry.startsWith("LC_") || entry.startsWith("LANG="); });
+        env << "LANG=" + all;
+    }
+    drop("LC_ALL");
+    drop("LC_CTYPE");
+    env << "LC_CTYPE=" + utf8;
+    return true;
 }
 
 // An office that shows workbooks to the operator ends when the last of them is closed: without
@@ -311,6 +508,7 @@ public:
     bool finished() const { return m_gone || (m_seenOn && !m_on); }
     bool heard() const { return m_heard; }
     bool on() const { return m_on; }
+    bool seenOn() const { return m_seenOn; }
 
 private:
     const bool m_dropOnNotices;
@@ -364,20 +562,17 @@ public:
         if (m_options.endStaleOffices) {
             if (!m_options.profileDir.isEmpty())
                 endOfficesOnProfile(m_options.profileDir);
-            removeScratchOfEndedOffices();
+            RemoveDeadOfficeScratchFolders();
         }
         // The office's scratch folder: its temporary files, and its profile unless it has one.
-        QTemporaryDir scratch(QDir::tempPath() + "/" + kScratchName + QString::number(QCoreApplication::applicationPid())
-                              + "-XXXXXX");
-        if (!scratch.isValid()) {
-            why = "no temporary folder for the office";
+        std::unique_ptr<OfficeScratchFolder> scratch = OfficeScratchFolder::create(why);
+        if (!scratch)
             return false;
-        }
-        scratch.setAutoRemove(false);
-        m_scratchDir = scratch.path();
-        QDir().mkpath(m_scratchDir + "/tmp");
+        const QString scratchDir = scratch->path();
+        const int scratchLock = scratch->lockDescriptor();
+        QDir().mkpath(scratchDir + "/tmp");
         if (m_options.profileDir.isEmpty()) {
-            m_profileDir = m_scratchDir + "/profile";
+            m_profileDir = scratchDir + "/profile";
         } else {
             m_profileDir = m_options.profileDir;
         }
@@ -395,8 +590,10 @@ public:
                                ("--accept=pipe,name=" + m_pipe + ";urp;StarOffice.ComponentContext").toUtf8()};
         if (m_options.headless)
             args.insert(1, "--headless");
-        if (!spawn(args, why)) {
-            removeScratch();
+        // From here a stop may end the office and remove the folder from another thread.
+        m_process->setScratch(std::move(scratch));
+        if (!spawn(args, scratchDir, scratchLock, why)) {
+            m_process->removeScratch();
             return false;
         }
         // One attempt to reach the pipe may itself hang on an office that hangs.
@@ -412,13 +609,13 @@ public:
                 try {
                     m_context.set(resolver->resolve(url), UNO_QUERY_THROW);
                 } catch (const uno::Exception &) {
-                    if (!launcherRunning() || m_ended || clock.elapsed() > m_options.startTimeoutMs)
+                    if (!m_process->launcherRunning() || m_ended || clock.elapsed() > m_options.startTimeoutMs)
                         throw;
                     QThread::msleep(50);
                 }
             }
             m_desktop = frame::Desktop::create(m_context);
-            m_pipePaths = ListeningSocketFiles(ChildProcesses(m_pid));
+            m_process->setPipePaths(ListeningSocketFiles(ChildProcesses(m_process->pid())));
         } catch (const uno::Exception &e) {
             why = "no connection to the office: " + fromOu(e.Message);
         } catch (const std::exception &e) {
@@ -487,7 +684,7 @@ public:
             Reference<frame::XComponentLoader> loader(m_desktop, UNO_QUERY_THROW);
             Sequence<beans::PropertyValue> args = props({prop("Hidden", uno::Any(true)), prop("AsTemplate", uno::Any(true))});
             Reference<lang::XComponent> component =
-                loader->loadComponentFromURL(fileUrl(templatePath), "_blank", 0, args);
+                loader->loadComponentFromURL(officeUrl(templatePath), "_blank", 0, args);
             m_doc.set(component, UNO_QUERY);
             if (!m_doc.is())
                 throw OfficeError("the template is no spreadsheet: " + templatePath.toStdString());
@@ -614,7 +811,7 @@ public:
             if (!m_graphics.is())
                 m_graphics = graphic::GraphicProvider::create(m_context);
             Reference<graphic::XGraphicProvider> provider = m_graphics;
-            Sequence<beans::PropertyValue> args = props({prop("URL", uno::Any(fileUrl(filePath)))});
+            Sequence<beans::PropertyValue> args = props({prop("URL", uno::Any(officeUrl(filePath)))});
             Reference<graphic::XGraphic> graphic = provider->queryGraphic(args);
             if (!graphic.is())
                 throw OfficeError("not a picture: " + filePath.toStdString());
@@ -696,7 +893,7 @@ public:
             if (!m_options.printToPdfFile.isEmpty()) {
                 Reference<frame::XStorable> storable(document(), UNO_QUERY_THROW);
                 Sequence<beans::PropertyValue> args = props({prop("FilterName", uno::Any(OUString("calc_pdf_Export")))});
-                storable->storeToURL(fileUrl(m_options.printToPdfFile), args);
+                storable->storeToURL(officeUrl(m_options.printToPdfFile), args);
                 return;
             }
             Reference<view::XPrintable> printable(document(), UNO_QUERY_THROW);
@@ -713,6 +910,8 @@ public:
         if (m_options.headless)
             throw OfficeError("the print preview needs a display");
         m_preview = new PreviewListener(m_options.dropPreviewOnNotices);
+        m_previewSeenOn = false;
+        m_previewAsked.start();
         m_previewListener = m_preview.get();
         m_previewUrl = util::URL();
         m_previewUrl.Complete = ".uno:PrintPreview";
@@ -771,19 +970,11 @@ public:
         return !alive() || (m_closeWatch.is() && m_closeWatch->closed());
     }
 
-    // Any thread. The office (the launcher's child) is killed; the launcher, woken should it be
-    // stopped, reaps it and ends, and endProcess reaps the launcher. Killing the launcher first
-    // would leave the office to a parent that may never reap it.
+    // Any thread: the office is killed (OfficeProcess::end), and endProcess reaps the launcher.
     void endNow() override
     {
         m_ended = true;
-        const qint64 pid = m_pid;
-        if (pid <= 0 || m_reaped)
-            return;
-        const QList<qint64> offices = ChildProcesses(pid);
-        for (qint64 child : offices)
-            ::kill(static_cast<pid_t>(child), SIGKILL);
-        ::kill(static_cast<pid_t>(pid), offices.isEmpty() ? SIGKILL : SIGCONT);
+        m_process->end();
     }
 
     void quit() override
@@ -848,7 +1039,7 @@ private:
     // Starts the launcher as our own child, in a session of its own (a stop key at the station's
     // terminal is not for the office), with nothing of ours open but null streams, signals at
     // their defaults and the office's own temporary folder.
-    bool spawn(const QList<QByteArray> &args, QString &why)
+    bool spawn(const QList<QByteArray> &args, const QString &scratchDir, int scratchLock, QString &why)
     {
         std::vector<char *> argv;
         for (const QByteArray &arg : args)
@@ -860,7 +1051,10 @@ private:
             if (!entry.startsWith("TMPDIR=") && !entry.startsWith("TMP=") && !entry.startsWith("TEMP="))
                 env << entry;
         }
-        env << "TMPDIR=" + QFile::encodeName(m_scratchDir + "/tmp");
+        env << "TMPDIR=" + QFile::encodeName(scratchDir + "/tmp");
+        m_utf8Names = officeLocale(env);
+        if (!m_utf8Names)
+            ErrorLog(QString("office: no UTF-8 locale on this machine; files with Chinese names cannot be opened"));
         std::vector<char *> envp;
         for (const QByteArray &entry : env)
             envp.push_back(const_cast<char *>(entry.constData()));
@@ -871,7 +1065,9 @@ private:
         posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addclosefrom_np(&files, 3);
+        // The scratch folder's lock, held by the office as long as it runs (as descriptor 3).
+        posix_spawn_file_actions_adddup2(&files, scratchLock, 3);
+        posix_spawn_file_actions_addclosefrom_np(&files, 4);
         posix_spawnattr_t attr;
         posix_spawnattr_init(&attr);
         sigset_t none, defaults;
@@ -882,41 +1078,28 @@ private:
         posix_spawnattr_setsigmask(&attr, &none);
         posix_spawnattr_setsigdefault(&attr, &defaults);
         posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-        pid_t pid = 0;
-        const int rc = posix_spawn(&pid, argv[0], &files, &attr, argv.data(), envp.data());
+        const bool started = m_process->start(
+            [&](QString &failure) -> pid_t {
+                pid_t pid = 0;
+                const int rc = posix_spawn(&pid, argv[0], &files, &attr, argv.data(), envp.data());
+                if (rc != 0) {
+                    failure = QString("soffice did not start: ") + QString::fromLocal8Bit(strerror(rc));
+                    return 0;
+                }
+                return pid;
+            },
+            why);
         posix_spawnattr_destroy(&attr);
         posix_spawn_file_actions_destroy(&files);
-        if (rc != 0) {
-            why = QString("soffice did not start: ") + QString::fromLocal8Bit(strerror(rc));
-            return false;
-        }
-        m_pid = pid;
-        return true;
-    }
-
-    // Whether the launcher still runs; once it has ended it is reaped here.
-    bool launcherRunning()
-    {
-        const qint64 pid = m_pid;
-        if (pid <= 0 || m_reaped)
-            return false;
-        int status = 0;
-        const pid_t r = ::waitpid(static_cast<pid_t>(pid), &status, WNOHANG);
-        if (r == 0)
-            return true;
-        if (r == static_cast<pid_t>(pid) || errno == ECHILD) {
-            m_reaped = true;
-            return false;
-        }
-        return ProcessRunning(pid);
+        return started;
     }
 
     // The office itself runs: its launcher, and the office process under it.
     bool officeRunning()
     {
-        if (!launcherRunning())
+        if (!m_process->launcherRunning())
             return false;
-        for (qint64 child : ChildProcesses(m_pid))
+        for (qint64 child : ChildProcesses(m_process->pid()))
             if (ProcessRunning(child))
                 return true;
         return false;
@@ -924,34 +1107,44 @@ private:
 
     // The preview is over once the operator has closed it or the workbook it shows, whatever
     // notices came before: the office's own notice of its end, else the workbook's close, else
-    // what the office says its window shows now.
+    // the office saying its window shows no preview now. The office says "no preview" also
+    // before its preview has come on, so that answer counts only once the preview was seen on,
+    // or once the office has had kPreviewComesOnMs to show it.
     bool previewGone()
     {
         if (m_preview->finished() || (m_closeWatch.is() && m_closeWatch->closed()))
             return true;
+        PreviewState now = PreviewState::Untold;
         try {
-            return call("PrintPreview", [&] { return !previewOnNow(); });
+            now = call("PrintPreview", [&] { return previewNow(); });
         } catch (const OfficeError &) {
             return true; // the workbook or its window is gone
         }
+        if (now == PreviewState::On)
+            m_previewSeenOn = true;
+        if (now != PreviewState::Off)
+            return false;
+        return m_previewSeenOn || m_preview->seenOn() || m_previewAsked.elapsed() >= kPreviewComesOnMs;
     }
 
-    // Whether the workbook's window shows the print preview now; true when the office does not
-    // say (the wait goes on until it does, or the workbook closes).
-    bool previewOnNow()
+    enum class PreviewState { On, Off, Untold };
+    // What the office says its workbook's window shows now.
+    PreviewState previewNow()
     {
         Reference<frame::XFrame> f = frame();
         if (!f.is())
-            return false;
+            return PreviewState::Off;
         Reference<frame::XDispatchProvider> provider(f, UNO_QUERY_THROW);
         Reference<frame::XDispatch> dispatch = provider->queryDispatch(m_previewUrl, OUString(), 0);
         if (!dispatch.is())
-            return true;
+            return PreviewState::Untold;
         rtl::Reference<PreviewListener> probe = new PreviewListener;
         Reference<frame::XStatusListener> listener = probe.get();
         dispatch->addStatusListener(listener, m_previewUrl);
         dispatch->removeStatusListener(listener, m_previewUrl);
-        return !probe->heard() || probe->on();
+        if (!probe->heard())
+            return PreviewState::Untold;
+        return probe->on() ? PreviewState::On : PreviewState::Off;
     }
 
     void watchClose()
@@ -1041,50 +1234,27 @@ private:
         return controller.is() ? controller->getFrame() : Reference<frame::XFrame>();
     }
 
-    // Waits a bounded time for the office to end, then ends it by force; the launcher is reaped
-    // and the office's scratch folder removed.
-    void endProcess()
-    {
-        if (m_pid > 0) {
-            QElapsedTimer clock;
-            clock.start();
-            // The office takes a second or two to write its profile and go.
-            while (launcherRunning() && clock.elapsed() < 10000)
-                QThread::msleep(20);
-            if (launcherRunning()) {
-                endNow();
-                clock.restart();
-                while (launcherRunning() && clock.elapsed() < 3000)
-                    QThread::msleep(20);
-            }
-            if (launcherRunning()) {
-                ::kill(static_cast<pid_t>(m_pid), SIGKILL);
-                clock.restart();
-                while (launcherRunning() && clock.elapsed() < 3000)
-                    QThread::msleep(20);
-            }
-        }
-        removeScratch();
-    }
+    // Waits a bounded time for the office to end (it takes a second or two to write its profile
+    // and go), then ends it by force; the launcher is reaped and the scratch folder removed.
+    void endProcess() { m_process->finish(10000); }
 
-    // What the office leaves when it is killed: its pipes, its temporary files, its own profile.
-    void removeScratch()
+    // A file's address for the office; the office can open a name that is not ASCII only with a
+    // UTF-8 locale.
+    OUString officeUrl(const QString &path) const
     {
-        for (const QString &path : m_pipePaths)
-            QFile::remove(path);
-        m_pipePaths.clear();
-        if (!m_scratchDir.isEmpty())
-            QDir(m_scratchDir).removeRecursively();
-        m_scratchDir.clear();
+        bool ascii = true;
+        for (QChar c : path)
+            ascii = ascii && c.unicode() < 0x80;
+        if (!ascii && !m_utf8Names)
+            throw OfficeUnusable(kOfficeNoUtf8LocaleText);
+        return fileUrl(path);
     }
 
     LibreOfficeOptions m_options;
-    QString m_scratchDir;
+    std::shared_ptr<OfficeProcess> m_process = newOfficeProcess();
     QString m_profileDir;
     QString m_pipe;
-    QStringList m_pipePaths;
-    std::atomic<qint64> m_pid{0};
-    std::atomic<bool> m_reaped{false};
+    bool m_utf8Names = true;
     std::atomic<bool> m_ended{false};
     bool m_visible = false;
     bool m_quitDone = false;
@@ -1099,6 +1269,8 @@ private:
     rtl::Reference<CloseWatch> m_closeWatch;
     Reference<util::XCloseListener> m_closeListener;
     rtl::Reference<PreviewListener> m_preview;
+    bool m_previewSeenOn = false;
+    QElapsedTimer m_previewAsked;
     Reference<frame::XStatusListener> m_previewListener;
     Reference<frame::XDispatch> m_previewDispatch;
     util::URL m_previewUrl;
@@ -1128,6 +1300,11 @@ bool LibreOfficeInstalled()
 
 std::unique_ptr<OfficeApplication> StartLibreOffice(const LibreOfficeOptions &options)
 {
+    // A station on its way out starts nothing that could outlive it.
+    if (StationStopRequested()) {
+        ErrorLog("LibreOffice start refused: the station is stopping");
+        return nullptr;
+    }
     // The office bridge writes to its socket without MSG_NOSIGNAL: an office that closes its end
     // (it quits, dies or is ended) while a release or a call is on its way would end our process
     // with SIGPIPE. Ignored, the write fails and the bridge reports the office gone. A handler the
@@ -1165,4 +1342,23 @@ void SetOfficeFactory(OfficeFactory factory)
 {
     std::lock_guard<std::mutex> guard(g_factoryLock);
     g_factory = std::move(factory);
+}
+
+void EndOfficesNow()
+{
+    std::vector<std::shared_ptr<OfficeProcess>> offices;
+    {
+        OfficeProcesses &all = officeProcesses();
+        std::lock_guard<std::mutex> guard(all.lock);
+        for (const std::weak_ptr<OfficeProcess> &p : all.list)
+            if (std::shared_ptr<OfficeProcess> office = p.lock())
+                offices.push_back(std::move(office));
+    }
+    for (const std::shared_ptr<OfficeProcess> &office : offices) {
+        if (office->pid() > 0)
+            ErrorLog(QString("ending the office (pid %1) at the station's stop").arg(office->pid()));
+        office->end();
+    }
+    for (const std::shared_ptr<OfficeProcess> &office : offices)
+        office->finish(0);
 }

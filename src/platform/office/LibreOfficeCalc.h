@@ -28,9 +28,19 @@ struct LibreOfficeOptions {
     bool dropPreviewOnNotices = false;
 };
 
+// What the operator reads when the machine has no UTF-8 locale at all, so that the office can
+// open no file whose name is not ASCII (the templates are named in Chinese). The office itself
+// runs with a UTF-8 locale whatever the station's own, whenever the machine has one.
+inline const char *const kOfficeNoUtf8LocaleText =
+    "系统没有UTF-8语言环境(locale)，无法打开中文名称的Excel模板；请管理员安装 C.UTF-8 或 zh_CN.UTF-8 语言环境";
+
 // Default options for this machine (headless when there is no display).
 LibreOfficeOptions DefaultLibreOfficeOptions();
 // True when the soffice program is installed.
 bool LibreOfficeInstalled();
 // Starts a private office; null when it is not installed or does not start (the reason is logged).
 std::unique_ptr<OfficeApplication> StartLibreOffice(const LibreOfficeOptions &options);
+// Any thread: ends every office this program started, by its process ids, at once (their owner
+// no longer answers, or the station stops), reaps them and removes their scratch folders; an
+// office whose start is under way is not started. Offices started afterwards are not touched.
+void EndOfficesNow();

@@ -35,6 +35,13 @@ public:
     using OfficeTimeout::OfficeTimeout;
 };
 
+// The office cannot serve on this machine as it is set up; what() is the operator's text (UTF-8),
+// which says what to mend.
+class OfficeUnusable : public OfficeError {
+public:
+    using OfficeError::OfficeError;
+};
+
 // The print system has no such queue (or no default one).
 class OfficeNoPrinter : public OfficeError {
 public:

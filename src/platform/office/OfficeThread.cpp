@@ -1,5 +1,6 @@
 #include "OfficeThread.h"
 
+#include "LibreOfficeCalc.h"
 #include "MessagePump.h"
 #include "Printers.h"
 #include "ketraLogUnit.h"
@@ -19,6 +20,8 @@ using namespace std::chrono_literals;
 
 // How often the thread looks whether the operator has closed a workbook left open for them.
 constexpr auto kKeptCheckEvery = 300ms;
+// How long a stop waits for the thread once its offices were ended by force.
+constexpr int kAfterForcedEndMs = 3000;
 
 void logFailure(const char *where, const std::exception_ptr &failure)
 {
@@ -116,16 +119,28 @@ public:
         if (!s)
             return;
         std::future<void> finished = s->finished.get_future();
+        const qint64 stopAt = nowMs();
         {
             std::lock_guard<std::mutex> guard(s->lock);
             s->stopping = true;
         }
         s->wake.notify_one();
-        const bool ended = WaitPumping(
-            [&finished](std::chrono::milliseconds ms) { return finished.wait_for(ms) == std::future_status::ready; },
-            QDeadlineTimer(waitMs));
-        if (!ended)
-            ErrorLog("office thread: still held by the office or the print server at stop; it ends once released");
+        auto ended = [&finished](std::chrono::milliseconds ms) { return finished.wait_for(ms) == std::future_status::ready; };
+        // A job that began before the stop and has been on the thread for kOfficeStuckMs holds it:
+        // an office or a print server that hangs. It is not waited for.
+        auto held = [&s, stopAt] {
+            const qint64 since = s->busySince;
+            return since > 0 && since < stopAt && nowMs() - since >= kOfficeStuckMs;
+        };
+        WaitPumping([&](std::chrono::milliseconds ms) { return ended(ms) || held(); }, QDeadlineTimer(waitMs));
+        if (ended(0ms))
+            return;
+        // Nothing of the offices outlives the stop: they are ended by their process ids, which
+        // also releases the thread from a call into them.
+        ErrorLog("office thread: held at stop; the offices are ended by force");
+        EndOfficesNow();
+        if (!WaitPumping(ended, QDeadlineTimer(kAfterForcedEndMs)))
+            ErrorLog("office thread: still held by the print server at stop; it ends once released");
     }
 
 private:
@@ -264,8 +279,8 @@ bool WaitPumping(const std::function<bool(std::chrono::milliseconds)> &ready, co
 bool WaitForOfficeThread(const std::function<bool(std::chrono::milliseconds)> &ready, const QDeadlineTimer &deadline)
 {
     for (;;) {
-        if (WaitPumping(ready, deadline))
-            return true;
+        if (WaitPumping([&ready](std::chrono::milliseconds ms) { return ready(ms) || StationStopRequested(); }, deadline))
+            return !StationStopRequested() || ready(0ms);
         // Past the deadline: the office has failed to answer only when it is stuck on a job.
         if (worker().busyForMs() >= kOfficeStuckMs)
             return false;

@@ -42,7 +42,8 @@ inline const char *const kPrinterLookup = "printer lookup";
 bool WaitPumping(const std::function<bool(std::chrono::milliseconds)> &ready, const QDeadlineTimer &deadline);
 
 // A wait for work on the office thread, pumping window messages: true once ready; false once the
-// deadline has passed and the office thread has been on its current job for kOfficeStuckMs. The
+// deadline has passed and the office thread has been on its current job for kOfficeStuckMs, and
+// at once when the station's stop was asked (StationStopRequested). The
 // window's own waits (a request, a device) may run on top of this one and use up its time while
 // the office answers at once; then the office is not cut off: its answer is awaited as long as it
 // keeps moving.
@@ -92,8 +93,10 @@ void KeepOfficeForOperator(SharedOffice office);
 int OfficesKeptForOperator();
 
 // Ends the offices kept for the operator, runs the jobs already posted and ends the thread;
-// waits up to waitMs (window messages pumped) and leaves a thread that is still held by a print
-// server or an office behind (it ends once released).
+// waits up to waitMs (window messages pumped), less when a job that began before the stop holds
+// the thread (an office or a print server that hangs). A thread still held then gets its offices
+// ended by their process ids (EndOfficesNow): nothing of them outlives the stop. A thread held by
+// the print server is left behind (it ends once released).
 void StopOfficeThread(int waitMs = 20000);
 
 // An office on the office thread as its caller sees it: every member runs there and the caller
