@@ -1,7 +1,9 @@
 // Every default template the station ships, filled by its printer with a sample weighing and
 // printed by the installed LibreOffice into a PDF: one A5 page, no header or footer of the office,
 // a company line, a bold title larger than the rest, the QR code readable from the page beside its
-// label, every label with its value beside it, and every value of a table under its own header.
+// label, every label with its value beside it, and every value of a table under its own header;
+// and with the longest texts a site enters, every written text whole in its cell, as the office
+// measures it.
 #include <gtest/gtest.h>
 
 #include <QDir>
