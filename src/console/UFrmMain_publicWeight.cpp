@@ -22,6 +22,7 @@
 #include "ketraLogUnit.h"
 #include "ProgramFolder.h"
 #include "ScopeGuard.h"
+#include "TicketEngine.h"
 #include "TicketOffice.h"
 #include "TicketTemplates.h"
 #include "UFrmDialogKit.h"
@@ -85,6 +86,8 @@ TFrmMain_publicWeight::TFrmMain_publicWeight(QWidget *parent) : QMainWindow(pare
     setObjectName(QStringLiteral("TFrmMain_publicWeight"));
     setWindowTitle(QStringLiteral("duzera"));
     FrmMain_publicWeight = this;
+    // Every ticket's company line is the station's 打印抬头 as it stands when the ticket prints.
+    SetTicketCompanyLine(this, [this] { return printCompany; });
     BuildWidgets();
     StartUp();
     InstallLaneARoad();
@@ -94,6 +97,7 @@ TFrmMain_publicWeight::TFrmMain_publicWeight(QWidget *parent) : QMainWindow(pare
 TFrmMain_publicWeight::~TFrmMain_publicWeight()
 {
     ShutDown();
+    ClearTicketCompanyLine(this);
     if (FrmMain_publicWeight == this)
         FrmMain_publicWeight = nullptr;
 }

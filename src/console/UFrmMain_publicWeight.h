@@ -99,8 +99,9 @@ QString ArriveTypeText(TArriveType type);
 // The bill types of lane A's tracking weighings, "04销售发货" to "08手工采购" (letter case ignored).
 bool IsTrackingBillType(const QString &type);
 
-// Kinds of a station setting in the settings file.
-enum class SettingRule { Text, Boolean, GateZero, GateOne, Floor700, Floor800, CameraType };
+// Kinds of a station setting in the settings file. Text keeps the field when the file holds an
+// empty value; AnyText takes the value as it is (a setting a site may empty on purpose).
+enum class SettingRule { Text, AnyText, Boolean, GateZero, GateOne, Floor700, Floor800, CameraType };
 
 // ---------------------------------------------------------------------------------------------
 

@@ -21,7 +21,8 @@ QString boolText(bool b)
 
 void TFrmMain_publicWeight::SetSettingDefaults()
 {
-    printCompany = QStringLiteral("过磅单");
+    // Empty: every ticket prints its template's own company line until a site sets its name.
+    printCompany.clear();
     inputPrinter.clear();
     outputPrinter.clear();
     inputOpenGate = QStringLiteral("1");
@@ -78,7 +79,7 @@ std::vector<TFrmMain_publicWeight::SettingKey> TFrmMain_publicWeight::StationSet
                         [f](const QString &v) { *f = v == QLatin1String("1"); }});
     };
     text("MachineCode", deviceId);
-    text("printCompany", printCompany);
+    text("printCompany", printCompany, SettingRule::AnyText);
     text("inputPrinter", inputPrinter);
     text("outputPrinter", outputPrinter);
     text("inputOpenGate", inputOpenGate, SettingRule::GateZero);
@@ -176,6 +177,9 @@ bool TFrmMain_publicWeight::LoadSaveSettings(int mode)
                 case SettingRule::Text:
                     if (!v.isEmpty())
                         k.set(v);
+                    break;
+                case SettingRule::AnyText:
+                    k.set(v);
                     break;
                 case SettingRule::Boolean:
                     k.set(v == QLatin1String("1") ? v : QStringLiteral("0"));

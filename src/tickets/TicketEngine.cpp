@@ -20,13 +20,29 @@
 
 namespace {
 
+// Where the station's own company line is read; set while the console runs.
+struct CompanyLineSource {
+    const void *owner = nullptr;
+    std::function<QString()> read;
+};
+
+CompanyLineSource &companyLineSource()
+{
+    static CompanyLineSource source;
+    return source;
+}
+
 TicketServices defaultServices()
 {
     TicketServices services;
     services.settings = [] {
         TicketSettings s;
         s.printMode = PWBaseConfigs[TPWConfigKey::printMode].configName;
-        s.printCompany = PWBaseConfigs[TPWConfigKey::printCompany].configName;
+        // The station's company line (打印抬头) wins; without one, the configuration's.
+        const CompanyLineSource &station = companyLineSource();
+        s.printCompany = station.read ? KtTrim(station.read()) : QString();
+        if (s.printCompany.isEmpty())
+            s.printCompany = PWBaseConfigs[TPWConfigKey::printCompany].configName;
         s.printSubTitle = PWBaseConfigs[TPWConfigKey::printSubTitle].configName;
         s.printTimeLen = PWBaseConfigs[TPWConfigKey::printTimeLen].configName;
         s.qrcodeInternalTransfer = PWBaseConfigs[TPWConfigKey::qrcodeInternalTransfer].configName;
@@ -112,8 +128,11 @@ void applyTitleRule(TicketSheet &sheet, const TicketJob &job, const TicketSettin
     };
     switch (job.titleRule) {
     case TicketTitleRule::None:
+        // Every ticket carries the station's company line when it has one.
+        companyToA1();
         return;
     case TicketTitleRule::M:
+        companyToA1();
         mark("A2");
         return;
     case TicketTitleRule::R:
@@ -269,6 +288,17 @@ TicketServices &TicketHooks()
 void ResetTicketHooks()
 {
     hooks() = defaultServices();
+}
+
+void SetTicketCompanyLine(const void *owner, std::function<QString()> read)
+{
+    companyLineSource() = {owner, std::move(read)};
+}
+
+void ClearTicketCompanyLine(const void *owner)
+{
+    if (companyLineSource().owner == owner)
+        companyLineSource() = {};
 }
 
 bool ParseCellAddress(const QString &address, int &row, int &column)

@@ -27,6 +27,11 @@ struct TicketServices {
 };
 TicketServices &TicketHooks();
 void ResetTicketHooks();
+// The station's company line (its setting 打印抬头), read by the default settings at each ticket:
+// when not empty it is every ticket's A1; empty, the template's own line prints. The owner that
+// set the source clears it (a later owner's source stays).
+void SetTicketCompanyLine(const void *owner, std::function<QString()> read);
+void ClearTicketCompanyLine(const void *owner);
 
 enum class TicketTitleRule { None, A, B, C, D, E, F, M, R };
 // Where the print time comes from when the record carries none.

@@ -109,7 +109,10 @@ TEST(LaneATickets, FirstWeighingPrintsAWholeEntryTicketAndReprintsIt)
     ASSERT_TRUE(WaitUntil([&] { return w->edt_carNo_input->text() == kPlate; }));
     ASSERT_TRUE(s.settle(25140));
     s.office.reply(QStringLiteral("api/sys/saveFirstWeight"), LaneAStation::found(QJsonObject{{"id", "W1"}}));
+    // The station's 打印抬头 is the ticket's company line.
+    w->printCompany = QStringLiteral("某某再生资源有限公司");
     const Printed first = b.print(kEntry, [&] { w->BtnWeightA->click(); });
+    EXPECT_EQ(first.cell("A1"), QStringLiteral("某某再生资源有限公司"));
 
     ASSERT_EQ(s.office.count(QStringLiteral("api/sys/saveFirstWeight")), 1);
     const QJsonObject sent = s.office.requestsTo(QStringLiteral("api/sys/saveFirstWeight")).first().json();
@@ -125,9 +128,12 @@ TEST(LaneATickets, FirstWeighingPrintsAWholeEntryTicketAndReprintsIt)
     EXPECT_TRUE(b.noTicketFailureTold()) << s.f.memoLines().join('\n').toStdString();
 
     // 补打 while the lane shows the weighing: the same ticket, marked, on the same printer.
+    // Emptied, the template's own company line prints.
     ASSERT_EQ(w->lbl_inputPlate->text(), QStringLiteral("已完成"));
+    w->printCompany.clear();
     const Printed again = b.print(kEntry, [&] { w->BtnPrintBDA->click(); });
     b.expectTicket(again, kEntry, kEntry + QStringLiteral("（补打）"), cells, "B13", true);
+    EXPECT_EQ(again.cell("A1"), QStringLiteral("××××有限公司"));
     EXPECT_EQ(again.office.printedOn, QStringList{QStringLiteral("入口打印机")});
     EXPECT_EQ(again.qrText, first.qrText);
     EXPECT_EQ(b.passwordsAsked, 1); // this scale's record asks it for reprints (commPort not "0")

@@ -278,6 +278,7 @@ TEST(ConsoleSettings, ReadRules)
         {"OUTPUTOPENGATE", "1", &TFrmMain_publicWeight::outputOpenGate, "1"},
         {"ALEFTTYPE", "", &TFrmMain_publicWeight::aLeftType, "23"},
         {"ALEFTTYPE", "21", &TFrmMain_publicWeight::aLeftType, "21"},
+        {"PRINTCOMPANY", "Foshan Recycling Co., Ltd.", &TFrmMain_publicWeight::printCompany, "Foshan Recycling Co., Ltd."},
     };
     for (const auto &c : cases) {
         w.SetSettingDefaults();
@@ -285,6 +286,12 @@ TEST(ConsoleSettings, ReadRules)
         w.LoadSaveSettings(0);
         EXPECT_EQ(w.*c.field, QLatin1String(c.expected)) << c.key << "=" << c.stored;
     }
+    // A company line a site emptied stays empty when read, whatever the field held before: the
+    // templates' own line prints.
+    w.printCompany = QStringLiteral("旧抬头");
+    f.writeIni("[FRMMAIN_PUBLICWEIGHT]\r\nPRINTCOMPANY=\r\n");
+    w.LoadSaveSettings(0);
+    EXPECT_EQ(w.printCompany, QString());
 }
 
 TEST(ConsoleSettings, DeletedSectionGivesTheDefaults)
@@ -294,6 +301,7 @@ TEST(ConsoleSettings, DeletedSectionGivesTheDefaults)
     TFrmMain_publicWeight &w = f.open();
     EXPECT_EQ(w.weightIP, QString());
     EXPECT_EQ(w.aMaxLike, QStringLiteral("60"));
+    EXPECT_EQ(w.printCompany, QString()); // the templates' own company line
     // The section was erased at the first read; the start-up then wrote the defaults back.
     EXPECT_EQ(f.iniValue(QStringLiteral("WEIGHTIP")), QString());
     EXPECT_EQ(f.iniValue(QStringLiteral("!@#DELFLAG")), QStringLiteral("<missing>"));

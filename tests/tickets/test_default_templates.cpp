@@ -1,7 +1,9 @@
 // Every default template the station ships, filled by its printer with a sample weighing and
 // printed by the installed LibreOffice into a PDF: one A5 page, no header or footer of the office,
 // a company line, a bold title larger than the rest, the QR code readable from the page beside its
-// label, every label with its value beside it, and every value of a table under its own header.
+// label, every label with its value beside it, and every value of a table under its own header;
+// and with the longest texts a site enters, every written text whole in its cell, as the office
+// measures it.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -10,11 +12,13 @@
 #include <QRectF>
 #include <QSet>
 #include <QRegularExpression>
+#include <QUrl>
 #include <QXmlStreamReader>
 
 #include <algorithm>
 #include <functional>
 
+#include "OfficeCellExtents.h"
 #include "OfficeFake.h"
 #include "TicketOffice.h"
 #include "TicketOfficeTest.h"
@@ -202,6 +206,33 @@ struct TicketSamples {
         QList<QPair<QString, QString>> underHeads = {};
     };
 
+    // The longest texts a site enters that the tickets show: a company or partner name of 24
+    // characters, a goods name with its grade and packing of 20, a grade of 8 (full-width
+    // characters, the widest).
+    static inline const QString kLongCompany = QStringLiteral("广东省佛山市南海区狮山镇某某再生资源回收有限公司");
+    static inline const QString kLongGoods = QStringLiteral("普通硅酸盐水泥（P.O42.5R，散装）");
+    static inline const QString kLongGrade = QStringLiteral("重型废钢（一级）");
+
+    // Every name, goods and grade of the samples at its longest.
+    void lengthen()
+    {
+        for (QString *company : {&truck.consignorName, &shipLine.consignorName, &detail.supplierName,
+                                 &detail.customerName, &delivery.supplierName, &delivery.departureName,
+                                 &cement.partnerName, &cement.printTitle})
+            *company = kLongCompany;
+        for (QString *goods : {&transferInside.goodsName, &truck.goodsName, &shipLine.goodsName, &detail.goodsName,
+                               &delivery.goodsName, &issueInside.goodsName, &cement.materialName})
+            *goods = kLongGoods;
+        for (QString *grade : {&truck.goodsSpec, &cement.materialSpec})
+            *grade = kLongGrade;
+        for (TITWhAccessDetail &d : access.details)
+            d.grade = kLongGrade;
+        detailAnswer = QString(detailAnswer).replace(QStringLiteral("焦炭"), kLongGoods);
+        goodsLine[0].first = kLongGoods;
+        goodsLine[1].first = kLongGrade;
+        gradeLines[0].first = gradeLines[3].first = kLongGrade;
+    }
+
     TicketSamples()
     {
         transferInside.InWeighNo = "NZ01";
@@ -312,7 +343,7 @@ struct TicketSamples {
              [this, &rec] { return Ticket_PrintWarehouseTransfer("PrintOut", "", rec, detailAnswer, detail); }},
             {"废不锈钢单", "废不锈钢过磅单", [this] { return Ticket_PrintStainlessScrap("PrintOut", "", truck); }},
             {"废钢评铁单", "废钢评铁单", [this] { return Ticket_PrintScrapGrade("PrintOut", "", truck, access); }, false,
-             {{"等级1", "等级"}, {"5", "比例"}, {"-1", "扣价"}, {"等级9", "等级"}, {"45", "比例"}, {"-9", "扣价"}}},
+             gradeLines},
             {"班次皮重", "班次皮重", [this] { return Ticket_PrintShiftTare("PrintOut", "", tare); }},
             {"外船毛重单", "外船毛重单", [this, &rec] { return Ticket_PrintOutsideShipGross("PrintOut", "", rec, delivery); }},
             {"外船过磅单", "船过磅单", [this, &rec] { return Ticket_PrintOutsideShip("PrintOut", "", rec, delivery); }},
@@ -340,43 +371,98 @@ struct TicketSamples {
     THL2WhInsideWeigh issueInside;
     TVCarWeightInfo cement;
     // The stock documents' goods line; the net of the bulk load is its quantity and its total.
-    const QList<QPair<QString, QString>> goodsLine{{"水泥", "品名"}, {"P.O42.5", "规格"}, {"吨", "单位"}, {"30.03", "数量"}};
+    QList<QPair<QString, QString>> goodsLine{{"水泥", "品名"}, {"P.O42.5", "规格"}, {"吨", "单位"}, {"30.03", "数量"}};
+    // Two lines of the grading, one in each half of its table.
+    QList<QPair<QString, QString>> gradeLines{{"等级1", "等级"}, {"5", "比例"}, {"-1", "扣价"},
+                                              {"等级9", "等级"}, {"45", "比例"}, {"-9", "扣价"}};
 };
 
-// The rows the tickets hide, as their office is told them (the office works on a thread of its own).
-class HiddenRows {
+// What the office of a ticket was told, kept for the test (the office works on a thread of its
+// own): the rows the ticket hides, and how each text written into the sheet stands in its cell,
+// as the office measures it before the ticket closes.
+class TicketNotes {
 public:
-    void add(int row)
+    void hide(int row)
     {
         QMutexLocker lock(&m_mutex);
-        m_rows.insert(row);
+        m_hidden.insert(row);
     }
-    QSet<int> take()
+    void write(int row, int column, const QString &text)
     {
         QMutexLocker lock(&m_mutex);
-        return std::exchange(m_rows, {});
+        if (text.isEmpty())
+            m_written.removeAll(qMakePair(row, column));
+        else if (!m_written.contains(qMakePair(row, column)))
+            m_written << qMakePair(row, column);
+    }
+    QList<QPair<int, int>> written()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_written;
+    }
+    void measured(const QList<CellExtent> &extents, const QString &failure)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_extents = extents;
+        m_failure = failure;
+    }
+    // The marker of the office to measure on (its profile), set before the tickets print; empty:
+    // no measures.
+    QByteArray measureOn;
+
+    struct Taken {
+        QSet<int> hidden;
+        QList<CellExtent> extents;
+        QString failure;
+    };
+    Taken take()
+    {
+        QMutexLocker lock(&m_mutex);
+        Taken t{std::exchange(m_hidden, {}), std::exchange(m_extents, {}), std::exchange(m_failure, {})};
+        m_written.clear();
+        return t;
     }
 
 private:
     QMutex m_mutex;
-    QSet<int> m_rows;
+    QSet<int> m_hidden;
+    QList<QPair<int, int>> m_written;
+    QList<CellExtent> m_extents;
+    QString m_failure;
 };
 
-class RowWatch final : public OfficeDecorator {
+class TicketWatch final : public OfficeDecorator {
 public:
-    RowWatch(std::unique_ptr<OfficeApplication> office, std::shared_ptr<HiddenRows> hidden)
-        : OfficeDecorator(std::move(office)), m_hidden(std::move(hidden))
+    TicketWatch(std::unique_ptr<OfficeApplication> office, std::shared_ptr<TicketNotes> notes)
+        : OfficeDecorator(std::move(office)), m_notes(std::move(notes))
     {
     }
     void setRowHeight(int row, double points) override
     {
         if (points == 0)
-            m_hidden->add(row);
+            m_notes->hide(row);
         OfficeDecorator::setRowHeight(row, points);
+    }
+    void setCellText(int row, int column, const QString &text) override
+    {
+        // The company line and the title are the template's own cells, measured all the same.
+        m_notes->write(row, column, text);
+        OfficeDecorator::setCellText(row, column, text);
+    }
+    void closeWorkbooks() override
+    {
+        if (!m_notes->measureOn.isEmpty()) {
+            try {
+                m_notes->measured(MeasureOpenSheetCells(m_notes->measureOn, m_notes->written()), QString());
+            } catch (const std::exception &e) {
+                m_notes->measured({}, QString::fromUtf8(e.what()));
+            }
+        }
+        OfficeDecorator::closeWorkbooks();
     }
 
 private:
-    std::shared_ptr<HiddenRows> m_hidden;
+    std::shared_ptr<TicketNotes> m_notes;
 };
 
 // Every label on the page has its value beside it: text after the label in its own cell, or the
@@ -487,8 +573,8 @@ protected:
         rec.externalCode = "EXT9";
         // One warm office prints them all, as at a station; the rows each ticket hides are kept.
         const LibreOfficeOptions options = bench.options(pdf);
-        const OfficeFactory watched = [options, rows = hiddenRows]() -> std::unique_ptr<OfficeApplication> {
-            return std::make_unique<RowWatch>(StartLibreOffice(options), rows);
+        const OfficeFactory watched = [options, notes = notes]() -> std::unique_ptr<OfficeApplication> {
+            return std::make_unique<TicketWatch>(StartLibreOffice(options), notes);
         };
         SetOfficeFactory(watched);
         InstallTicketOffice(watched);
@@ -502,7 +588,7 @@ protected:
     }
 
     QString qrText;
-    std::shared_ptr<HiddenRows> hiddenRows = std::make_shared<HiddenRows>();
+    std::shared_ptr<TicketNotes> notes = std::make_shared<TicketNotes>();
 };
 
 TEST_F(DefaultTemplatesOnLibreOffice, EveryTicketPrintsOneCleanPageWithItsTitleAndCode)
@@ -514,9 +600,9 @@ TEST_F(DefaultTemplatesOnLibreOffice, EveryTicketPrintsOneCleanPageWithItsTitleA
         covered << c.file + ".xlsx";
         QFile::remove(pdf);
         qrText.clear();
-        hiddenRows->take();
+        notes->take();
         ASSERT_TRUE(c.print()) << name;
-        const QSet<int> hidden = hiddenRows->take();
+        const QSet<int> hidden = notes->take().hidden;
 
         // One page of the one size all tickets share, and nothing of the office's own.
         EXPECT_EQ(PdfPageCount(pdf), 1) << name;
@@ -573,16 +659,57 @@ TEST_F(DefaultTemplatesOnLibreOffice, EveryTicketPrintsOneCleanPageWithItsTitleA
     EXPECT_EQ(covered, shipped) << "every shipped template has its row";
 }
 
+QString CellAddress(int row, int column)
+{
+    return QChar('A' + column - 1) + QString::number(row);
+}
+
+// The longest names, goods and grades a site enters, and the station's company line, on every
+// shipped template: the office that prints the ticket is asked how wide each written text stands
+// in its cell (or the merged area it opens), and no text may need more room than the cell has.
+// TICKET_PAGES_DIR, when set, keeps each page there as a PDF for a look at the paper.
+TEST_F(DefaultTemplatesOnLibreOffice, LongestTextsShowWholeInTheirCells)
+{
+    TicketHooks().settings = [] { return TicketSettings{"PrintOut", TicketSamples::kLongCompany, "", "", "1"}; };
+    notes->measureOn = QUrl::fromLocalFile(bench.path("profile")).toEncoded();
+    const QString keep = qEnvironmentVariable("TICKET_PAGES_DIR");
+    TicketSamples samples;
+    samples.lengthen();
+    for (const TicketSamples::Case &c : samples.cases(rec)) {
+        const std::string name = c.file.toStdString();
+        QFile::remove(pdf);
+        notes->take();
+        ASSERT_TRUE(c.print()) << name;
+        const TicketNotes::Taken taken = notes->take();
+        ASSERT_TRUE(taken.failure.isEmpty()) << name << ": " << taken.failure.toStdString();
+        ASSERT_FALSE(taken.extents.isEmpty()) << name;
+        EXPECT_EQ(PdfPageCount(pdf), 1) << name;
+        EXPECT_EQ(line(PdfText(pdf), QStringLiteral("有限公司")), TicketSamples::kLongCompany) << name << ": the company line";
+        {
+            // In a table, the longest texts too stand clear of their column's borders.
+            SCOPED_TRACE(name);
+            ExpectTable(ReadTemplateSource(ShippedTemplateSource(c.file)), PageWords(pdf), PageImage(pdf, bench.path("")),
+                        c.underHeads);
+        }
+        for (const CellExtent &e : taken.extents) {
+            EXPECT_TRUE(TextShowsWhole(e))
+                << name << " " << CellAddress(e.row, e.column).toStdString() << " \"" << e.text.toStdString()
+                << "\": the text needs " << e.textWidth << " mm" << (e.wraps ? QString(" (%1 mm high)").arg(e.textHeight).toStdString() : "")
+                << (e.shrinks ? " (shrinks)" : "") << ", its cell has " << e.roomWidth << " x " << e.roomHeight << " mm";
+        }
+        if (!keep.isEmpty()) {
+            QDir().mkpath(keep);
+            QFile::remove(keep + "/" + c.file + ".pdf");
+            QFile::copy(pdf, keep + "/" + c.file + ".pdf");
+        }
+    }
+}
+
 // A cell the printer wrote, as the fake office records it: row, column, text.
 const QRegularExpression &CellWrite()
 {
     static const QRegularExpression write("^setCellText (\\d+),(\\d+) (.*)$", QRegularExpression::DotMatchesEverythingOption);
     return write;
-}
-
-QString CellAddress(int row, int column)
-{
-    return QChar('A' + column - 1) + QString::number(row);
 }
 
 class DefaultTemplateCells : public ::testing::Test {

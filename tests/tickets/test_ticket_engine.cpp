@@ -228,8 +228,11 @@ TEST_F(TicketEngineTest, TitleRules)
         {TicketTitleRule::E, "甲公司", "0", "补打", "标题（补打）", "", true},
         {TicketTitleRule::E, "甲公司", "", "补打", "甲公司", "标题（补打）", false},
         {TicketTitleRule::F, "甲公司", "0", "补打", "标题（补打）", "", false},
-        {TicketTitleRule::M, "甲公司", "0", "补打", "模板公司", "标题（补打）", false},
-        {TicketTitleRule::None, "甲公司", "0", "补打", "模板公司", "标题", false},
+        // The tickets without a title rule carry the company line all the same.
+        {TicketTitleRule::M, "甲公司", "0", "补打", "甲公司", "标题（补打）", false},
+        {TicketTitleRule::M, "", "0", "补打", "模板公司", "标题（补打）", false},
+        {TicketTitleRule::None, "甲公司", "0", "补打", "甲公司", "标题", false},
+        {TicketTitleRule::None, " ", "", "", "模板公司", "标题", false},
         {TicketTitleRule::A, "", "", "补打了", "模板公司", "标题", false},
         {TicketTitleRule::A, "", "", "(补打)", "模板公司", "标题", false},
     };

@@ -1,0 +1,227 @@
+#include "OfficeCellExtents.h"
+
+#include "ProcFs.h"
+
+#include <QFile>
+
+#include <cppuhelper/bootstrap.hxx>
+#include <rtl/ustring.hxx>
+
+#include <com/sun/star/awt/Size.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/drawing/XDrawPageSupplier.hpp>
+#include <com/sun/star/drawing/XShape.hpp>
+#include <com/sun/star/drawing/XShapes.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/sheet/XSheetCellCursor.hpp>
+#include <com/sun/star/sheet/XSheetCellRange.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/table/XColumnRowRange.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
+
+#include <mutex>
+#include <stdexcept>
+
+using namespace com::sun::star;
+using com::sun::star::uno::Reference;
+using com::sun::star::uno::UNO_QUERY;
+using com::sun::star::uno::UNO_QUERY_THROW;
+using rtl::OUString;
+
+namespace {
+
+OUString toOu(const QString &text)
+{
+    return OUString(reinterpret_cast<const sal_Unicode *>(text.utf16()), text.size());
+}
+
+QString fromOu(const OUString &text)
+{
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(text.getStr()), text.getLength());
+}
+
+Reference<uno::XComponentContext> localContext()
+{
+    static std::mutex lock;
+    static Reference<uno::XComponentContext> context;
+    std::lock_guard<std::mutex> guard(lock);
+    if (!context.is()) {
+        ::setenv("URE_BOOTSTRAP", "vnd.sun.star.pathname:/usr/lib/libreoffice/program/fundamentalrc", 0);
+        context = cppu::defaultBootstrap_InitialComponentContext();
+    }
+    return context;
+}
+
+// The pipe the office on the profile listens on, from its command line.
+QString officePipe(const QByteArray &marker)
+{
+    static const QByteArray accept = "--accept=pipe,name=";
+    for (qint64 pid : ProcessesWithCommandLine(marker)) {
+        QFile file(QString("/proc/%1/cmdline").arg(pid));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &arg : file.readAll().split('\0'))
+            if (arg.startsWith(accept))
+                return QString::fromUtf8(arg.mid(accept.size()).split(';').first());
+    }
+    return QString();
+}
+
+Reference<sheet::XSpreadsheetDocument> openSpreadsheet(const Reference<uno::XComponentContext> &office)
+{
+    Reference<frame::XDesktop2> desktop = frame::Desktop::create(office);
+    Reference<container::XEnumeration> all = desktop->getComponents()->createEnumeration();
+    while (all->hasMoreElements()) {
+        Reference<sheet::XSpreadsheetDocument> doc(all->nextElement(), UNO_QUERY);
+        if (doc.is())
+            return doc;
+    }
+    throw std::runtime_error("the office holds no spreadsheet");
+}
+
+template <class T>
+T property(const Reference<beans::XPropertySet> &props, const char *name)
+{
+    T value{};
+    props->getPropertyValue(OUString::createFromAscii(name)) >>= value;
+    return value;
+}
+
+// Hundredths of a millimetre to millimetres.
+double mm(sal_Int32 hmm)
+{
+    return hmm / 100.0;
+}
+
+// The size of the text set in the cell's font as the office draws it: a text shape that grows
+// with its text (to the width given, when it wraps), without insets.
+awt::Size textSize(const Reference<lang::XMultiServiceFactory> &factory, const Reference<drawing::XShapes> &page,
+                   const Reference<beans::XPropertySet> &cell, const QString &text, sal_Int32 wrapWidth)
+{
+    Reference<drawing::XShape> shape(factory->createInstance("com.sun.star.drawing.TextShape"), UNO_QUERY_THROW);
+    page->add(shape);
+    Reference<beans::XPropertySet> props(shape, UNO_QUERY_THROW);
+    const bool wrap = wrapWidth > 0;
+    if (wrap)
+        shape->setSize(awt::Size(wrapWidth, 100));
+    props->setPropertyValue("TextAutoGrowWidth", uno::Any(!wrap));
+    props->setPropertyValue("TextAutoGrowHeight", uno::Any(true));
+    props->setPropertyValue("TextWordWrap", uno::Any(wrap));
+    for (const char *inset : {"TextLeftDistance", "TextRightDistance", "TextUpperDistance", "TextLowerDistance"})
+        props->setPropertyValue(OUString::createFromAscii(inset), uno::Any(sal_Int32(0)));
+    // The text first: the font then applies to it.
+    Reference<text::XTextRange>(shape, UNO_QUERY_THROW)->setString(toOu(text));
+    for (const char *name : {"CharFontName", "CharFontNameAsian", "CharFontNameComplex", "CharFontFamily",
+                             "CharFontFamilyAsian", "CharFontPitch", "CharFontPitchAsian", "CharHeight",
+                             "CharHeightAsian", "CharHeightComplex", "CharWeight", "CharWeightAsian",
+                             "CharWeightComplex", "CharPosture", "CharPostureAsian", "CharLocale", "CharLocaleAsian"}) {
+        const OUString n = OUString::createFromAscii(name);
+        try {
+            props->setPropertyValue(n, cell->getPropertyValue(n));
+        } catch (const uno::Exception &) {
+            // A property the shape lacks leaves its default: the measure stays the office's.
+        }
+    }
+    const awt::Size size = shape->getSize();
+    page->remove(shape);
+    return size;
+}
+
+} // namespace
+
+bool TextShowsWhole(const CellExtent &e)
+{
+    if (e.hidden)
+        return true;
+    if (e.wraps)
+        return e.textHeight <= e.roomHeight;
+    return e.textWidth * (e.shrinks ? kLeastShrink : 1.0) <= e.roomWidth;
+}
+
+namespace {
+
+// One connection per office, kept while the test runs: a bridge dropped after each measure may
+// still be going away when the next one is made on the same pipe.
+Reference<uno::XComponentContext> officeOn(const QString &pipe, bool fresh)
+{
+    static QString connectedPipe;
+    static Reference<uno::XComponentContext> office;
+    if (fresh || pipe != connectedPipe || !office.is()) {
+        Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(localContext());
+        office.set(resolver->resolve(toOu("uno:pipe,name=" + pipe + ";urp;StarOffice.ComponentContext")), UNO_QUERY_THROW);
+        connectedPipe = pipe;
+    }
+    return office;
+}
+
+QList<CellExtent> measure(const Reference<uno::XComponentContext> &office, const QList<QPair<int, int>> &cells)
+{
+    QList<CellExtent> extents;
+    Reference<sheet::XSpreadsheetDocument> doc = openSpreadsheet(office);
+    Reference<sheet::XSpreadsheet> sheet(doc->getSheets()->getByName("sheet1"), UNO_QUERY_THROW);
+    Reference<lang::XMultiServiceFactory> factory(doc, UNO_QUERY_THROW);
+    Reference<drawing::XShapes> page(Reference<drawing::XDrawPageSupplier>(sheet, UNO_QUERY_THROW)->getDrawPage(),
+                                     UNO_QUERY_THROW);
+    for (const auto &[row, column] : cells) {
+        CellExtent e;
+        e.row = row;
+        e.column = column;
+        Reference<table::XCellRange> one = sheet->getCellRangeByPosition(column - 1, row - 1, column - 1, row - 1);
+        Reference<beans::XPropertySet> cell(one, UNO_QUERY_THROW);
+        e.text = fromOu(Reference<text::XTextRange>(sheet->getCellByPosition(column - 1, row - 1), UNO_QUERY_THROW)->getString());
+        Reference<table::XColumnRowRange> lines(one, UNO_QUERY_THROW);
+        Reference<beans::XPropertySet> rowProps(lines->getRows()->getByIndex(0), UNO_QUERY_THROW);
+        Reference<beans::XPropertySet> columnProps(lines->getColumns()->getByIndex(0), UNO_QUERY_THROW);
+        e.hidden = !property<bool>(rowProps, "IsVisible") || !property<bool>(columnProps, "IsVisible");
+
+        Reference<sheet::XSheetCellCursor> area = sheet->createCursorByRange(Reference<sheet::XSheetCellRange>(one, UNO_QUERY_THROW));
+        area->collapseToMergedArea();
+        const awt::Size size = property<awt::Size>(Reference<beans::XPropertySet>(area, UNO_QUERY_THROW), "Size");
+        const sal_Int32 across = property<sal_Int32>(cell, "ParaLeftMargin") + property<sal_Int32>(cell, "ParaRightMargin") +
+                                 property<sal_Int16>(cell, "ParaIndent");
+        const sal_Int32 down = property<sal_Int32>(cell, "ParaTopMargin") + property<sal_Int32>(cell, "ParaBottomMargin");
+        e.roomWidth = mm(size.Width - across);
+        e.roomHeight = mm(size.Height - down);
+        e.shrinks = property<bool>(cell, "ShrinkToFit");
+        e.wraps = property<bool>(cell, "IsTextWrapped");
+        if (!e.text.isEmpty()) {
+            e.textWidth = mm(textSize(factory, page, cell, e.text, 0).Width);
+            if (e.wraps)
+                e.textHeight = mm(textSize(factory, page, cell, e.text, size.Width - across).Height);
+        }
+        extents << e;
+    }
+    return extents;
+}
+
+} // namespace
+
+QList<CellExtent> MeasureOpenSheetCells(const QByteArray &officeMarker, const QList<QPair<int, int>> &cells)
+{
+    const QString pipe = officePipe(officeMarker);
+    if (pipe.isEmpty())
+        throw std::runtime_error("no office runs on the profile");
+    try {
+        try {
+            return measure(officeOn(pipe, false), cells);
+        } catch (const uno::RuntimeException &) {
+            // The kept connection went away: once more on a new one.
+            return measure(officeOn(pipe, true), cells);
+        }
+    } catch (const uno::Exception &e) {
+        throw std::runtime_error("the office did not answer: " + fromOu(e.Message).toStdString());
+    }
+}

@@ -1,0 +1,32 @@
+#pragma once
+// How written texts stand in their cells, as the office that prints the ticket lays them out: the
+// test asks the running office (over its own pipe) for the width of each text in its cell's font
+// and for the room its cell (or the merged area it opens) leaves between its margins.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+struct CellExtent {
+    int row = 0, column = 0;
+    QString text;
+    // Millimetres. The text on one line at its cell's font; for a wrapping cell, the height of
+    // its lines at the cell's width.
+    double textWidth = 0, textHeight = 0;
+    // The cell's (merged area's) width and height less its margins.
+    double roomWidth = 0, roomHeight = 0;
+    bool shrinks = false; // the cell shrinks its text to fit
+    bool wraps = false;   // the cell wraps its text
+    bool hidden = false;  // the cell's row (or column) has no height (width)
+};
+
+// A shrinking cell keeps at least this part of its text's size.
+constexpr double kLeastShrink = 0.75;
+
+// Whether the text shows whole in its cell: on one line within the room, on wrapped lines within
+// the room's height, or shrunk to no less than kLeastShrink of its size.
+bool TextShowsWhole(const CellExtent &extent);
+
+// Measures the cells (row, column, from 1) of sheet1 of the spreadsheet the office open on the
+// profile (found by officeMarker on its command line) holds. Throws std::runtime_error when no
+// such office or document is there.
+QList<CellExtent> MeasureOpenSheetCells(const QByteArray &officeMarker, const QList<QPair<int, int>> &cells);
