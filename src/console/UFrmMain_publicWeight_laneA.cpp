@@ -171,11 +171,11 @@ void TFrmMain_publicWeight::edt_inputPlateKeyPress(int key)
 {
     if (key != 13)
         return;
-    if (KtTrim(edt_inputPlate->text()).isEmpty())
-        return;
     // A typed plate takes the form a camera's plate has: the queue, the lookup, the lane and the
     // weighing then carry one plate.
     const QString queued = PlateRules::NormalizePlate(edt_inputPlate->text(), QString());
+    if (queued.isEmpty())
+        return;
     edt_inputPlate->setText(queued);
     PlateArrivedA(queued, Edt_inputPlateImage, false, queuedCameraA);
 }

@@ -196,6 +196,10 @@ TEST(LaneATypedPlate, TypedPlateAndIdAreTakenInTheFormTheBackOfficeHolds)
     // Another person's ID still stops 称重.
     ASSERT_TRUE(s.settle(0));
     w.ResetLaneA();
+    const int lookups = s.office.count(QStringLiteral("api/sys/getTrackingInfo"));
+    w.edt_inputPlate->setText(QStringLiteral("\u3000 ")); // blanks only: no plate to look up
+    QTest::keyClick(w.edt_inputPlate, Qt::Key_Return);
+    EXPECT_EQ(s.office.count(QStringLiteral("api/sys/getTrackingInfo")), lookups);
     w.edt_inputPlate->setText(kPlate);
     QTest::keyClick(w.edt_inputPlate, Qt::Key_Return);
     ASSERT_TRUE(s.settle(18000));
