@@ -73,7 +73,8 @@ void TFrmNFCCheck::Swipe(const QString &input)
         return ReArm();
     }
     TITNFCMaterial rec;
-    rec.NFCId = NfcCardIdFromInput(input);
+    if (!TakeCardId(input, rec.NFCId))
+        return;
     if (rec.NFCId.size() != 8) {
         edt_msgNfc->setText(QStringLiteral("卡号错误, 请重新刷卡2"));
         return ReArm();

@@ -26,13 +26,26 @@ bool SameText(const QString &a, const QString &b)
 
 } // namespace
 
-QString NfcCardIdFromInput(const QString &input)
+bool NfcCardIdFromInput(const QString &input, QString &id)
 {
-    // The reader types decimal digits; "$FF" or "0x1A" are no card number.
+    id.clear();
+    // The reader types decimal digits only: "$FF", "0x1A", "-1" or "12345 6789" are no card number.
+    const QString digits = KtTrim(input);
+    if (digits.isEmpty())
+        return false;
+    for (QChar c : digits)
+        if (c.unicode() < '0' || c.unicode() > '9')
+            return false;
     int64_t number = 0;
-    if (!DecimalToInt64(input, number))
-        number = 0;
-    return QString::number(static_cast<quint64>(number), 16).toUpper().rightJustified(8, QLatin1Char('0'));
+    if (!DecimalToInt64(digits, number) || number <= 0)
+        return false;
+    id = QString::number(static_cast<quint64>(number), 16).toUpper().rightJustified(8, QLatin1Char('0'));
+    return true;
+}
+
+QString NfcNotACardText(const QString &input)
+{
+    return QStringLiteral("卡号错误【") + KtTrim(input) + QStringLiteral("】不是卡号, 请重新刷卡");
 }
 
 void RunCardScreen(TFrmMain_publicWeight &main, QDialog &screen)
@@ -93,6 +106,16 @@ void TNfcReaderDialog::ReArm()
     edt_nfcIdNew->setEnabled(true);
     edt_nfcIdNew->repaint();
     edt_nfcIdNew->setFocus();
+}
+
+bool TNfcReaderDialog::TakeCardId(const QString &input, QString &id)
+{
+    if (NfcCardIdFromInput(input, id))
+        return true;
+    edt_nfcId->clear();
+    edt_msgNfc->setText(NfcNotACardText(input));
+    ReArm();
+    return false;
 }
 
 bool TNfcReaderDialog::eventFilter(QObject *watched, QEvent *event)
@@ -219,7 +242,9 @@ void TFrmNfcSwipeBase::BtnCheckClick()
 void TFrmNfcSwipeBase::Swipe(const QString &input)
 {
     QCoreApplication::processEvents();
-    const QString id = NfcCardIdFromInput(input);
+    QString id;
+    if (!TakeCardId(input, id))
+        return;
     card = TITNFCMaterial();
     card.NFCId = id;
     SwipeCard(id);

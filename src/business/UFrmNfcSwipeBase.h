@@ -21,8 +21,12 @@ using TCardWeighHook = std::function<bool(const QString &arriveType, const QStri
                                           const TITNFCMaterial *card, bool strict)>;
 
 // The decimal number the reader types, as the card id: upper-case hexadecimal of at least eight
-// digits; a text that is no number counts as 0.
-QString NfcCardIdFromInput(const QString &input);
+// digits. Blanks around and leading zeros are taken; anything else that is not a card number
+// (other characters, a sign, beyond 64 bits, 0) gives false and no id, so no card 00000000 is
+// ever looked up or bound for a garbled read.
+bool NfcCardIdFromInput(const QString &input, QString &id);
+// The words with which a card screen refuses such an input.
+QString NfcNotACardText(const QString &input);
 
 // Shows a modal screen of the console: through the console's cardScreenHook when set (tests
 // drive the real screen there), else exec().
@@ -44,6 +48,9 @@ public:
     void FocusInput();
     // Empty, writable, enabled, repainted and focused input.
     void ReArm();
+    // The card id of a swipe; an input that is no card number is refused on the screen (the
+    // last card id is forgotten, so no button acts on it) and false comes back.
+    bool TakeCardId(const QString &input, QString &id);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -7,11 +7,13 @@ namespace PlateRules {
 // The prefix of the site's own vehicles.
 inline const QString kInternalPrefix = QStringLiteral("闽HL");
 
-// True when the trimmed, upper-cased plate holds the internal prefix.
+// True when the trimmed, upper-cased plate (full-width letters read as ASCII) holds the internal
+// prefix.
 bool IsInternalPlate(const QString &plate);
-// Internal plates: upper-cased, every "D" read as "0", and a yellow plate of 9 GBK bytes ending
-// in "1" loses that "1" (and a blank left before it). Every other plate comes back unchanged.
-// Normalizing twice gives what normalizing once gave.
+// The one form of a plate, whether a camera read it or someone typed it: trimmed, full-width
+// letters and digits as their ASCII twins, letters upper-cased, no blank inside. Internal plates
+// besides: every "D" read as "0", and a yellow plate of 9 GBK bytes ending in "1" loses that "1"
+// (and a blank left before it). Normalizing twice gives what normalizing once gave.
 QString NormalizePlate(const QString &plate, const QString &colour);
 // The words a camera reports for a truck without a plate (and the empty plate).
 bool IsNoPlate(const QString &plate);

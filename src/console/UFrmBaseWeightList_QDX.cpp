@@ -17,6 +17,7 @@
 
 #include "JsonRead.h"
 #include "NumberText.h"
+#include "PlateRules.h"
 #include "ScopeGuard.h"
 #include "ServiceCore.h"
 #include "UFrmCarKeyboard.h"
@@ -100,6 +101,19 @@ bool driverIdMatches(const QString &driverId, const QString &typed)
     return typed.isEmpty() || KtTrim(driverId).contains(typed, Qt::CaseInsensitive);
 }
 const QString kOuterType = QStringLiteral("40外船过磅");
+
+// The plate filter in the form the weighings hold their plates: a whole plate is asked as it is,
+// a part of one between two "%". A pattern the operator wrote with "%" (or its full-width twin)
+// is sent as written, without more signs.
+QString PlateSearchText(const QString &typed)
+{
+    QString text = typed;
+    text.replace(QChar(0xFF05), QLatin1Char('%'));
+    const QString plate = PlateRules::NormalizePlate(text, QString());
+    if (plate.isEmpty() || plate.contains(QLatin1Char('%')) || IsValidPlateNo(plate))
+        return plate;
+    return QLatin1Char('%') + plate + QLatin1Char('%');
+}
 
 // Draws what the form says a cell shows, its alignment and its borders.
 class ListGridDelegate : public QStyledItemDelegate {
@@ -394,9 +408,7 @@ void TFrmBaseWeightList_QDX::SBtnSearchClick()
             filter.loadometerNo1 = scale;
         if (Mode != 1)
             filter.loadometerNo2 = scale;
-        const QString plate = KtTrim(edt_carNo->text());
-        if (!plate.isEmpty())
-            filter.carNo = IsValidPlateNo(plate) ? plate : QLatin1Char('%') + plate + QLatin1Char('%');
+        filter.carNo = PlateSearchText(edt_carNo->text());
         filter.arriveWeighSerial = KtTrim(edt_arriveNo->text());
         filter.externalCode = KtTrim(edt_externalCode->text());
         filter.sort = QStringLiteral("1");

@@ -9,6 +9,7 @@
 
 #include "MessagePump.h"
 #include "NumberText.h"
+#include "PlateRules.h"
 #include "ProgramFolder.h"
 #include "ScopeGuard.h"
 #include "TicketEngine.h"
@@ -170,9 +171,12 @@ void TFrmMain_publicWeight::edt_inputPlateKeyPress(int key)
 {
     if (key != 13)
         return;
-    const QString queued = edt_inputPlate->text();
-    if (KtTrim(queued).isEmpty())
+    // A typed plate takes the form a camera's plate has: the queue, the lookup, the lane and the
+    // weighing then carry one plate.
+    const QString queued = PlateRules::NormalizePlate(edt_inputPlate->text(), QString());
+    if (queued.isEmpty())
         return;
+    edt_inputPlate->setText(queued);
     PlateArrivedA(queued, Edt_inputPlateImage, false, queuedCameraA);
 }
 
@@ -340,9 +344,10 @@ bool TFrmMain_publicWeight::WeighLaneA(const QString &businessType, bool strict)
     }
     lbl_inputPlateFlag = rec.spare2;
     lbl_inputPlateTableCode = rec.arriveType;
-    const QString idBox = edt_idcard_input->text();
+    // A blank around either ID is no other person: both are compared, and kept, trimmed.
+    const QString idBox = KtTrim(edt_idcard_input->text());
     if (!rec.driverId.isEmpty()) {
-        if (SameText(rec.driverId, idBox)) {
+        if (SameText(KtTrim(rec.driverId), idBox)) {
             lbl_inputPlateIdcard = rec.driverId;
         } else {
             Announce(QStringLiteral("登记身份证") + rec.driverId + QLatin1Char('\n') + QStringLiteral(" 刷卡身份证") + idBox, 0);

@@ -9,6 +9,7 @@
 #include "HiddenWhileRunning.h"
 #include "MessagePump.h"
 #include "NumberText.h"
+#include "PlateRules.h"
 #include "ProgramFolder.h"
 #include "ScopeGuard.h"
 #include "UFrmCarKeyboard.h"
@@ -473,7 +474,7 @@ bool TFrmMain_publicWeight::AskNewPlate(int lane, const QString &shown, QString 
         confirmed = keyboard->Confirmed;
         typed = keyboard->edt_carNumber->text();
     }
-    newPlate = confirmed ? KtTrim(typed) : QString();
+    newPlate = confirmed ? PlateRules::NormalizePlate(typed, QString()) : QString();
     return !newPlate.isEmpty();
 }
 

@@ -52,7 +52,11 @@ bool IsValidPlateNo(const QString &plate)
         return false;
     if (bytes.at(2) < 'A' || bytes.at(2) > 'Z')
         return false;
-    for (qsizetype i = 3; i < bytes.size(); ++i)
+    // Trailers, driving-school cars and police cars end their plate in a word after a serial of
+    // four: 9 bytes, the last two that word.
+    const bool suffixed = bytes.size() == 9 && QStringLiteral("挂学警").contains(text.back());
+    const qsizetype serialEnd = suffixed ? 7 : bytes.size();
+    for (qsizetype i = 3; i < serialEnd; ++i)
         if (static_cast<unsigned char>(bytes.at(i)) >= 0x80)
             return false;
     return true;

@@ -9,8 +9,8 @@ class QLineEdit;
 class QPushButton;
 
 // Plate rule, counting bytes as GBK does: a province (one double-byte character), then a letter
-// A-Z, then 5 or 6 more single-byte characters (8 or 9 bytes in all). The text is trimmed and
-// its letters upper-cased first.
+// A-Z, then 5 or 6 more single-byte characters (8 or 9 bytes in all), or 4 and one of the last
+// words "挂", "学", "警" (9 bytes). The text is trimmed and its letters upper-cased first.
 bool IsValidPlateNo(const QString &plate);
 
 // The plate after pressing a key of the plate keyboard on it (plate already trimmed, key the

@@ -236,7 +236,8 @@ QJsonObject NewServiceErrorObject()
 }
 
 void ServicePostJson(const ServiceProfile &profile, const QString &base, const QString &path,
-                     const QString &jsonText, bool withToken, QString &response, int timeoutMs)
+                     const QString &jsonText, bool withToken, QString &response, int timeoutMs,
+                     RefusalLog refusalLog)
 {
     QJsonObject error = NewServiceErrorObject();
     if (KtTrim(path).isEmpty()) {
@@ -279,8 +280,9 @@ void ServicePostJson(const ServiceProfile &profile, const QString &base, const Q
     error.insert(QStringLiteral("msg"), JsonText(answer, QStringLiteral("msg")));
     const QString bodyLine = MaskSecrets(jsonText);
     const QString errorLine = MaskSecrets(error);
-    ErrorLog(bodyLine);
-    ErrorLog(errorLine);
+    const auto log = refusalLog == RefusalLog::Error ? &ErrorLog : &LogDebug;
+    log(bodyLine);
+    log(errorLine);
     if (!profile.refusedTag.isEmpty()) {
         LogFile(bodyLine, profile.refusedTag, true);
         LogFile(errorLine, profile.refusedTag, true);

@@ -94,9 +94,14 @@ bool ServiceLoginDue(const QString &token, const QDateTime &expiry);
 // The service error object at the start: code -1 and an empty _COMMON_CODE_.
 QJsonObject NewServiceErrorObject();
 
+// Where a post writes an answer the service refused: the error log, or, for a call whose refusal
+// is an ordinary answer (a lookup that finds nothing), the debug log as information.
+enum class RefusalLog { Error, Information };
+
 // One JSON post through the profile; response is the service's answer or the error object.
 void ServicePostJson(const ServiceProfile &profile, const QString &base, const QString &path,
-                     const QString &jsonText, bool withToken, QString &response, int timeoutMs);
+                     const QString &jsonText, bool withToken, QString &response, int timeoutMs,
+                     RefusalLog refusalLog = RefusalLog::Error);
 
 // The outcome of the login exchange, for the unit to store or reject.
 struct ServiceLoginCall {

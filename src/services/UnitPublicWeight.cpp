@@ -21,9 +21,9 @@ QString PWLogoPath;
 
 namespace {
 void postWithTimeout(const QString &path, const QString &jsonText, bool withToken, QString &response,
-                     int timeoutMs)
+                     int timeoutMs, RefusalLog refusalLog = RefusalLog::Error)
 {
-    ServicePostJson(PublicWeight_Profile(), PWBaseUrl, path, jsonText, withToken, response, timeoutMs);
+    ServicePostJson(PublicWeight_Profile(), PWBaseUrl, path, jsonText, withToken, response, timeoutMs, refusalLog);
 }
 } // namespace
 
@@ -95,6 +95,11 @@ void PublicWeight_PrepareRequest(HttpRequest &http, bool withToken)
 void PublicWeight_PostJson(const QString &path, const QString &jsonText, bool withToken, QString &response)
 {
     postWithTimeout(path, jsonText, withToken, response, kServiceTimeoutMs);
+}
+
+void PublicWeight_PostLookupJson(const QString &path, const QString &jsonText, bool withToken, QString &response)
+{
+    postWithTimeout(path, jsonText, withToken, response, kServiceTimeoutMs, RefusalLog::Information);
 }
 
 void PublicWeight_PostJsonSlow(const QString &path, const QString &jsonText, bool withToken, QString &response)

@@ -33,6 +33,9 @@ bool PublicWeight_Configure(const QString &url, const QString &user, const QStri
 QString PublicWeight_BuildUrl(const QString &path);
 void PublicWeight_PrepareRequest(HttpRequest &http, bool withToken);
 void PublicWeight_PostJson(const QString &path, const QString &jsonText, bool withToken, QString &response);
+// The same post for a lookup whose refusal is an ordinary answer: the refusal is logged as
+// information, not as an error.
+void PublicWeight_PostLookupJson(const QString &path, const QString &jsonText, bool withToken, QString &response);
 // The same with 30 s time-outs (the picture upload).
 void PublicWeight_PostJsonSlow(const QString &path, const QString &jsonText, bool withToken, QString &response);
 bool PublicWeight_Login(const QString &base, const QString &user, const QString &tissueId, bool keep,

@@ -11,6 +11,9 @@ struct TrackingCall {
     QString path;
     QString tag;
     bool lookup;   // look-ups reset status first and report the refusal code in it
+    // A refusal that is an ordinary answer: the second-weighing lookup refuses every truck that
+    // comes for its first weighing ("未查询到该车辆的一次过磅记录").
+    bool refusalIsAnswer = false;
 };
 
 QJsonObject pageHead()
@@ -26,7 +29,10 @@ bool runTracking(TPWBaseWeight &rec, const TrackingCall &call, const QJsonObject
         rec.status = -1;
     const QString bodyText = JsonToText(body);
     QString response;
-    PublicWeight_PostJson(call.path, bodyText, true, response);
+    if (call.refusalIsAnswer)
+        PublicWeight_PostLookupJson(call.path, bodyText, true, response);
+    else
+        PublicWeight_PostJson(call.path, bodyText, true, response);
     LogFile(bodyText, call.tag, true);
     bool result = false;
     QJsonObject answer;
@@ -96,7 +102,7 @@ bool BaseWeightQdx_IsLeave(TPWBaseWeight &rec, int type)
     putTrimmed(body, rec, {"carNo"});
     body.insert(QStringLiteral("type"), type);
     return runTracking(
-        rec, {QStringLiteral("api/sys/getTracking"), QStringLiteral("BaseWeightQdx_isLeave"), true}, body,
+        rec, {QStringLiteral("api/sys/getTracking"), QStringLiteral("BaseWeightQdx_isLeave"), true, true}, body,
         [](TPWBaseWeight &r, const QJsonObject &data) {
             const auto &t = TPWBaseWeight::Fields();
             t.read(r, data,

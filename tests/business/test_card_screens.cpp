@@ -6,7 +6,10 @@
 #include <QPushButton>
 
 #include "UFrmNfc.h"
+#include "UFrmNfcCheck.h"
+#include "UFrmNfcMaterialCar.h"
 #include "UFrmNfcShip.h"
+#include "UnitPublicWeight_BaseLoadometer.h"
 
 namespace {
 const QString kPlate = QStringLiteral("闽A12345");
@@ -17,15 +20,21 @@ TEST(NfcCardId, DecimalReaderInputBecomesUpperHexOfAtLeastEightDigits)
 {
     const struct {
         const char *input;
-        const char *id;
+        const char *id; // nullptr: no card number
     } cases[] = {
-        {"255", "000000FF"},       {" 3735928559 ", "DEADBEEF"}, {"abc", "00000000"},
-        {"", "00000000"},          {"4294967296", "100000000"},  {"0012345678", "00BC614E"},
-        // The reader types decimal digits only: hexadecimal prefixes make no number.
-        {"$FF", "00000000"},       {"0x1A", "00000000"},
+        {"255", "000000FF"},      {" 3735928559 ", "DEADBEEF"}, {"4294967296", "100000000"},
+        {"0012345678", "00BC614E"}, {"9223372036854775807", "7FFFFFFFFFFFFFFF"},
+        // The reader types decimal digits only; what else comes is no card, and card 0 is none.
+        {"abc", nullptr},         {"", nullptr},              {"$FF", nullptr},          {"0x1A", nullptr},
+        {"A1B2C3D4", nullptr},    {"12345 6789", nullptr},    {"-1", nullptr},           {"+255", nullptr},
+        {"0", nullptr},           {"0000000000", nullptr},    {"12345678901234567890", nullptr},
+        {"9223372036854775808", nullptr}, {"２５５", nullptr},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(NfcCardIdFromInput(QString::fromUtf8(c.input)), QString::fromLatin1(c.id)) << c.input;
+    for (const auto &c : cases) {
+        QString id = QStringLiteral("old");
+        EXPECT_EQ(NfcCardIdFromInput(QString::fromUtf8(c.input), id), c.id != nullptr) << c.input;
+        EXPECT_EQ(id, c.id ? QString::fromLatin1(c.id) : QString()) << c.input;
+    }
 }
 
 using InternalTransferCard = CardScreenStation;
@@ -236,4 +245,64 @@ TEST_F(ShipCard, WrongOpenTypeAndShiftTareUseNotices)
         ASSERT_EQ(weighs.size(), 1u); // the weighing goes on after the notice
         EXPECT_EQ(weighs[0].card.loadName2, QStringLiteral("三号泊位"));
     }
+}
+
+using CardScreens = CardScreenStation;
+
+TEST_F(CardScreens, InputsThatAreNoCardNumberAreRefusedInWordsAndNothingIsAsked)
+{
+    laneReady(kPlate);
+    it.reply(QStringLiteral("api/nfc/getAllNFC"), ItResult({truckCard()}));
+    auto requestCount = [&] { return it.requests().size() + hl2.requests().size() + s.office.requests().size(); };
+    // The check screen takes 10 characters only: its inputs of that length.
+    const QStringList swipeInputs = {QStringLiteral("A1B2C3D4"), QStringLiteral("12345 6789"),
+                                     QStringLiteral("12345678901234567890"), QStringLiteral("-1"),
+                                     QStringLiteral("0"), QStringLiteral(" 00000000 ")};
+    const QStringList checkInputs = {QStringLiteral("12345 6789"), QStringLiteral("A1B2C3D4E5"),
+                                     QStringLiteral("0000000000"), QStringLiteral("-000000001")};
+    const struct {
+        const char *screen;
+        std::function<void()> open;
+        bool binding;
+    } screens[] = {
+        {"TFrmNFC", [&] { w->BtnNFCClick(); }, false},
+        {"TFrmNFCShip", [&] { w->BtnNFCShipClick(); }, false},
+        {"TFrmNFCCheck", [&] { w->BtnNFCCheckClick(); }, false},
+        {"TFrmNFCMaterialCar", [&] { w->BtnNFCClick(); }, true},
+    };
+    for (const auto &sc : screens) {
+        SCOPED_TRACE(sc.screen);
+        PWBaseConfigs[TPWConfigKey::enableNFCMaterialCar].configName = sc.binding ? QStringLiteral("1") : QString();
+        const bool check = QLatin1String(sc.screen) == QLatin1String("TFrmNFCCheck");
+        drive = [&](QDialog &d) {
+            auto &screen = dynamic_cast<TNfcReaderDialog &>(d);
+            // A card swiped before: a garbled read after it leaves no card for the buttons.
+            swipe(screen, check ? QStringLiteral("0000000255") : QStringLiteral("255"));
+            for (const QString &input : check ? checkInputs : swipeInputs) {
+                SCOPED_TRACE(input.toStdString());
+                const qsizetype before = requestCount();
+                swipe(screen, input);
+                EXPECT_EQ(requestCount(), before);
+                EXPECT_EQ(screen.edt_msgNfc->text(), NfcNotACardText(input));
+                EXPECT_TRUE(screen.edt_nfcId->text().isEmpty());
+                EXPECT_TRUE(screen.edt_nfcIdNew->text().isEmpty());
+                EXPECT_TRUE(screen.edt_nfcIdNew->isEnabled());
+            }
+            if (sc.binding) {
+                static_cast<TFrmNFCMaterialCar &>(d).BtnNFCMaterialCar->click();
+                EXPECT_EQ(screen.edt_msgNfc->text(), QStringLiteral("必须先刷卡才能绑定物料!"));
+            }
+            if (check) {
+                static_cast<TFrmNFCCheck &>(d).BtnLeave->click();
+                EXPECT_EQ(screen.edt_msgNfc->text(), QStringLiteral("先刷卡判断！"));
+            }
+        };
+        sc.open();
+        EXPECT_EQ(shown.last(), QLatin1String(sc.screen));
+    }
+    BaseConfig_Clear(PWBaseConfigs[TPWConfigKey::enableNFCMaterialCar]);
+    for (const RecordedRequest &r : it.requests())
+        EXPECT_NE(r.json().value("nfcid").toString(), QStringLiteral("00000000")) << r.path().toStdString();
+    EXPECT_EQ(it.count(QStringLiteral("api/nfc/add")), 0);
+    EXPECT_EQ(it.count(QStringLiteral("api/nfc/update")), 0);
 }

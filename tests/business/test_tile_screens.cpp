@@ -158,6 +158,44 @@ TEST_F(BindingScreen, UnboundCardIsBoundToTheTappedOriginAndWeighed)
     EXPECT_EQ(weighs[0].cardSerial, QStringLiteral("SN1"));
 }
 
+TEST_F(BindingScreen, OnlyADecimalCardNumberIsBound)
+{
+    origins(Origins(3));
+    it.reply(QStringLiteral("api/inloadgood/getInLoadGoodByLoadId"),
+             ItResult({QJsonObject{{"loadId", "L2"}, {"goodsId", "G7"}, {"goodsName", "铁屑"}}}));
+    it.reply(QStringLiteral("api/nfc/add"), FakeReply::json(R"({"code":"0","msg":"成功","result":{"id":"B1"}})"));
+    // Blanks around and leading zeros are the reader's own forms of the card number.
+    for (const QString &control : {QStringLiteral(" 255 "), QStringLiteral("0000000255")}) {
+        SCOPED_TRACE(control.toStdString());
+        for (int i = 0; i < 2; ++i)
+            it.replyOnce(QStringLiteral("api/nfc/getAllNFC"), ItResult({}));
+        QJsonObject bound = truckCard();
+        bound["goodsId"] = "G7";
+        bound["loadId1"] = "L2";
+        it.reply(QStringLiteral("api/nfc/getAllNFC"), ItResult({bound}));
+        const int adds = it.count(QStringLiteral("api/nfc/add"));
+        QStringList texts;
+        drive = [&](QDialog &d) {
+            auto &screen = static_cast<TFrmNFCMaterialCar &>(d);
+            ClickTile(screen.AdvLV1, 1);
+            // A reader set to hexadecimal output: refused, and no card is left to bind.
+            swipe(screen, QStringLiteral("A1B2C3D4"));
+            texts << screen.edt_msgNfc->text();
+            screen.BtnNFCMaterialCar->click();
+            texts << screen.edt_msgNfc->text();
+            swipe(screen, control);
+            screen.BtnNFCMaterialCar->click();
+        };
+        w->BtnNFCClick();
+        EXPECT_EQ(texts, (QStringList{NfcNotACardText(QStringLiteral("A1B2C3D4")),
+                                      QStringLiteral("必须先刷卡才能绑定物料!")}));
+        ASSERT_EQ(it.count(QStringLiteral("api/nfc/add")), adds + 1);
+        EXPECT_EQ(it.requestsTo(QStringLiteral("api/nfc/add")).last().json().value("nfcid").toString(),
+                  QStringLiteral("000000FF"));
+    }
+    EXPECT_EQ(weighs.size(), 2u);
+}
+
 TEST_F(BindingScreen, ASecondTileTappedWhileTheFirstTilesGoodsLoadKeepsItsOwnGoods)
 {
     origins(Origins(3));

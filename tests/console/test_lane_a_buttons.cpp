@@ -2,6 +2,9 @@
 // change, the curtain simulation, the camera test and the test weights.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
+#include "../services/ServiceTestSupport.h"
 #include "FakeIdcardLibrary.h"
 #include "LaneAStation.h"
 #include "ktIdcard.h"
@@ -145,6 +148,67 @@ TEST(LaneAPlateChange, TypedPlateOnAFreeLaneOpensNoBarrier)
     w.BtnCarInput->click();
     EXPECT_TRUE(s.f.memoLines().first().endsWith(QStringLiteral("过磅已完成,不能修改车牌.建议称重前改")));
     EXPECT_EQ(w.edt_carNo_input->text(), kPlate);
+}
+
+TEST(LaneATypedPlate, TypedPlateAndIdAreTakenInTheFormTheBackOfficeHolds)
+{
+    LaneAStation s;
+    TFrmMain_publicWeight &w = s.start();
+    const QString registered = QStringLiteral("35010219900101123x");
+    QJsonObject due = LaneAStation::info(kPlate);
+    due[QStringLiteral("driverId")] = registered;
+    s.office.reply(QStringLiteral("api/sys/getTrackingInfo"), LaneAStation::found(due));
+    s.office.reply(QStringLiteral("api/sys/getTracking"),
+                   LaneAStation::refused(1, QStringLiteral("未查询到该车辆的一次过磅记录")));
+    s.office.reply(QStringLiteral("api/sys/saveFirstWeight"), LaneAStation::found(QJsonObject{}));
+    auto lastCarNo = [&](const char *path) {
+        return s.office.requestsTo(QLatin1String(path)).last().json().value(QStringLiteral("carNo")).toString();
+    };
+
+    // Typed into the 车牌 box and Enter: lower case, an input method's full width, blanks inside
+    // and around (U+3000 the full-width blank). The ID box has blanks around the registered ID,
+    // in the other letter case.
+    const char *typedPlates[] = {"闽a12345", "闽Ａ１２３４５", "闽A 12345", " 闽ａ\u3000１2 345 "};
+    for (const char *typed : typedPlates) {
+        SCOPED_TRACE(typed);
+        ASSERT_TRUE(s.settle(0));
+        w.ResetLaneA();
+        const int saves = s.office.count(QStringLiteral("api/sys/saveFirstWeight"));
+        w.edt_inputPlate->setText(QString::fromUtf8(typed));
+        QTest::keyClick(w.edt_inputPlate, Qt::Key_Return);
+        EXPECT_EQ(lastCarNo("api/sys/getTrackingInfo"), kPlate);
+        EXPECT_EQ(lastCarNo("api/sys/getTracking"), kPlate);
+        EXPECT_EQ(w.edt_inputPlate->text(), kPlate);
+        ASSERT_EQ(w.edt_carNo_input->text(), kPlate);
+
+        ASSERT_TRUE(s.settle(18000));
+        w.edt_idcard_input->setText(QStringLiteral(" 35010219900101123X "));
+        w.BtnWeightA->click();
+        ASSERT_TRUE(w.weighedA);
+        ASSERT_EQ(s.office.count(QStringLiteral("api/sys/saveFirstWeight")), saves + 1);
+        EXPECT_EQ(lastCarNo("api/sys/saveFirstWeight"), kPlate);
+        EXPECT_EQ(s.tickets.back().rec.carNo, kPlate);
+    }
+    EXPECT_FALSE(s.memoHas(QStringLiteral("登记身份证")));
+    // The ordinary answer to a first weighing's lookup is no error.
+    EXPECT_FALSE(LogTextOf(QStringLiteral("ErrorLog_")).contains(QStringLiteral("未查询到该车辆的一次过磅记录")));
+
+    // Another person's ID still stops 称重.
+    ASSERT_TRUE(s.settle(0));
+    w.ResetLaneA();
+    const int lookups = s.office.count(QStringLiteral("api/sys/getTrackingInfo"));
+    w.edt_inputPlate->setText(QStringLiteral("\u3000 ")); // blanks only: no plate to look up
+    QTest::keyClick(w.edt_inputPlate, Qt::Key_Return);
+    EXPECT_EQ(s.office.count(QStringLiteral("api/sys/getTrackingInfo")), lookups);
+    w.edt_inputPlate->setText(kPlate);
+    QTest::keyClick(w.edt_inputPlate, Qt::Key_Return);
+    ASSERT_TRUE(s.settle(18000));
+    w.edt_idcard_input->setText(QStringLiteral("350102199001011234"));
+    const int saves = s.office.count(QStringLiteral("api/sys/saveFirstWeight"));
+    w.BtnWeightA->click();
+    EXPECT_FALSE(w.weighedA);
+    EXPECT_EQ(s.office.count(QStringLiteral("api/sys/saveFirstWeight")), saves);
+    EXPECT_TRUE(s.memoHas(QStringLiteral("登记身份证") + registered));
 }
 
 TEST(LaneATestButtons, CurtainsCameraAndTestWeight)

@@ -20,7 +20,10 @@ TEST(PlateRules, NormalizeAndInternal)
         {"闽HL1231", "黄色", "闽HL1231", true},     // 8 bytes: nothing cut
         {"闽HL123451", "黄色", "闽HL123451", true}, // 10 bytes: nothing cut
         {"闽HL123 1", "黄色", "闽HL123", true},     // the blank before the cut "1" goes too
-        {"闽ad123", "蓝色", "闽ad123", false},       // external plates keep letters and case
+        {"闽ad123", "蓝色", "闽AD123", false},       // external plates keep their letters, upper-cased
+        {"闽Ａｂ１２３", "", "闽AB123", false},         // an input method's full-width letters and digits
+        {" 闽A 12\u3000345\t", "", "闽A12345", false}, // no blank inside, the full-width one included
+        {"闽ｈｌd 123", "黄色", "闽HL0123", true},      // internal once half-width
         {"", "", "", false},
     };
     for (const auto &c : cases) {

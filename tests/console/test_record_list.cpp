@@ -190,6 +190,14 @@ TEST_F(RecordListTest, SearchSendsTheFilters)
          500},
         {"whole plate", [](L &l) { l.edt_carNo->setText(QStringLiteral(" 闽A12345 ")); }, {{"carNo", "闽A12345"}}, 500},
         {"part of a plate", [](L &l) { l.edt_carNo->setText(QStringLiteral("A123 ")); }, {{"carNo", "%A123%"}}, 500},
+        // Typed plates are asked in the form the weighings hold them.
+        {"typed plate", [](L &l) { l.edt_carNo->setText(QStringLiteral("闽a 12345")); }, {{"carNo", "闽A12345"}}, 500},
+        {"full-width plate", [](L &l) { l.edt_carNo->setText(QStringLiteral("闽Ａ１２３４５")); }, {{"carNo", "闽A12345"}}, 500},
+        {"trailer plate", [](L &l) { l.edt_carNo->setText(QStringLiteral("闽a1234挂")); }, {{"carNo", "闽A1234挂"}}, 500},
+        {"part in lower case", [](L &l) { l.edt_carNo->setText(QStringLiteral("a1 23")); }, {{"carNo", "%A123%"}}, 500},
+        // A pattern the operator wrote is sent as written, without more signs.
+        {"operator's pattern", [](L &l) { l.edt_carNo->setText(QStringLiteral("%a123%")); }, {{"carNo", "%A123%"}}, 500},
+        {"ends with", [](L &l) { l.edt_carNo->setText(QStringLiteral("％２345")); }, {{"carNo", "%2345"}}, 500},
         {"in the yard", [](L &l) { l.ckb1->setChecked(true); }, {{"tFlag", "2"}}, 500},
         {"left", [](L &l) { l.ckb2->setChecked(true); }, {{"tFlag", "4"}}, 500},
         {"both yard boxes",

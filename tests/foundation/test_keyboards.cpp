@@ -21,7 +21,17 @@ TEST(PlateRule, IsValidPlateNoTable)
         {"  粤a12345 ", true},       // trimmed, letters upper-cased
         {"粤A1234", false},          // four: 7 bytes
         {"粤A1234567", false},       // seven: 10 bytes
-        {"粤A1234学", false},        // a double-byte character after the letter
+        {"粤A12学34", false},        // a double-byte character inside the serial
+        // Trailers, driving-school cars and police cars: a serial of four and their last word.
+        {"粤A1234挂", true},
+        {"粤B1234学", true},
+        {" 粤a12d4警 ", true},
+        {"粤A1234港", false},        // not one of those words
+        {"粤A123挂", false},         // serial of three
+        {"粤A12345挂", false},       // serial of five: 10 bytes
+        {"粤A123456挂", false},      // nine characters
+        {"粤A挂1234", false},
+        {"粤A1234挂挂", false},
         {"A粤12345", false},         // begins with a letter
         {"粤112345", false},         // a digit in the third byte
         {"粤粤12345", false},
@@ -120,6 +130,8 @@ TEST(PlateKeyboards, OkAcceptsByTheRule)
         {"粤A12345", true, true, ""},
         {"粤A1234", true, false, "非法车牌号"},
         {"粤A1234", false, true, ""},
+        {"粤A1234挂", true, true, ""},
+        {"粤A12345挂", true, false, "非法车牌号"},
         {"  ", true, false, "不能为空"},
         {"", false, false, "不能为空"},
     };
