@@ -259,6 +259,9 @@ bool reprintScrap(const TPWBaseWeight &copy, const TPWBaseWeightDetail &detail, 
     weigh.deliverId = deliverId;
     QString answer;
     ITWhWeigh_GetByDeliverId(weigh, answer);
+    // The scale of the tare, as the weighing printed it when the service holds none.
+    if (KtTrim(weigh.weighPerson2).isEmpty())
+        weigh.weighPerson2 = copy.loadometerNo2;
     weigh.printTime = stepTime(copy, "2", printTimeNow);
     weigh.reprintMark = kReprintMark;
     if (!grading)

@@ -149,6 +149,23 @@ void InsideWeighing(BusinessStation &s, const QString &tare)
                                   {"goodsName", "废钢"}, {"loadId", "P1"}, {"loadName", "一号料场"}}));
 }
 
+// The tare of a truck whose gross was weighed against its delivery (graded or stainless scrap).
+bool TruckScrapTare(BusinessStation &s, const QString &category)
+{
+    s.openWeighing(BusinessStation::openRecord(kPlate, QStringLiteral("12车评铁"), QStringLiteral("32")));
+    s.detailLines(QJsonArray{QJsonObject{{"id", "L1"}, {"arriveType", category}, {"carType", "0"}, {"deliverGuid", "D1"},
+                                         {"orderNo", "FH1"}}});
+    s.saves(QStringLiteral("32"));
+    s.it.reply(QStringLiteral("api/deliver/list"),
+               ItList(QJsonObject{{"id", "D1"}, {"deliverNo", "FH1"}, {"carNumber", kPlate}, {"flag", "3"}}));
+    s.it.reply(QStringLiteral("api/weigh/list"),
+               ItList(QJsonObject{{"id", "W1"}, {"weighNo", "WN1"}, {"deliverId", "D1"}, {"deliverNo", "FH1"}, {"goodsName", "废钢"},
+                                  {"carNumber", kPlate}, {"arriveWeigh", "32"}, {"leaveWeigh", "12.5"}}));
+    s.it.reply(QStringLiteral("api/access/list"),
+               ItList(QJsonObject{{"id", "G1"}, {"deliverId", "D1"}, {"detailList", QJsonArray{}}}));
+    return s.weighNoCard();
+}
+
 const std::vector<Flow> &Flows()
 {
     static const std::vector<Flow> flows{
@@ -215,6 +232,36 @@ const std::vector<Flow> &Flows()
                                            {"arriveWeigh", "32"}}));
              return s.weighNoCard();
          }},
+        {"internal transfer, the empty truck back", QStringLiteral("内转过磅单.xlsx"), QStringLiteral("0"), 14800,
+         [](BusinessStation &s) {
+             s.openWeighing(BusinessStation::openRecord(kPlate, QStringLiteral("01内转称重"), QStringLiteral("30.5"), kCard));
+             s.saves();
+             s.it.reply(QStringLiteral("api/inside/list"),
+                        ItList(QJsonObject{{"id", "X9"}, {"InWeighNo", "N9"}, {"idCard", "UU1"}, {"carNo", kPlate},
+                                           {"InGrossWeigh", "30.5"}, {"InTareWeigh", "14.8"}, {"goodsId", "G1"},
+                                           {"goodsName", "废钢"}, {"loadId", "P1"}, {"loadName", "一号料场"}, {"flag", "3"}}));
+             s.it.reply(QStringLiteral("api/nfc/update"), FakeReply::json(R"({"code":"0"})"));
+             s.it.reply(QStringLiteral("api/inside/leave"), FakeReply::json(R"({"code":"0"})"));
+             return CardWeighing(s, PhaseOneCard(QStringLiteral("0")), QStringLiteral("0"));
+         }},
+        {"sales pickup against its goods lines", QStringLiteral("销售提货单.xlsx"), QStringLiteral("0"), 30210,
+         [](BusinessStation &s) {
+             s.openWeighing(BusinessStation::openRecord(kPlate, QStringLiteral("00无"), QStringLiteral("15.2")));
+             QJsonArray lines;
+             for (const auto &[weight, unit, goods, order] :
+                  {std::tuple{"10", "支", "螺纹钢", "CK1"}, std::tuple{"5000", "KG", "盘螺", "CK2"}})
+                 lines << QJsonObject{{"id", "L1"}, {"arriveType", "销售提货"}, {"weight", weight}, {"goodsUnit", unit},
+                                      {"goodsName2", goods}, {"outWarehouseName", "一号库"}, {"outOrderNo", order},
+                                      {"customerName", "甲公司"}};
+             s.detailLines(lines);
+             s.saves(QStringLiteral("15.2"));
+             s.hl2.reply(QStringLiteral("api/sys/saveReceiptSale"), FakeReply::json(R"({"code":0})"));
+             return s.weighNoCard();
+         }},
+        {"graded truck scrap, the tare", QStringLiteral("废钢评铁单.xlsx"), QStringLiteral("0"), 12500,
+         [](BusinessStation &s) { return TruckScrapTare(s, QStringLiteral("评铁")); }},
+        {"stainless truck scrap, the tare", QStringLiteral("废不锈钢单.xlsx"), QStringLiteral("0"), 12500,
+         [](BusinessStation &s) { return TruckScrapTare(s, QStringLiteral("不锈钢")); }},
     };
     return flows;
 }
