@@ -678,9 +678,10 @@ public:
     // End of business weighings on lane A --------------------------------------------------------
 
     // Reprint ------------------------------------------------------------------------------------
-    // Reprints the ticket of a stored weighing, chosen by its business type and step, on a copy of
-    // the record (marked "补打", print time of the step or now); the caller's record stays as it
-    // was. True when a ticket printer ran and answered true.
+    // Reprints the ticket of a stored weighing, chosen by its business type and step ("1", "2"; a
+    // later state by whether it holds a second weight), on a copy of the record (marked "补打",
+    // print time of the step or now); the caller's record stays as it was. True when a ticket
+    // printer ran and answered true.
     bool ReprintTicketByBusinessType(TPWBaseWeight &record, const QString &mode, const QString &printerName,
                                      bool printTimeNow);
     bool ReprintHL2InsideWeighTicket(TPWBaseWeight &record, const QString &mode, const QString &printerName,

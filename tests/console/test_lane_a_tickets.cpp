@@ -143,10 +143,12 @@ TEST(LaneATickets, OneWeighingShowsOneNumberAndTheBackOfficesNet)
 {
     // The entry ticket, the exit ticket, the lane's 补打 and the list's 补打称重单 of one tracking
     // weighing; the back office answers the second save with its own net (15.00 for weights 15.54
-    // apart). When the stored weighing cannot be fetched, the exit ticket keeps the tracking
-    // number and the memo says so.
-    for (const bool storedFound : {true, false}) {
-        SCOPED_TRACE(storedFound);
+    // apart). When the stored weighing cannot be fetched (no answer, or a page that ignored the
+    // id and lists another weighing), the exit ticket keeps the tracking number and the memo says so.
+    enum class Lookup { Found, NoAnswer, AnotherWeighing };
+    for (const Lookup lookup : {Lookup::Found, Lookup::NoAnswer, Lookup::AnotherWeighing}) {
+        SCOPED_TRACE(int(lookup));
+        const bool storedFound = lookup == Lookup::Found;
         QString number;
         QJsonObject firstSent;
         {
@@ -196,9 +198,13 @@ TEST(LaneATickets, OneWeighingShowsOneNumberAndTheBackOfficesNet)
                            {"realQuantity", "15.00"},
                            {"loadometerNo1", "DB01"},
                            {"loadometerNo2", "DB01"}};
+        QJsonObject another = stored;
+        another.insert("id", "W8");
+        another.insert("arriveNo", "in8");
         s.office.reply(QStringLiteral("api/sys/getBaseWeightPage"),
-                       storedFound ? LaneAStation::found(QJsonObject{{"list", QJsonArray{stored}}})
-                                   : FakeReply::httpStatus(500));
+                       lookup == Lookup::NoAnswer
+                           ? FakeReply::httpStatus(500)
+                           : LaneAStation::found(QJsonObject{{"list", QJsonArray{storedFound ? stored : another}}}));
         ASSERT_TRUE(s.firePlate(cidARight, kPlate));
         ASSERT_TRUE(WaitUntil([&] { return w->edt_carNo_input->text() == kPlate; }));
         ASSERT_EQ(w->lbl_inputPlate->text(), QStringLiteral("出场过磅"));
