@@ -258,6 +258,42 @@ const std::vector<Flow> &Flows()
              s.hl2.reply(QStringLiteral("api/sys/saveReceiptSale"), FakeReply::json(R"({"code":0})"));
              return s.weighNoCard();
          }},
+        {"phase-2 issue trip, gross only", QStringLiteral("内转毛重单.xlsx"), QStringLiteral("0"), 30500,
+         [](BusinessStation &s) {
+             s.openWeighing();
+             s.saves();
+             ShiftTare(s, QStringLiteral("0"));
+             s.hl2.reply(QStringLiteral("api/sys/inside/getWhInsideWeighPage"), FakeReply::ok(QJsonObject{{"list", QJsonArray{}}}));
+             s.hl2.reply(QStringLiteral("api/sys/getReceiptSalePage"), FakeReply::ok(QJsonObject{{"list", QJsonArray{}}}));
+             s.hl2.reply(QStringLiteral("api/sys/inside/arrive"), FakeReply::json(R"({"code":"0","data":{"id":"X1","inWeighNo":"N1"}})"));
+             s.hl2.reply(QStringLiteral("api/sys/inside/getWhInsideWeigh"),
+                         FakeReply::ok(QJsonObject{{"id", "X1"}, {"inWeighNo", "N1"}, {"idCard", "UU1"}, {"carNo", kPlate},
+                                                   {"inGrossWeigh", "30.5"}, {"inTareWeigh", "0"}, {"goodsId", "G1"},
+                                                   {"goodsName", "废钢"}, {"loadId", "P1"}, {"loadName", "一号料场"},
+                                                   {"flag", "1"}}));
+             TITNFCMaterial card = PhaseOneCard(QStringLiteral("0"));
+             card.project = QStringLiteral("二期");
+             return CardWeighing(s, card, QStringLiteral("0"));
+         }},
+        {"phase-2 ship sale, gross only", QStringLiteral("内船毛重单.xlsx"), QStringLiteral("0"), 30500,
+         [](BusinessStation &s) {
+             s.openWeighing();
+             s.saves();
+             ShiftTare(s, QStringLiteral("0"));
+             const QJsonObject delivery{{"id", "D1"}, {"deliverNo", "HF-1"}, {"carNumber", "船1"}, {"supplierName", "供方"},
+                                        {"goodsName", "铁矿"}, {"flag", "2"}};
+             s.hl2.reply(QStringLiteral("api/sys/getWhDeliver"), FakeReply::ok(delivery));
+             s.hl2.reply(QStringLiteral("api/sys/getWhDeliverDetailPage"), FakeReply::ok(QJsonObject{{"list", QJsonArray{}}}));
+             s.hl2.reply(QStringLiteral("api/sys/arrive_weigh"), FakeReply::json(R"({"code":"0","data":{"id":"L1"}})"));
+             s.hl2.reply(QStringLiteral("api/sys/getWhDeliverDetail"),
+                         FakeReply::ok(QJsonObject{{"id", "L1"}, {"idCard", "UU1"}, {"deliverId", "D1"}, {"carNo", kPlate},
+                                                   {"grossWeight", "30.5"}, {"tareWeight", "0"}, {"weighPerson", "DB01"},
+                                                   {"deliverNo", "HF-1"}, {"carNumber", "船1"}, {"supplierName", "供方"},
+                                                   {"goodsName", "铁矿"}, {"whDeliver", delivery}}));
+             TITNFCMaterial card = PhaseOneCard(QStringLiteral("1"));
+             card.project = QStringLiteral("二期");
+             return CardWeighing(s, card, QStringLiteral("0"));
+         }},
         {"graded truck scrap, the tare", QStringLiteral("废钢评铁单.xlsx"), QStringLiteral("0"), 12500,
          [](BusinessStation &s) { return TruckScrapTare(s, QStringLiteral("评铁")); }},
         {"stainless truck scrap, the tare", QStringLiteral("废不锈钢单.xlsx"), QStringLiteral("0"), 12500,
