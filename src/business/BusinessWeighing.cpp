@@ -145,6 +145,12 @@ bool TFrmMain_publicWeight::MarkBusinessSaved(const TPWBaseWeight &w)
 bool TFrmMain_publicWeight::PrintBusinessTicket(const QString &kind, TPWBaseWeight &w,
                                                 const std::function<bool(TPWBaseWeight &)> &print)
 {
+    // 补打 right after prints this ticket again, printed or not: the gross tickets are the first
+    // weighing's, every other the second's.
+    if (BusinessLaneHeld())
+        HoldLaneATicket(w, kind == QLatin1String("Arrive") || kind.endsWith(QLatin1String("Gross")) ? QStringLiteral("1")
+                                                                                                     : QStringLiteral("2"),
+                        QString());
     if (businessTicketHook) {
         try {
             return businessTicketHook(kind, w);

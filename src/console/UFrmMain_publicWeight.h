@@ -23,6 +23,7 @@ struct TITNFCMaterial;
 struct TITWhDeliver;
 
 #include "UnitCementCamera.h"
+#include "UnitInternalTransfer_BaseClassWeigh.h"
 #include "UnitPublicWeight_BaseWeight.h"
 #include "UnitPublicWeight_BaseWeightDetail.h"
 
@@ -236,6 +237,18 @@ public:
     bool driveOffConfirmedA = false, driveOffConfirmedB = false;
     TPWBaseWeight lastWeighingA, lastWeighingB;
     TVCarWeightInfo weightInfoA, weightInfoB;
+    // The ticket lane A printed last, as its 补打 prints it again: a main back-office weighing
+    // (through the reprint dispatcher, its tFlag the step of the ticket it got, on the printer it
+    // went to) or a shift tare. Held apart from lastWeighingA, which a gross-only card step leaves
+    // as it was and a shift tare clears.
+    struct LaneTicket {
+        enum class Kind { None, Weighing, ShiftTare };
+        Kind kind = Kind::None;
+        TPWBaseWeight weighing;
+        QString printer;
+        TITBaseClassWeigh shiftTare;
+    };
+    LaneTicket laneTicketA;
     QString testWeightA = QStringLiteral("0.00"), testWeightB = QStringLiteral("0.00");
     QString curtainState1, curtainState2, curtainState3, curtainState4;
     QString curtainLatch1, curtainLatch2, curtainLatch3, curtainLatch4;
@@ -386,6 +399,10 @@ public:
     void BtnWeightPasswordAClick();
     void LaneAIdcardTick();                              // inputTimer's work
     void PrintLaneATicket(const TPWBaseWeight &rec, bool firstWeighing);
+    // A tracking second weighing takes the number its entry ticket printed from the stored
+    // weighing (by its id); when that lookup fails it keeps what it holds and the memo and the
+    // error log say so.
+    void TakeEntryTicketNumber(TPWBaseWeight &rec);
     // A weighing's ticket step (either lane, business flows, reprint): print answers false with
     // the reason in failure (else the ticket's own), or throws; then the failure goes to the memo
     // and the error log. The weighing stays saved. True when the ticket printed.
@@ -662,17 +679,25 @@ public:
     // End of business weighings on lane A --------------------------------------------------------
 
     // Reprint ------------------------------------------------------------------------------------
-    // Reprints the ticket of a stored weighing, chosen by its business type and step, on a copy of
-    // the record (marked "补打", print time of the step or now); the caller's record stays as it
-    // was. True when a ticket printer ran and answered true.
+    // Reprints the ticket of a stored weighing, chosen by its business type and step ("1", "2"; a
+    // later state by whether it holds a second weight), on a copy of the record (marked "补打",
+    // print time of the step or now); the caller's record stays as it was. True when a ticket
+    // printer ran and answered true.
     bool ReprintTicketByBusinessType(TPWBaseWeight &record, const QString &mode, const QString &printerName,
                                      bool printTimeNow);
     bool ReprintHL2InsideWeighTicket(TPWBaseWeight &record, const QString &mode, const QString &printerName,
                                      bool printTimeNow);
     bool ReprintHL2ShipTicket(TPWBaseWeight &record, const QString &mode, const QString &printerName,
                               bool printTimeNow);
-    // Both reprint buttons (sender: the clicked one) reprint lane A's weight-info record.
+    // A reprint button (sender: the clicked one) reprints its own lane's last ticket: lane A's
+    // held ticket, lane B's weight-info record.
     void BtnPrintBDAClick(QPushButton *sender);
+    // 补打 of the lanes asked (the reprint shortcut asks both): each lane that shows 已完成 with a
+    // ticket prints it once, after one operator password; a lane without one is told.
+    void ReprintLanes(bool laneA, bool laneB);
+    // Holds the weighing whose ticket lane A just printed (step "1" for a first-weighing ticket,
+    // "2" for a second) for 补打, unless the lane was reset meanwhile.
+    void HoldLaneATicket(const TPWBaseWeight &w, const QString &step, const QString &printer);
     // The weight-info ticket of a lane (info, reprint); empty: PrintWeightInfoTicket.
     std::function<bool(TVCarWeightInfo &info, bool reprint)> weightInfoTicketHook;
     // The pause that keeps a failed reprint's text readable; tests may record it instead.

@@ -262,6 +262,7 @@ void TFrmMain_publicWeight::BtnBaseClassWeighClick()
     // which this tare does not mark weighed.
     const quint64 epoch = laneEpochA;
     bool confirmed = false;
+    TITBaseClassWeigh printed;
     {
         TFrmBaseClassWeigh screen(*this);
         screen.edt_carNo->setText(plate);
@@ -269,6 +270,7 @@ void TFrmMain_publicWeight::BtnBaseClassWeighClick()
         screen.edt_tareWeigh->setText(ReformatNumberText(reading));
         RunCardScreen(*this, screen);
         confirmed = screen.confirmed;
+        printed = screen.newTare;
     }
     if (confirmed && epoch != laneEpochA)
         return;
@@ -276,6 +278,10 @@ void TFrmMain_publicWeight::BtnBaseClassWeighClick()
         weighedA = true;
         lbl_inputPlate->setText(QStringLiteral("已完成"));
         BaseWeight_Clear(lastWeighingA);
+        // 补打 prints the shift-tare ticket again.
+        laneTicketA = LaneTicket();
+        laneTicketA.kind = LaneTicket::Kind::ShiftTare;
+        laneTicketA.shiftTare = printed;
         return;
     }
     edt_carNo_input->setFocus();

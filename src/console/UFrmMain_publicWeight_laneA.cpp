@@ -420,9 +420,30 @@ bool TFrmMain_publicWeight::WeighLaneA(const QString &businessType, bool strict)
         lastWeighingA = rec;
         OpenExitBarrier(1);
     }
+    if (!first)
+        TakeEntryTicketNumber(rec);
+    if (epoch == laneEpochA)
+        HoldLaneATicket(TrackingTicketRecord(rec), first ? QStringLiteral("1") : QStringLiteral("2"),
+                        first ? inputPrinter : outputPrinter);
     PrintLaneATicket(rec, first);
     AddMemoLog(QStringLiteral("车号:") + plate + QLatin1Char(' ') + rec.msg);
     return true;
+}
+
+void TFrmMain_publicWeight::TakeEntryTicketNumber(TPWBaseWeight &rec)
+{
+    // The lookup of a due second weighing gives the stored weighing's id, not the number its
+    // entry ticket printed; the stored weighing has it, as the record list shows and reprints it.
+    TPWBaseWeight stored;
+    stored.id = KtTrim(rec.id);
+    if (!stored.id.isEmpty() && BaseWeight_GetById(stored) && !KtTrim(stored.arriveNo).isEmpty()) {
+        rec.arriveNo = KtTrim(stored.arriveNo);
+        return;
+    }
+    const QString text = QStringLiteral("车号:") + KtTrim(rec.carNo) + QStringLiteral(" 查询称重序号失败(记录")
+                         + stored.id + QStringLiteral("),出场过磅单印") + TrackingTicketRecord(rec).arriveNo;
+    AddMemoLog(text);
+    ErrorLog(text);
 }
 
 void TFrmMain_publicWeight::PrintLaneATicket(const TPWBaseWeight &rec, bool firstWeighing)

@@ -109,10 +109,11 @@ void TFrmMain_publicWeight::HandleCtrlKey(int virtualKey)
             if (action >= 1 && action <= 4) {
                 ShowSettingsDialog(action);
             } else if (action == 5) {
-                if (!edt_carNo_input->text().isEmpty())
-                    BtnPrintBDA->click();
-                if (!edt_carNo_output->text().isEmpty())
-                    BtnPrintBDB->click();
+                // Each lane with a plate reprints its own ticket, after one password.
+                const bool laneA = !edt_carNo_input->text().isEmpty();
+                const bool laneB = !edt_carNo_output->text().isEmpty();
+                if (laneA || laneB)
+                    ReprintLanes(laneA, laneB);
             }
         } catch (...) {
         }
@@ -166,12 +167,15 @@ void TFrmMain_publicWeight::ClearLaneRecords(bool laneA)
 {
     VCarWeightInfo_Clear(laneA ? weightInfoA : weightInfoB);
     BaseWeight_Clear(laneA ? lastWeighingA : lastWeighingB);
+    if (laneA)
+        laneTicketA = LaneTicket();
 }
 
 void TFrmMain_publicWeight::ClearLastWeighings()
 {
     BaseWeight_Clear(lastWeighingA);
     BaseWeight_Clear(lastWeighingB);
+    laneTicketA = LaneTicket();
 }
 
 void TFrmMain_publicWeight::LoadMaterialGroupStock()

@@ -61,6 +61,16 @@ void markForStep(TPWBaseWeight &copy, const QString &step, bool printTimeNow)
     copy.reprintMark = kReprintMark;
 }
 
+// The step a stored weighing prints as: "1" (first weighing) and "2" (both) as they stand; a
+// later state ("3", "4": the truck in the yard or gone after its weighings) by what the record
+// holds, the second weighing's ticket once it has a second weight, else the first's.
+QString reprintStep(const TPWBaseWeight &rec)
+{
+    if (rec.tFlag != "3" && rec.tFlag != "4")
+        return rec.tFlag;
+    return StrToFloatDef(KtTrim(rec.leaveWeighAmount), 0) > 0 ? QStringLiteral("2") : QStringLiteral("1");
+}
+
 bool weighedToday(const QString &time)
 {
     return sameText(time.left(10), QDate::currentDate().toString("yyyy-MM-dd"));
@@ -249,6 +259,9 @@ bool reprintScrap(const TPWBaseWeight &copy, const TPWBaseWeightDetail &detail, 
     weigh.deliverId = deliverId;
     QString answer;
     ITWhWeigh_GetByDeliverId(weigh, answer);
+    // The scale of the tare, as the weighing printed it when the service holds none.
+    if (KtTrim(weigh.weighPerson2).isEmpty())
+        weigh.weighPerson2 = copy.loadometerNo2;
     weigh.printTime = stepTime(copy, "2", printTimeNow);
     weigh.reprintMark = kReprintMark;
     if (!grading)
@@ -270,6 +283,7 @@ bool TFrmMain_publicWeight::ReprintTicketByBusinessType(TPWBaseWeight &record, c
     if (KtTrim(record.arriveNo).isEmpty())
         return false;
     TPWBaseWeight copy = record;
+    copy.tFlag = reprintStep(copy);
     auto showPanel = [this](const QString &text) {
         msgPanel->setText(text);
         msgPanel->setGeometry((width() - 640) / 2, (height() - 80) / 2, 640, 80);
@@ -390,6 +404,7 @@ bool TFrmMain_publicWeight::ReprintHL2InsideWeighTicket(TPWBaseWeight &record, c
     if (KtTrim(record.arriveNo).isEmpty())
         return false;
     TPWBaseWeight copy = record;
+    copy.tFlag = reprintStep(copy);
     if (copy.arriveType != ArriveTypeText(TArriveType::atP2InternalIssue) || KtTrim(copy.externalCode).isEmpty())
         return false;
     THL2WhInsideWeigh inside;
@@ -409,6 +424,7 @@ bool TFrmMain_publicWeight::ReprintHL2ShipTicket(TPWBaseWeight &record, const QS
     if (KtTrim(record.arriveNo).isEmpty())
         return false;
     TPWBaseWeight copy = record;
+    copy.tFlag = reprintStep(copy);
     const bool outside = copy.arriveType == ArriveTypeText(TArriveType::atOutsideShip);
     if ((!outside && copy.arriveType != ArriveTypeText(TArriveType::atShipSales)) || KtTrim(copy.externalCode).isEmpty())
         return false;
@@ -426,36 +442,87 @@ bool TFrmMain_publicWeight::ReprintHL2ShipTicket(TPWBaseWeight &record, const QS
                    : Ticket_PrintInsideShip(mode, printerName, copy, detail);
 }
 
+void TFrmMain_publicWeight::HoldLaneATicket(const TPWBaseWeight &w, const QString &step, const QString &printer)
+{
+    laneTicketA = LaneTicket();
+    laneTicketA.kind = LaneTicket::Kind::Weighing;
+    laneTicketA.weighing = w;
+    // The dispatcher picks the ticket by the step; the save's own state may count the yard.
+    laneTicketA.weighing.tFlag = step;
+    laneTicketA.printer = printer;
+}
+
 void TFrmMain_publicWeight::BtnPrintBDAClick(QPushButton *sender)
 {
-    // The lane's last saved weighing on the ticket it got: a tracking weighing as its entry or
-    // exit ticket's record, a business weighing as it was saved.
-    const bool tracking = IsTrackingBillType(lastWeighingA.arriveType);
-    TPWBaseWeight ticket = tracking ? TrackingTicketRecord(lastWeighingA) : lastWeighingA;
-    if (KtTrim(lbl_inputPlate->text()) != ConsoleTexts::kDone || KtTrim(ticket.arriveNo).isEmpty()) {
-        Announce(QStringLiteral("未过磅,无法补打"), 1);
+    const bool laneB = sender && sender == BtnPrintBDB;
+    ReprintLanes(!laneB, laneB);
+}
+
+void TFrmMain_publicWeight::ReprintLanes(bool laneA, bool laneB)
+{
+    const QString refused = QStringLiteral("未过磅,无法补打");
+    const bool heldA = laneA && KtTrim(lbl_inputPlate->text()) == ConsoleTexts::kDone
+                       && (laneTicketA.kind == LaneTicket::Kind::ShiftTare
+                           || (laneTicketA.kind == LaneTicket::Kind::Weighing
+                               && !KtTrim(laneTicketA.weighing.arriveNo).isEmpty()));
+    const bool heldB = laneB && KtTrim(lbl_outputPlate->text()) == ConsoleTexts::kDone
+                       && !KtTrim(weightInfoB.carArriveNo).isEmpty();
+    if (laneA && !heldA)
+        Announce(refused, 1);
+    if (laneB && !heldB)
+        Announce(refused, 2);
+    if (!heldA && !heldB)
         return;
-    }
-    // The password dialog pumps messages: the lane may be reset meanwhile, and its record then
-    // belongs to no truck on the scale.
-    const quint64 epoch = laneEpochA;
+    // One password for the lanes asked. The dialog pumps messages: a lane reset meanwhile holds
+    // no ticket of a truck on the scale.
+    const quint64 epochA = laneEpochA;
+    const quint64 epochB = laneEpochB;
     if (PWLoadometer.commPort != "0" && !CheckOperatorPassword(PWOperatePassword))
         return;
-    if (epoch != laneEpochA)
-        return;
-    if (sender)
-        sender->hide();
-    try {
-        // A tracking ticket goes to the lane's printer that printed it; a business flow prints on
-        // the default printer.
-        const QString printer = !tracking ? QString() : KtTrim(ticket.leaveNo).isEmpty() ? inputPrinter : outputPrinter;
-        if (!ReprintTicketByBusinessType(ticket, QStringLiteral("PrintOut"), printer, true))
-            Announce(KtTrim(ticket.arriveNo) + kReprintFailed, 1);
-    } catch (...) {
+    auto tell = [this](const QString &plate, const QString &failure) {
+        if (failure.isEmpty())
+            return;
+        const QString text = QStringLiteral("车号:") + KtTrim(plate) + QStringLiteral(" 补打失败 ") + failure;
+        AddMemoLog(text);
+        ErrorLog(text);
+    };
+    // Each print pumps messages too: each lane's ticket is taken right before it prints.
+    auto reprint = [this](QPushButton *button, const std::function<void()> &print) {
+        button->hide();
+        try {
+            print();
+        } catch (...) {
+        }
+        button->show();
+        button->repaint();
+    };
+    if (heldA && epochA == laneEpochA) {
+        const LaneTicket ticket = laneTicketA;
+        reprint(BtnPrintBDA, [&] {
+            if (ticket.kind == LaneTicket::Kind::ShiftTare) {
+                TITBaseClassWeigh tare = ticket.shiftTare;
+                tare.printTime = nowText();
+                tare.reprintMark = kReprintMark;
+                if (!Ticket_PrintShiftTare(QStringLiteral("PrintOut"), ticket.printer, tare)) {
+                    tell(tare.carNumber, KtTrim(tare.msg));
+                    Announce(KtTrim(tare.carNumber) + kReprintFailed, 1);
+                }
+                return;
+            }
+            TPWBaseWeight rec = ticket.weighing;
+            if (!ReprintTicketByBusinessType(rec, QStringLiteral("PrintOut"), ticket.printer, true))
+                Announce(KtTrim(rec.arriveNo) + kReprintFailed, 1);
+        });
     }
-    if (sender) {
-        sender->show();
-        sender->repaint();
+    if (heldB && epochB == laneEpochB) {
+        const TVCarWeightInfo info = weightInfoB;
+        reprint(BtnPrintBDB, [&] {
+            QString failure;
+            if (!PrintWeightInfoTicket(&info, true, &failure)) {
+                tell(info.carNo, failure);
+                Announce(KtTrim(info.carArriveNo) + kReprintFailed, 2);
+            }
+        });
     }
     edt_carNo_input->setFocus();
 }

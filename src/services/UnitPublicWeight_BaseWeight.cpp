@@ -48,14 +48,18 @@ bool saveExchange(const QString &path, const QString &label, const QString &body
     return saved;
 }
 
-enum class LookupKey { CarNo, ArriveNo, NfcUuid };
+enum class LookupKey { CarNo, ArriveNo, NfcUuid, Id };
 
 bool lookup(TPWBaseWeight &rec, LookupKey which)
 {
     const auto &t = TPWBaseWeight::Fields();
-    const char *key = which == LookupKey::CarNo ? "carNo" : which == LookupKey::ArriveNo ? "arriveNo" : "nfcUuid";
+    const char *key = which == LookupKey::CarNo      ? "carNo"
+                      : which == LookupKey::ArriveNo ? "arriveNo"
+                      : which == LookupKey::Id       ? "id"
+                                                     : "nfcUuid";
     const QString label = which == LookupKey::CarNo      ? QStringLiteral("查询在场车辆接口")
                           : which == LookupKey::ArriveNo ? QStringLiteral("查询进场编号接口")
+                          : which == LookupKey::Id       ? QStringLiteral("查询称重记录接口")
                                                          : QStringLiteral("查询nfcUuid接口");
     if (KtTrim(t.ref(rec, key)).isEmpty())
         return false;
@@ -102,6 +106,11 @@ bool lookup(TPWBaseWeight &rec, LookupKey which)
         return false;
     }
     const QJsonObject item = list.first().toObject();
+    // A page that ignored the id filter answers with some other weighing.
+    if (which == LookupKey::Id && KtTrim(JsonText(item, QStringLiteral("id"))) != KtTrim(keep)) {
+        FailLog(label + QStringLiteral("报错应答的记录不是所查的") + keep);
+        return false;
+    }
     for (const char *k : {"id", "carNo", "arriveType", "arriveNo", "arriveSerial", "arriveTime", "arriveWeighTime",
                           "arriveWeighAmount", "arriveImage", "leaveImage", "leaveNo", "leaveSerial", "leaveTime",
                           "leaveWeighTime", "leaveWeighAmount", "realQuantity", "logicQuantity", "loadometerNo1",
@@ -328,3 +337,4 @@ void BaseWeight_QueryPage(const TPWBaseWeight &filter, int pageNum, int pageSize
 bool BaseWeight_GetInYardByCarNo(TPWBaseWeight &rec) { return lookup(rec, LookupKey::CarNo); }
 bool BaseWeight_GetByArriveNo(TPWBaseWeight &rec) { return lookup(rec, LookupKey::ArriveNo); }
 bool BaseWeight_GetByNfcUuid(TPWBaseWeight &rec) { return lookup(rec, LookupKey::NfcUuid); }
+bool BaseWeight_GetById(TPWBaseWeight &rec) { return lookup(rec, LookupKey::Id); }

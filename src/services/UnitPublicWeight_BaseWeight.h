@@ -87,3 +87,6 @@ void BaseWeight_QueryPage(const TPWBaseWeight &filter, int pageNum, int pageSize
 bool BaseWeight_GetInYardByCarNo(TPWBaseWeight &rec);
 bool BaseWeight_GetByArriveNo(TPWBaseWeight &rec);
 bool BaseWeight_GetByNfcUuid(TPWBaseWeight &rec);
+// The stored weighing by its id (the list page filtered by id); false also when the page answers
+// with another weighing.
+bool BaseWeight_GetById(TPWBaseWeight &rec);

@@ -38,7 +38,9 @@ struct CementTexts {
     }
 };
 
-TicketJob cementJob(TVCarWeightInfo &rec, const CementTexts &t, const QString &name, const QString &caption, bool markA2)
+// A reprint marks every cement ticket's title (A2): a second stock document without the mark would
+// pass for the original.
+TicketJob cementJob(TVCarWeightInfo &rec, const CementTexts &t, const QString &name, const QString &caption)
 {
     TicketJob job;
     job.templateFolder = PWExcelDir;
@@ -46,7 +48,6 @@ TicketJob cementJob(TVCarWeightInfo &rec, const CementTexts &t, const QString &n
     job.caption = caption;
     job.titleRule = TicketTitleRule::R;
     job.titleText = KtTrim(rec.printTitle);
-    job.markA2 = markA2;
     job.readPrintModeSlot = false;
     job.checks = {{t.carNo, QStringLiteral("没有车牌号,")}, {t.carArriveNo, QStringLiteral("没有称重序号,")}};
     job.timeSource = TicketTimeSource::RecordServer;
@@ -81,8 +82,8 @@ void append(TicketSheet &sheet, const char *address, const QString &value)
 bool printDocument(TVCarWeightInfo &rec, bool purchase)
 {
     const CementTexts t(rec);
-    TicketJob job = purchase ? cementJob(rec, t, QStringLiteral("04采购入库单"), QStringLiteral("采购入库单"), false)
-                             : cementJob(rec, t, QStringLiteral("02销售出库单"), QStringLiteral("销售出库单"), false);
+    TicketJob job = purchase ? cementJob(rec, t, QStringLiteral("04采购入库单"), QStringLiteral("采购入库单"))
+                             : cementJob(rec, t, QStringLiteral("02销售出库单"), QStringLiteral("销售出库单"));
     job.writeCells = [&t, purchase](TicketSheet &sheet, const QString &printTime, const TicketSettings &) {
         const double first = StrToFloatDef(t.firstWeight, 0);
         const double second = StrToFloatDef(t.secondWeight, 0);
@@ -146,7 +147,7 @@ QString LoadTicketQrText(const TVCarWeightInfo &rec, const QString &printTime)
 bool Ticket_PrintLoad(TVCarWeightInfo &rec)
 {
     const CementTexts t(rec);
-    TicketJob job = cementJob(rec, t, QStringLiteral("01装货单"), QStringLiteral("装货单"), true);
+    TicketJob job = cementJob(rec, t, QStringLiteral("01装货单"), QStringLiteral("装货单"));
     QString shownTime;
     job.writeCells = [&t, &shownTime](TicketSheet &sheet, const QString &printTime, const TicketSettings &) {
         shownTime = printTime;
@@ -177,7 +178,7 @@ bool Ticket_PrintLoad(TVCarWeightInfo &rec)
 bool Ticket_PrintUnload(TVCarWeightInfo &rec)
 {
     const CementTexts t(rec);
-    TicketJob job = cementJob(rec, t, QStringLiteral("03卸货单"), QStringLiteral("车毛重单"), true);
+    TicketJob job = cementJob(rec, t, QStringLiteral("03卸货单"), QStringLiteral("车毛重单"));
     job.writeCells = [&t](TicketSheet &sheet, const QString &printTime, const TicketSettings &) {
         sheet.set("B13", printTime);
         sheet.set("B3", t.billNo);

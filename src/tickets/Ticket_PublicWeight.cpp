@@ -80,16 +80,19 @@ TPWBaseWeight TrackingTicketRecord(const TPWBaseWeight &saved)
         t.loadometerName2.clear();
         return t;
     }
-    // The lookup of a due second weighing carries no arriveNo: the ticket's number is what the
-    // back office knows the weighing by.
-    for (const QString *number : {&saved.trackingNumber, &saved.id, &saved.leaveNo}) {
+    // The exit ticket carries the entry ticket's number (the caller fetched it with the stored
+    // weighing); without it, what the back office knows the weighing by.
+    for (const QString *number : {&saved.arriveNo, &saved.trackingNumber, &saved.id, &saved.leaveNo}) {
         t.arriveNo = KtTrim(*number);
         if (!t.arriveNo.isEmpty())
             break;
     }
     t.loadometerNo2 = KtTrim(saved.leaveLoadometerNo);
     t.loadometerName2 = KtTrim(saved.leaveLoadometerName);
-    t.realQuantity = FormatFloat(QStringLiteral("0.####"),
-                                 std::fabs(TicketNumber(saved.leaveWeighAmount) - TicketNumber(saved.arriveWeighAmount)));
+    // The net is the back office's (it may deduct); the weights' difference only when it gave none.
+    t.realQuantity = KtTrim(saved.realQuantity);
+    if (t.realQuantity.isEmpty())
+        t.realQuantity = FormatFloat(QStringLiteral("0.####"), std::fabs(TicketNumber(saved.leaveWeighAmount)
+                                                                         - TicketNumber(saved.arriveWeighAmount)));
     return t;
 }

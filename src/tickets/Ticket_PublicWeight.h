@@ -18,8 +18,9 @@ bool Ticket_PrintRecheck(const QString &printMode, const QString &printerName, T
 // The record a tracking weighing of lane A prints as (the lane's saved record holds the weighing
 // in the tracking fields; the tickets read the record list's fields). A first weighing (no
 // leaveNo) becomes the entry ticket's record: its number, the weigh time and weight it saved and
-// its scale as the first scale. A second weighing becomes the exit ticket's record: the back
-// office's tracking number as the weighing number (else the record id, else
-// the leave number), the leave time it saved, the first weight and scale from the lookup, the
-// reading and this scale as the second, and the net as the difference of the two weights.
+// its scale as the first scale. A second weighing becomes the exit ticket's record: the entry
+// ticket's number (arriveNo) as the weighing number (else the tracking number, else the record
+// id, else the leave number), the leave time it saved, the first weight and scale from the
+// lookup, the reading and this scale as the second, and the net the save answered (the two
+// weights' difference only when it answered none).
 TPWBaseWeight TrackingTicketRecord(const TPWBaseWeight &saved);

@@ -384,12 +384,14 @@ INSTANTIATE_TEST_SUITE_P(
              }},
         Flow{"ReprintPassword", Peer::Dialog, "", 1, nullptr,
              [](LaneOverlap &t) {
-                 // The truck's first weighing was saved: it is the reprint's.
+                 // The truck's first weighing was saved and ticketed: it is the reprint's.
                  t.w->weighedA = true;
                  t.w->lbl_inputPlate->setText(QStringLiteral("已完成"));
-                 t.w->lastWeighingA.carNo = kPlate;
-                 t.w->lastWeighingA.arriveNo = QStringLiteral("in1");
-                 t.w->lastWeighingA.arriveType = QStringLiteral("05采购收货");
+                 TPWBaseWeight saved;
+                 saved.carNo = kPlate;
+                 saved.arriveNo = QStringLiteral("in1");
+                 saved.arriveType = QStringLiteral("05采购收货");
+                 t.w->HoldLaneATicket(saved, QStringLiteral("1"), QString());
                  t.w->passwordDialogHook = [&t](const QString &) {
                      t.nextTruck();
                      return true;

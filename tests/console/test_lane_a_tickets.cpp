@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QPushButton>
+#include <QTest>
 
 #include "LaneAStation.h"
+#include "ModalWindows.h"
 #include "OfficeFake.h"
 #include "TemplateSource.h"
 #include "TicketEngine.h"
 #include "TestFolder.h"
+#include "UFrmBaseWeightList_QDX.h"
 #include "UnitPublicWeight.h"
 
 namespace {
@@ -141,59 +145,117 @@ TEST(LaneATickets, FirstWeighingPrintsAWholeEntryTicketAndReprintsIt)
     EXPECT_FALSE(w->BtnPrintBDA->isHidden());
 }
 
-TEST(LaneATickets, SecondWeighingPrintsAWholeExitTicketAndReprintsIt)
+TEST(LaneATickets, OneWeighingShowsOneNumberAndTheBackOfficesNet)
 {
-    // The lookup of the due second weighing has no arriveNo: the ticket's number is the tracking
-    // number, else the back office's record id.
-    struct Row {
-        QString trackingNumber, number;
-    } rows[] = {{QStringLiteral("YD001"), QStringLiteral("YD001")}, {QString(), QStringLiteral("W7")}};
-    for (const Row &r : rows) {
-        SCOPED_TRACE(r.number.toStdString());
+    // The entry ticket, the exit ticket, the lane's 补打 and the list's 补打称重单 of one tracking
+    // weighing; the back office answers the second save with its own net (15.00 for weights 15.54
+    // apart). When the stored weighing cannot be fetched (no answer, or a page that ignored the
+    // id and lists another weighing), the exit ticket keeps the tracking number and the memo says so.
+    enum class Lookup { Found, NoAnswer, AnotherWeighing };
+    for (const Lookup lookup : {Lookup::Found, Lookup::NoAnswer, Lookup::AnotherWeighing}) {
+        SCOPED_TRACE(int(lookup));
+        const bool storedFound = lookup == Lookup::Found;
+        QString number;
+        QJsonObject firstSent;
+        {
+            LaneATicketBench b;
+            LaneAStation &s = b.s;
+            TFrmMain_publicWeight *w = b.w;
+            s.firstDue(kPlate);
+            ASSERT_TRUE(s.firePlate(cidALeft, kPlate));
+            ASSERT_TRUE(WaitUntil([&] { return w->edt_carNo_input->text() == kPlate; }));
+            ASSERT_TRUE(s.settle(25140));
+            s.office.reply(QStringLiteral("api/sys/saveFirstWeight"), LaneAStation::found(QJsonObject{{"id", "W7"}}));
+            const Printed entry = b.print(b.kEntry, [&] { w->BtnWeightA->click(); });
+            firstSent = s.office.requestsTo(QStringLiteral("api/sys/saveFirstWeight")).value(0).json();
+            number = firstSent.value("arriveNo").toString();
+            ASSERT_FALSE(number.isEmpty());
+            EXPECT_EQ(entry.cell("B3"), number);
+            EXPECT_EQ(b.print(b.kEntry, [&] { w->BtnPrintBDA->click(); }).cell("B3"), number);
+        }
+
+        // The truck unloaded and comes back empty (a later start of the station).
         LaneATicketBench b;
         LaneAStation &s = b.s;
         TFrmMain_publicWeight *w = b.w;
         const QString &kExit = b.kExit;
-        QJsonObject info = LaneAStation::info(kPlate);
-        info.insert("trackingNumber", r.trackingNumber);
-        s.office.reply(QStringLiteral("api/sys/getTrackingInfo"), LaneAStation::found(info));
+        s.office.reply(QStringLiteral("api/sys/getTrackingInfo"), LaneAStation::found(LaneAStation::info(kPlate)));
         s.office.reply(QStringLiteral("api/sys/getTracking"),
                        LaneAStation::found(QJsonObject{{"id", "W7"},
                                                        {"tFlag", "2"},
                                                        {"arriveType", "05采购收货"},
                                                        {"arriveWeighAmount", "25.14"},
-                                                       {"arriveWeighTime", "2026-12-16 07:30:00"},
-                                                       {"arriveLoadometerNo", "DB02"},
-                                                       {"arriveLoadometerName", "二号地磅"}}));
+                                                       {"arriveWeighTime", firstSent.value("arriveWeighTime")},
+                                                       {"arriveLoadometerNo", "DB01"},
+                                                       {"arriveLoadometerName", "一号地磅"}}));
         s.office.reply(QStringLiteral("api/sys/saveSecondWeight"),
-                       LaneAStation::found(QJsonObject{{"realQuantity", "15.54"}}));
+                       LaneAStation::found(QJsonObject{{"realQuantity", "15.00"}}));
+        // The stored weighing as the back office lists it once the truck left.
+        QJsonObject stored{{"id", "W7"},
+                           {"carNo", kPlate},
+                           {"tFlag", "4"},
+                           {"tMark", "0"},
+                           {"arriveNo", number},
+                           {"arriveType", "05采购收货"},
+                           {"arriveWeighAmount", "25.14"},
+                           {"arriveWeighTime", firstSent.value("arriveWeighTime")},
+                           {"leaveNo", "ou7"},
+                           {"leaveWeighAmount", "9.6"},
+                           {"realQuantity", "15.00"},
+                           {"loadometerNo1", "DB01"},
+                           {"loadometerNo2", "DB01"}};
+        QJsonObject another = stored;
+        another.insert("id", "W8");
+        another.insert("arriveNo", "in8");
+        s.office.reply(QStringLiteral("api/sys/getBaseWeightPage"),
+                       lookup == Lookup::NoAnswer
+                           ? FakeReply::httpStatus(500)
+                           : LaneAStation::found(QJsonObject{{"list", QJsonArray{storedFound ? stored : another}}}));
         ASSERT_TRUE(s.firePlate(cidARight, kPlate));
         ASSERT_TRUE(WaitUntil([&] { return w->edt_carNo_input->text() == kPlate; }));
         ASSERT_EQ(w->lbl_inputPlate->text(), QStringLiteral("出场过磅"));
         ASSERT_TRUE(s.settle(9600));
         const Printed out = b.print(kExit, [&] { w->BtnWeightA->click(); });
 
-        ASSERT_EQ(s.office.count(QStringLiteral("api/sys/saveSecondWeight")), 1);
-        const QString time =
-            s.office.requestsTo(QStringLiteral("api/sys/saveSecondWeight")).first().json().value("leaveWeighTime").toString();
-        ASSERT_FALSE(time.isEmpty());
-        // Gross the first weight, tare the reading, net their difference; this scale first, then
-        // the scale of the first weighing.
-        const QMap<QString, QString> cells{{"B3", r.number},
-                                           {"B4", time},
+        const QString leaveTime =
+            s.office.requestsTo(QStringLiteral("api/sys/saveSecondWeight")).value(0).json().value("leaveWeighTime").toString();
+        ASSERT_FALSE(leaveTime.isEmpty());
+        const QString exitNumber = storedFound ? number : QStringLiteral("YD001");
+        const QMap<QString, QString> cells{{"B3", exitNumber},
+                                           {"B4", leaveTime},
                                            {"B6", kPlate},
                                            {"B8", QStringLiteral("25.14吨")},
                                            {"B9", QStringLiteral("9.6吨")},
-                                           {"B10", QStringLiteral("15.54吨")},
-                                           {"B11", "DB01 (DB02) "}};
+                                           {"B10", QStringLiteral("15吨")},
+                                           {"B11", "DB01 (DB01) "}};
         b.expectTicket(out, kExit, kExit, cells, "B13", false);
         EXPECT_EQ(out.office.printedOn, QStringList{QStringLiteral("出口打印机")});
+        EXPECT_EQ(s.memoHas(QStringLiteral("车号:闽A12345 查询称重序号失败(记录W7),出场过磅单印YD001")), !storedFound);
         EXPECT_TRUE(b.noTicketFailureTold()) << s.f.memoLines().join('\n').toStdString();
 
         const Printed again = b.print(kExit, [&] { w->BtnPrintBDA->click(); });
         b.expectTicket(again, kExit, kExit + QStringLiteral("（补打）"), cells, "B13", true);
         EXPECT_EQ(again.office.printedOn, QStringList{QStringLiteral("出口打印机")});
         EXPECT_TRUE(b.noTicketFailureTold()) << s.f.memoLines().join('\n').toStdString();
+        if (!storedFound)
+            continue;
+
+        // The list's 补打称重单 of the stored weighing: the same number and net.
+        s.office.reply(QStringLiteral("api/sys/getBaseWeightPage"),
+                       LaneAStation::found(QJsonObject{{"list", QJsonArray{stored}}}));
+        const Printed listed = b.print(kExit, [&] {
+            TFrmBaseWeightList_QDX list(w);
+            ShowAndOpen(list);
+            QTest::mouseClick(list.SBtnSearch, Qt::LeftButton);
+            auto *button = qobject_cast<QPushButton *>(
+                list.AdvGrid1->cellWidget(TFrmBaseWeightList_QDX::kFirstDataRow, TFrmBaseWeightList_QDX::colButton));
+            ASSERT_TRUE(button);
+            QTest::mouseClick(button, Qt::LeftButton);
+        });
+        EXPECT_EQ(listed.cell("A2"), kExit + QStringLiteral("（补打）"));
+        for (const QString &cell : {QStringLiteral("B3"), QStringLiteral("B8"), QStringLiteral("B9"), QStringLiteral("B10")})
+            EXPECT_EQ(listed.cell(cell), cells.value(cell)) << cell.toStdString();
+        EXPECT_TRUE(s.f.messages.isEmpty()) << s.f.messages.join('\n').toStdString();
     }
 }
 

@@ -394,7 +394,7 @@ TEST(LaneBTicket, ChosenByTableCodeStepAndReprint)
     } cases[] = {
         {"loading", kSale, "2", false, true, "装货单", "入口打印机", "装货单"},
         {"loading reprint", kSale, "2", true, true, "装货单", "入口打印机", "装货单（补打）"},
-        {"sales outbound reprint: no mark", kSale, "3", true, true, "销售出库单", "出口打印机", "销售出库单"},
+        {"sales outbound reprint", kSale, "3", true, true, "销售出库单", "出口打印机", "销售出库单（补打）"},
         {"unloading reprint", "PUR_ARRIVAL_ENTRY", "2", true, true, "车毛重单", "入口打印机", "卸货单（补打）"},
         {"purchase inbound", kPurchase, "4", false, true, "采购入库单", "出口打印机", "采购入库单"},
         {"first step not printed", kSale, "1", false, false, "", "", ""},

@@ -625,15 +625,18 @@ TEST_F(RecordListTest, ReprintFetchesTheWeighingAgain)
     QTest::mouseClick(qobject_cast<QPushButton *>(list->AdvGrid1->cellWidget(r1, L::colButton)), Qt::LeftButton);
     EXPECT_EQ(f.messages, QStringList{QStringLiteral("补打失败！")});
 
-    // Without a test's routine the console's reprint dispatcher runs: it has no ticket for a
-    // weighing of this step, pauses on its failure text, and the list says the reprint failed.
+    // Without a test's routine the console's reprint dispatcher runs: a weighing that left with
+    // only its first weighing prints its entry ticket again, and nothing more is said.
     w->reprintHook = nullptr;
     QList<int> pauses;
     w->reprintPauseHook = [&pauses](int ms) { pauses << ms; };
+    FakeOfficeInstaller printer;
+    WriteFileBytes(PWExcelDir + QStringLiteral("/进场过磅单.xlsx"), "template");
     office.replyOnce(kPage, page({lookup}));
     QTest::mouseClick(qobject_cast<QPushButton *>(list->AdvGrid1->cellWidget(r1, L::colButton)), Qt::LeftButton);
-    EXPECT_EQ(pauses.size(), 1);
-    EXPECT_EQ(f.messages, (QStringList{QStringLiteral("补打失败！"), QStringLiteral("补打失败！")}));
+    EXPECT_TRUE(pauses.isEmpty());
+    EXPECT_TRUE(printer.state().hasCall(QStringLiteral("addWorkbook 进场过磅单.xlsx")));
+    EXPECT_EQ(f.messages, QStringList{QStringLiteral("补打失败！")});
 }
 
 TEST_F(RecordListTest, ALaneATrackingWeighingThatLeftReprintsItsExitTicket)

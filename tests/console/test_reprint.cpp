@@ -136,7 +136,7 @@ TEST_F(ReprintTest, EachTypeAndStepPrintsItsTicketOrFails)
         {"12车评铁", "2", "", ""},
         {"01内转称重", "1", "内转毛重单", "内转毛重单"},
         {"01内转称重", "2", "内转过磅单", "内转过磅单"},
-        {"01内转称重", "3", "", ""},
+        {"01内转称重", "3", "内转过磅单", "内转过磅单"},
         {"15船评铁", "1", "船毛重单", "船毛重单"},
         {"15船评铁", "2", "船过磅单", "船过磅单"},
         {"22二期原料收料", "2", "销售收料单", "销售收料单"},
@@ -149,7 +149,8 @@ TEST_F(ReprintTest, EachTypeAndStepPrintsItsTicketOrFails)
         {"32仓库调拨", "2", "仓库调拨单", "仓库调拨单"},
         {"44内转发料", "1", "内转毛重单", "车毛重单"},
         {"44内转发料", "2", "发料过磅单", "车过磅单"},
-        {"44内转发料", "3", "", "", false},
+        {"44内转发料", "4", "发料过磅单", "车过磅单"},
+        {"44内转发料", "0", "", "", false},
         {"40外船过磅", "1", "外船毛重单", "外船毛重单"},
         {"40外船过磅", "2", "外船过磅单", "船过磅单"},
         {"42船销售", "1", "内船毛重单", "船毛重单"},
@@ -180,6 +181,42 @@ TEST_F(ReprintTest, EachTypeAndStepPrintsItsTicketOrFails)
             // As std::vector: Qt's own list compare hands a null pointer to memcmp for an empty list.
             EXPECT_EQ(std::vector<int>(pauses.begin(), pauses.end()), row.pause ? std::vector<int>{500} : std::vector<int>{});
         }
+    }
+}
+
+TEST_F(ReprintTest, AWeighingPastItsWeighingsPrintsTheStepItHolds)
+{
+    // The back office counts the yard after the weighings ("3" in the yard, "4" left): a record
+    // with its second weight prints the second weighing's ticket, one without it the first's.
+    struct Row {
+        QString type, tFlag;
+        bool second;
+        QString file; // empty: the reprint fails (no first-weighing ticket for the type)
+    } rows[] = {
+        {"", "4", false, "进场过磅单"},
+        {"00无", "4", true, "出场过磅单"},
+        {"01内转称重", "4", false, "内转毛重单"},
+        {"15船评铁", "3", false, "船毛重单"},
+        {"15船评铁", "4", true, "船过磅单"},
+        {"12车评铁", "4", false, "车毛重单"},
+        {"10车废钢评铁", "4", true, "废钢评铁单"},
+        {"30销售提货", "4", true, "销售提货单"},
+        {"44内转发料", "4", false, "内转毛重单"},
+        {"42船销售", "3", true, "内船过磅单"},
+        {"20二期成品收料", "4", false, ""},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE((r.type + "/" + r.tFlag).toStdString());
+        FakeOfficeInstaller office;
+        TPWBaseWeight rec = record(r.type, r.tFlag);
+        if (!r.second) {
+            rec.leaveWeighAmount = "0";
+            rec.leaveWeighTime.clear();
+        }
+        EXPECT_EQ(w->ReprintTicketByBusinessType(rec, "PrintOut", "", false), !r.file.isEmpty());
+        EXPECT_EQ(rec.tFlag, r.tFlag);
+        if (!r.file.isEmpty())
+            EXPECT_TRUE(office.state().hasCall("addWorkbook " + r.file + ".xlsx"));
     }
 }
 
@@ -452,15 +489,23 @@ TEST_F(ReprintTest, ReprintButtonsRefuseWithoutAFinishedWeighing)
         FakeOfficeInstaller office;
         office.state().dieOn = "printOut";
         w->lbl_inputPlate->setText(r.state);
-        // The lane's last saved weighing: a business weighing reprints through the dispatcher.
-        w->lastWeighingA = record("00无", "2");
-        w->lastWeighingA.arriveNo = r.arriveNo;
-        w->BtnPrintBDB->click();
-        ASSERT_FALSE(f.memoLines().isEmpty());
+        // The lane's last ticket: a business weighing reprints through the dispatcher.
+        TPWBaseWeight rec = record("00无", "2");
+        rec.arriveNo = r.arriveNo;
+        w->HoldLaneATicket(rec, "2", QString());
+        const int before = static_cast<int>(f.memoLines().size());
+        w->BtnPrintBDA->click();
+        ASSERT_GT(f.memoLines().size(), before);
         EXPECT_TRUE(f.memoLines().first().endsWith(r.said)) << f.memoLines().first().toStdString();
         EXPECT_EQ(office.state().hasCall("addWorkbook 出场过磅单.xlsx"), r.printed);
-        EXPECT_FALSE(w->BtnPrintBDB->isHidden());
+        EXPECT_FALSE(w->BtnPrintBDA->isHidden());
     }
+    // Lane B without a finished cement weighing is told on its own, whatever lane A holds.
+    w->lbl_outputPlate->setText("进场过磅");
+    const int before = static_cast<int>(f.memoLines().size());
+    w->BtnPrintBDB->click();
+    ASSERT_EQ(f.memoLines().size(), before + 1);
+    EXPECT_TRUE(f.memoLines().first().endsWith("未过磅,无法补打")); // the newest line is on top
     // commPort "0" on this station: the password is never asked.
     EXPECT_EQ(asked, 0);
 }

@@ -252,7 +252,7 @@ TEST_F(TicketsOnLibreOffice, SalesOutboundTicketKeepsTheTemplateLabels)
 
     const QString text = PdfText(pdf);
     EXPECT_TRUE(text.contains("水泥公司"));
-    EXPECT_FALSE(text.contains("补打")) << "the document tickets carry no reprint mark";
+    EXPECT_TRUE(text.contains("补打")) << "a reprinted document ticket is marked";
     EXPECT_TRUE(line(text, "客户编码").contains("客户编码:K01"));
     EXPECT_TRUE(line(text, "客户编码").contains("单号:XS2026001"));
     EXPECT_TRUE(line(text, "车号").contains("车号:闽C12345"));
