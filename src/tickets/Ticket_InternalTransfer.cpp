@@ -113,7 +113,8 @@ bool Ticket_PrintShip(const QString &printMode, const QString &printerName, TPWB
 {
     const TicketWeighing w(rec);
     const QString goods2 = KtTrim(detail.goodsName2);
-    TicketJob job = WeighingTicketJob(rec, ITExcelDir, "船过磅单", "船过磅单", TicketTitleRule::None, kTicketNoBill);
+    // A reprint is told from the ticket the driver took by the mark after its title.
+    TicketJob job = WeighingTicketJob(rec, ITExcelDir, "船过磅单", "船过磅单", TicketTitleRule::M, kTicketNoBill);
     job.timeSource = TicketTimeSource::NotShown;
     job.cells = {{"B3", KtTrim(detail.deliverNo)},
                  {"B4", w.arriveWeighTime.left(19)},

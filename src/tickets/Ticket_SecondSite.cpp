@@ -54,7 +54,8 @@ bool printShip(const QString &printMode, const QString &printerName, TPWBaseWeig
                const THL2WhDeliveryDetails &detail, const QString &templateName, bool outside)
 {
     const TicketWeighing w(rec);
-    TicketJob job = weighJob(rec, HL2ExcelDir, templateName, QStringLiteral("船过磅单"), TicketTitleRule::None);
+    // A reprint is told from the ticket the driver took by the mark after its title.
+    TicketJob job = weighJob(rec, HL2ExcelDir, templateName, QStringLiteral("船过磅单"), TicketTitleRule::M);
     job.cells = {{"B3", KtTrim(detail.deliverNo)},
                  {"B4", w.arriveWeighTime.left(19)},
                  {"B5", KtTrim(detail.carNumber) + " " + w.carNo},

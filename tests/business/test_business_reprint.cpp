@@ -17,6 +17,7 @@
 #include "TestFolder.h"
 #include "UFrmBaseClassWeigh.h"
 #include "UFrmBaseWeightList_QDX.h"
+#include "UnitHalden2_WhDeliver.h"
 
 namespace {
 
@@ -64,12 +65,12 @@ Ticket Printed(FakeOfficeState &office, const std::function<void()> &action)
 
 // The reprint is the printed ticket with its title marked: every other cell as printed, but the
 // print time, which a reprint takes from the moment it prints.
-void ExpectSameTicketMarked(const Ticket &printed, const Ticket &again)
+void ExpectSameTicketMarked(const Ticket &printed, const Ticket &again, const QString &mark = QStringLiteral("（补打）"))
 {
     ASSERT_FALSE(printed.workbook.isEmpty());
     EXPECT_EQ(again.workbook, printed.workbook);
     const QPair<int, int> title{2, 1};
-    EXPECT_EQ(again.cells.value(title), printed.cells.value(title) + QStringLiteral("（补打）"));
+    EXPECT_EQ(again.cells.value(title), printed.cells.value(title) + mark);
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     QSet<QPair<int, int>> where;
     for (const Cells *c : {&printed.cells, &again.cells})
@@ -126,6 +127,7 @@ struct Flow {
     QString tMark; // the station's weigh mode
     double kilograms;
     std::function<bool(BusinessStation &)> weigh;
+    QString mark = QStringLiteral("（补打）"); // the receipt ticket marks its title half-width
 };
 
 bool CardWeighing(BusinessStation &s, const TITNFCMaterial &card, const QString &isTare)
@@ -149,6 +151,33 @@ void InsideWeighing(BusinessStation &s, const QString &tare)
                                   {"goodsName", "废钢"}, {"loadId", "P1"}, {"loadName", "一号料场"}}));
 }
 
+// A ship load's first weighing by card: gross only without a shift tare, else in one pass; the
+// service's ship line as it holds it afterwards.
+bool ShipScrapIn(BusinessStation &s, const QString &shiftTare)
+{
+    s.openWeighing();
+    s.saves();
+    ShiftTare(s, shiftTare);
+    s.it.reply(QStringLiteral("api/class/weigh/update"), FakeReply::json(R"({"code":"0"})"));
+    s.it.reply(QStringLiteral("api/deliver/list"),
+               ItList(QJsonObject{{"id", "D1"}, {"deliverNo", "FH1"}, {"carNumber", "船8"}, {"consignorId", "K1"},
+                                  {"consignorName", "甲厂"}, {"flag", "1"}}));
+    s.it.reply(QStringLiteral("api/weigh/inShipWeight"), ItAnswer(QJsonObject{{"id", "SL1"}}));
+    s.it.reply(QStringLiteral("api/nfc/update"), FakeReply::json(R"({"code":"0"})"));
+    s.it.reply(QStringLiteral("api/nfc/getNFCList"),
+               ItList(QJsonObject{{"NFCId", "UU1"}, {"deliverId", "D1"}, {"shipNo", "船8"}, {"consignorId", "K1"},
+                                  {"consignorName", "甲厂"}, {"goodsId", "G1"}, {"goodsName", "废钢"}, {"loadId1", "P1"},
+                                  {"loadName1", "一号料场"}}));
+    QJsonObject line{{"id", "SL1"}, {"deliverId", "D1"}, {"idCard", "UU1"}, {"carNo", kPlate}, {"grossWeight", "30.5"}};
+    if (shiftTare != QLatin1String("0")) {
+        line.insert(QStringLiteral("tareWeight"), shiftTare);
+        line.insert(QStringLiteral("placeId"), QStringLiteral("P1"));
+        line.insert(QStringLiteral("placeName"), QStringLiteral("一号料场"));
+    }
+    s.it.reply(QStringLiteral("api/delicer/detail/list"), ItAnswer(QJsonArray{line}));
+    return CardWeighing(s, PhaseOneCard(QStringLiteral("1")), QStringLiteral("0"));
+}
+
 // The tare of a truck whose gross was weighed against its delivery (graded or stainless scrap).
 bool TruckScrapTare(BusinessStation &s, const QString &category)
 {
@@ -164,6 +193,81 @@ bool TruckScrapTare(BusinessStation &s, const QString &category)
     s.it.reply(QStringLiteral("api/access/list"),
                ItList(QJsonObject{{"id", "G1"}, {"deliverId", "D1"}, {"detailList", QJsonArray{}}}));
     return s.weighNoCard();
+}
+
+
+// Both saves as BusinessStation::saves, the second answering the back office's own net.
+void SavesWithNet(BusinessStation &s, const QString &first, const QString &net)
+{
+    s.saves(first);
+    s.office.reply(QStringLiteral("api/sys/updateBaseWeight"),
+                   FakeReply::ok(QJsonObject{{"id", "B1"}, {"arriveNo", "RK1"}, {"arriveWeighAmount", first},
+                                             {"arriveWeighTime", "2026-12-16 08:00:00"}, {"loadometerNo1", "DB01"},
+                                             {"leaveNo", "CK1"}, {"leaveWeighTime", "2026-12-16 09:00:00"},
+                                             {"realQuantity", net}}));
+}
+
+// A second weighing against its goods lines (sales pickup, warehouse transfer): the loaded truck
+// leaves with two lines of the same order.
+bool GoodsLinesOut(BusinessStation &s, const QString &category)
+{
+    s.openWeighing(BusinessStation::openRecord(kPlate, QStringLiteral("00无"), QStringLiteral("15.2")));
+    QJsonArray lines;
+    for (const auto &[weight, unit, goods, order] :
+         {std::tuple{"10", "支", "螺纹钢", "CK1"}, std::tuple{"5000", "KG", "盘螺", "CK2"}})
+        lines << QJsonObject{{"id", "L1"}, {"arriveType", category}, {"weight", weight}, {"goodsUnit", unit},
+                             {"goodsName2", goods}, {"outWarehouseName", "一号库"}, {"inWarehouseName", "二号库"},
+                             {"outOrderNo", order}, {"customerName", "甲公司"}};
+    s.detailLines(lines);
+    SavesWithNet(s, QStringLiteral("15.2"), QStringLiteral("15.01"));
+    s.hl2.reply(QStringLiteral("api/sys/saveReceiptSale"), FakeReply::json(R"({"code":0})"));
+    return s.weighNoCard();
+}
+
+// A second-site receipt: the empty truck leaves, its receipt sale updated with the tare.
+bool ReceiptOut(BusinessStation &s, const QString &category)
+{
+    s.openWeighing(BusinessStation::openRecord(kPlate, QStringLiteral("00无"), QStringLiteral("40.5")));
+    s.detailLines(QJsonArray{QJsonObject{{"id", "L1"}, {"arriveType", category}, {"deliverGuid", "RS1"},
+                                         {"goodsName", "废料"}, {"supplierName", "乙供方"}, {"orderNo", "XS-1"}}});
+    SavesWithNet(s, QStringLiteral("40.5"), QStringLiteral("28.5"));
+    s.hl2.reply(QStringLiteral("api/sys/getReceiptSale"),
+                FakeReply::json(R"({"code":"0","data":{"id":"RS1","serialNumber":"XS-1","remark":" 发票A ",)"
+                                R"("goodName":"废料","numberCases":"7","supplierName":"乙供方","loadName1":"一号库"}})"));
+    s.hl2.reply(QStringLiteral("api/sys/updateReceiptSale"), FakeReply::json(R"({"code":"0","data":{}})"));
+    return s.weighNoCard();
+}
+
+// The open card weighing of a phase-2 card, its gross on the main back office.
+void OpenCardWeighing(BusinessStation &s, const QString &type, const QString &trip)
+{
+    QJsonObject open = BusinessStation::openRecord(kPlate, type, QStringLiteral("30.5"), kCard);
+    open.insert(QStringLiteral("externalCode"), trip);
+    open.insert(QStringLiteral("tFlag"), QStringLiteral("1"));
+    s.openWeighing(open);
+    SavesWithNet(s, QStringLiteral("30.5"), QStringLiteral("15.7"));
+    s.it.reply(QStringLiteral("api/class/weigh/select_car"), ItAnswer(QJsonObject{{"id", ""}, {"tareWeigh", "0"}}));
+    s.it.reply(QStringLiteral("api/class/weigh/add"), FakeReply::json(R"({"code":"0"})"));
+}
+
+// The second site's record of a trip: as it answers before the tare, then as it holds it after.
+void SiteRecordAroundTheTare(FakeBackOffice &site, const QString &path, const QJsonObject &record,
+                             const QJsonObject &before, const QJsonObject &after)
+{
+    QJsonObject was = record, is = record;
+    for (auto it = before.begin(); it != before.end(); ++it)
+        was.insert(it.key(), it.value());
+    for (auto it = after.begin(); it != after.end(); ++it)
+        is.insert(it.key(), it.value());
+    site.replyOnce(path, FakeReply::ok(was));
+    site.reply(path, FakeReply::ok(is));
+}
+
+TITNFCMaterial PhaseTwoCard(const QString &carType)
+{
+    TITNFCMaterial card = PhaseOneCard(carType);
+    card.project = QStringLiteral("二期");
+    return card;
 }
 
 const std::vector<Flow> &Flows()
@@ -199,23 +303,9 @@ const std::vector<Flow> &Flows()
              return CardWeighing(s, PhaseOneCard(QStringLiteral("0")), QStringLiteral("0"));
          }},
         {"ship scrap, gross only", QStringLiteral("船毛重单.xlsx"), QStringLiteral("0"), 30500,
-         [](BusinessStation &s) {
-             s.openWeighing();
-             s.saves();
-             ShiftTare(s, QStringLiteral("0"));
-             s.it.reply(QStringLiteral("api/deliver/list"),
-                        ItList(QJsonObject{{"id", "D1"}, {"deliverNo", "FH1"}, {"carNumber", "船8"}, {"consignorId", "K1"},
-                                           {"consignorName", "甲厂"}, {"flag", "1"}}));
-             s.it.reply(QStringLiteral("api/weigh/inShipWeight"), ItAnswer(QJsonObject{{"id", "SL1"}}));
-             s.it.reply(QStringLiteral("api/nfc/getNFCList"),
-                        ItList(QJsonObject{{"NFCId", "UU1"}, {"deliverId", "D1"}, {"shipNo", "船8"}, {"consignorId", "K1"},
-                                           {"consignorName", "甲厂"}, {"goodsId", "G1"}, {"goodsName", "废钢"},
-                                           {"loadId1", "P1"}, {"loadName1", "一号料场"}}));
-             s.it.reply(QStringLiteral("api/delicer/detail/list"),
-                        ItAnswer(QJsonArray{QJsonObject{{"id", "SL1"}, {"deliverId", "D1"}, {"idCard", "UU1"},
-                                                        {"carNo", kPlate}, {"grossWeight", "30.5"}}}));
-             return CardWeighing(s, PhaseOneCard(QStringLiteral("1")), QStringLiteral("0"));
-         }},
+         [](BusinessStation &s) { return ShipScrapIn(s, QStringLiteral("0")); }},
+        {"ship scrap in one pass with the shift tare", QStringLiteral("船过磅单.xlsx"), QStringLiteral("0"), 30500,
+         [](BusinessStation &s) { return ShipScrapIn(s, QStringLiteral("14.2")); }},
         {"truck scrap gross against its delivery note", QStringLiteral("车毛重单.xlsx"), QStringLiteral("4"), 32000,
          [](BusinessStation &s) {
              s.openWeighing();
@@ -298,6 +388,121 @@ const std::vector<Flow> &Flows()
          [](BusinessStation &s) { return TruckScrapTare(s, QStringLiteral("评铁")); }},
         {"stainless truck scrap, the tare", QStringLiteral("废不锈钢单.xlsx"), QStringLiteral("0"), 12500,
          [](BusinessStation &s) { return TruckScrapTare(s, QStringLiteral("不锈钢")); }},
+        {"loaded truck re-weighed against its warehouse transfer", QStringLiteral("复检过磅单.xlsx"), QStringLiteral("0"),
+         30010,
+         [](BusinessStation &s) {
+             PWBaseConfigs[TPWConfigKey::enableCarRepeat].configName = QStringLiteral("1");
+             PWBaseConfigs[TPWConfigKey::enableCarRepeat].configValue2 = QStringLiteral("-20");
+             PWBaseConfigs[TPWConfigKey::enableCarRepeat].configValue3 = QStringLiteral("20");
+             PWLoadometer.selfLoadometerNo = QStringLiteral("DB01");
+             s.office.reply(QStringLiteral("api/sys/saveBaseWeight"),
+                            FakeReply::ok(QJsonObject{{"id", "R1"}, {"arriveNo", "RK1"}, {"leaveNo", "CK1"},
+                                                      {"arriveWeighTime", "2026-12-16 10:00:00"},
+                                                      {"leaveWeighTime", "2026-12-16 10:00:00"}, {"realQuantity", "15.01"}}));
+             s.hl2.reply(QStringLiteral("api/sys/saveReceiptSale"), FakeReply::json(R"({"code":0})"));
+             s.detailLines(QJsonArray{});
+             // The source transfer, then the page of earlier re-weighings.
+             s.office.replyOnce(QStringLiteral("api/sys/getBaseWeightPage"),
+                                FakeReply::ok(QJsonObject{{"list", QJsonArray{QJsonObject{
+                                                                       {"id", "T9"}, {"arriveNo", "RK9"},
+                                                                       {"arriveWeighAmount", "15"}, {"leaveWeighAmount", "30"},
+                                                                       {"leaveTime", "2026-12-15 17:30:00"},
+                                                                       {"loadometerNo2", "DB02"},
+                                                                       {"loadometerName2", "二号地磅"}}}}}));
+             s.office.replyOnce(QStringLiteral("api/sys/getBaseWeightPage"), FakeReply::ok(QJsonObject{{"list", QJsonArray{}}}));
+             s.w().BtnRepeat->click();
+             return s.w().weighedA;
+         }},
+        {"phase-2 product receipt", QStringLiteral("销售收料单.xlsx"), QStringLiteral("0"), 12000,
+         [](BusinessStation &s) { return ReceiptOut(s, QStringLiteral("二期成品收料")); },
+         QStringLiteral("(补打)")},
+        {"phase-2 other return", QStringLiteral("销售收料单.xlsx"), QStringLiteral("0"), 12000,
+         [](BusinessStation &s) { return ReceiptOut(s, QStringLiteral("二期其它退货")); },
+         QStringLiteral("(补打)")},
+        {"warehouse transfer against its goods lines", QStringLiteral("仓库调拨单.xlsx"), QStringLiteral("0"), 30210,
+         [](BusinessStation &s) { return GoodsLinesOut(s, QStringLiteral("仓库调拨")); }},
+        {"outside ship, the gross", QStringLiteral("外船毛重单.xlsx"), QStringLiteral("0"), 18000,
+         [](BusinessStation &s) {
+             s.openWeighing();
+             s.office.reply(QStringLiteral("api/sys/saveBaseWeight"),
+                            FakeReply::ok(QJsonObject{{"id", "W9"}, {"arriveNo", "N1"}, {"tFlag", "1"},
+                                                      {"arriveWeighTime", "2026-12-16 08:00:00"}}));
+             s.hl2.reply(QStringLiteral("api/sys/arrive_weigh"), FakeReply::json(R"({"code":"0","data":{"id":"L7"}})"));
+             const QJsonObject delivery{{"id", "D1"}, {"deliverNo", "FH-1"}, {"carNumber", "外船1"}, {"goodsId", "G1"},
+                                        {"goodsName", "矿石"}, {"flag", "1"}, {"mark", "2"}};
+             s.hl2.reply(QStringLiteral("api/sys/getWhDeliverDetail"),
+                         FakeReply::ok(QJsonObject{{"id", "L7"}, {"carNo", kPlate}, {"deliverId", "D1"}, {"grossWeight", "18"},
+                                                   {"flag", "1"}, {"weighPerson", "DB01"}, {"whDeliver", delivery}}));
+             THL2WhDeliver deliver;
+             HL2WhDeliver_ReadJson(deliver, delivery);
+             TPWBaseWeight reply;
+             return s.w().WeighShipOutsideIn(reply, &deliver);
+         }},
+        {"outside ship, the tare", QStringLiteral("外船过磅单.xlsx"), QStringLiteral("0"), 9000,
+         [](BusinessStation &s) {
+             QJsonObject open = BusinessStation::openRecord(kPlate, QStringLiteral("40外船过磅"), QStringLiteral("18"));
+             open.insert(QStringLiteral("externalCode"), QStringLiteral("L7"));
+             open.insert(QStringLiteral("tFlag"), QStringLiteral("1"));
+             s.openWeighing(open);
+             s.detailLines(QJsonArray{});
+             SavesWithNet(s, QStringLiteral("18"), QStringLiteral("9"));
+             const QJsonObject delivery{{"id", "D1"}, {"deliverNo", "FH-1"}, {"carNumber", "外船1"}, {"goodsId", "G1"},
+                                        {"goodsName", "矿石"}, {"flag", "1"}, {"mark", "2"}};
+             const QJsonObject line{{"id", "L7"}, {"carNo", kPlate}, {"deliverId", "D1"}, {"grossWeight", "18"},
+                                    {"weighPerson", "DB01"}, {"whDeliver", delivery}};
+             SiteRecordAroundTheTare(s.hl2, QStringLiteral("api/sys/getWhDeliverDetail"), line, {{"flag", "1"}},
+                                     {{"flag", "5"}, {"tareWeight", "9"}, {"weighPerson2", "DB01"}});
+             s.hl2.reply(QStringLiteral("api/sys/leave_weigh"), FakeReply::json(R"({"code":"0"})"));
+             return s.weighNoCard();
+         }},
+        {"phase-2 issue trip, the tare", QStringLiteral("发料过磅单.xlsx"), QStringLiteral("0"), 14800,
+         [](BusinessStation &s) {
+             OpenCardWeighing(s, QStringLiteral("44内转发料"), QStringLiteral("X1"));
+             s.hl2.reply(QStringLiteral("api/sys/getReceiptSalePage"), FakeReply::ok(QJsonObject{{"list", QJsonArray{}}}));
+             const QJsonObject trip{{"id", "X1"}, {"inWeighNo", "N1"}, {"idCard", "UU1"}, {"carNo", kPlate},
+                                    {"inGrossWeigh", "30.5"}, {"goodsId", "G1"}, {"goodsName", "废钢"}, {"loadId", "P1"},
+                                    {"loadName", "一号料场"}, {"weighPerson", "DB01"}};
+             SiteRecordAroundTheTare(s.hl2, QStringLiteral("api/sys/inside/getWhInsideWeigh"), trip, {{"flag", "1"}},
+                                     {{"flag", "2"}, {"inTareWeigh", "14.8"}, {"weighPerson2", "DB01"}});
+             s.hl2.reply(QStringLiteral("api/sys/inside/leave"), FakeReply::json(R"({"code":"0"})"));
+             return CardWeighing(s, PhaseTwoCard(QStringLiteral("0")), QStringLiteral("1"));
+         }},
+        {"phase-2 ship sale, the tare", QStringLiteral("内船过磅单.xlsx"), QStringLiteral("0"), 14800,
+         [](BusinessStation &s) {
+             OpenCardWeighing(s, QStringLiteral("42船销售"), QStringLiteral("L1"));
+             const QJsonObject delivery{{"id", "D1"}, {"deliverNo", "HF-1"}, {"carNumber", "船1"}, {"supplierName", "供方"},
+                                        {"goodsName", "铁矿"}, {"flag", "2"}};
+             s.hl2.reply(QStringLiteral("api/sys/getWhDeliver"), FakeReply::ok(delivery));
+             const QJsonObject line{{"id", "L1"}, {"idCard", "UU1"}, {"deliverId", "D1"}, {"carNo", kPlate},
+                                    {"grossWeight", "30.5"}, {"weighPerson", "DB01"}, {"placeId", "P1"},
+                                    {"placeName", "一号料场"}, {"whDeliver", delivery}};
+             SiteRecordAroundTheTare(s.hl2, QStringLiteral("api/sys/getWhDeliverDetail"), line, {{"flag", "1"}},
+                                     {{"flag", "5"}, {"tareWeight", "14.8"}});
+             s.hl2.reply(QStringLiteral("api/sys/leave_weigh"), FakeReply::json(R"({"code":"0"})"));
+             return CardWeighing(s, PhaseTwoCard(QStringLiteral("1")), QStringLiteral("1"));
+         }},
+        {"ship scrap, the tare", QStringLiteral("船过磅单.xlsx"), QStringLiteral("0"), 14800,
+         [](BusinessStation &s) {
+             s.openWeighing(BusinessStation::openRecord(kPlate, QStringLiteral("15船评铁"), QStringLiteral("30.5"), kCard));
+             SavesWithNet(s, QStringLiteral("30.5"), QStringLiteral("15.7"));
+             s.it.reply(QStringLiteral("api/deliver/list"),
+                        ItList(QJsonObject{{"id", "D1"}, {"deliverNo", "FH1"}, {"carNumber", "船8"}, {"consignorId", "K1"},
+                                           {"consignorName", "甲厂"}, {"flag", "1"}}));
+             // The ship line before the tare, then as the service holds it after.
+             const QJsonObject line{{"id", "SL1"}, {"deliverId", "D1"}, {"idCard", "UU1"}, {"carNo", kPlate},
+                                    {"grossWeight", "30.5"}, {"placeId", "P7"}, {"placeName", "七号泊位"}};
+             QJsonObject after = line;
+             after.insert(QStringLiteral("tareWeight"), QStringLiteral("14.8"));
+             s.it.replyOnce(QStringLiteral("api/delicer/detail/list"), ItAnswer(QJsonArray{line}));
+             s.it.reply(QStringLiteral("api/delicer/detail/list"), ItAnswer(QJsonArray{after}));
+             s.it.reply(QStringLiteral("api/nfc/getNFCList"),
+                        ItList(QJsonObject{{"NFCId", "UU1"}, {"deliverId", "D1"}, {"shipNo", "船8"}, {"consignorId", "K1"},
+                                           {"consignorName", "甲厂"}, {"goodsId", "G1"}, {"goodsName", "废钢"},
+                                           {"loadId1", "P1"}, {"loadName1", "一号料场"}}));
+             s.it.reply(QStringLiteral("api/nfc/update"), FakeReply::json(R"({"code":"0"})"));
+             s.it.reply(QStringLiteral("api/weigh/outShipWeight"), FakeReply::json(R"({"code":"0"})"));
+             return CardWeighing(s, PhaseOneCard(QStringLiteral("1"), QString()), QStringLiteral("0"));
+         }},
     };
     return flows;
 }
@@ -326,14 +531,14 @@ TEST(BusinessReprint, EachWeighingsTicketPrintsAgainFromTheLaneAndFromTheList)
 
         // 补打 right after the weighing: one password, the same ticket.
         const Ticket lane = Printed(office.state(), [&] { w.BtnPrintBDA->click(); });
-        ExpectSameTicketMarked(printed, lane);
+        ExpectSameTicketMarked(printed, lane, flow.mark);
         EXPECT_EQ(passwords, 1);
 
         // The list after the truck left, from the weighing the station saved.
         const TPWBaseWeight stored = w.laneTicketA.weighing;
         Ticket listed;
         listed = Printed(office.state(), [&] { ASSERT_TRUE(ReprintFromTheList(w, s.office, stored)); });
-        ExpectSameTicketMarked(printed, listed);
+        ExpectSameTicketMarked(printed, listed, flow.mark);
         EXPECT_TRUE(s.f.messages.isEmpty()) << s.f.messages.join('\n').toStdString();
         EXPECT_FALSE(s.memoHas(QStringLiteral("补打失败"))) << s.f.memoLines().join('\n').toStdString();
     }
@@ -380,7 +585,8 @@ struct LaneBReprintBench {
     int passwords = 0;
 };
 
-// Lane B's cement weighings: each weighing's ticket, and lane B's 补打 right after it.
+// Lane B's cement weighings, purchase and sale, each step: the weighing's ticket, and lane B's 补打
+// right after it. The record list holds the main back office's weighings, not these.
 TEST(LaneBReprint, EachCementTicketPrintsAgainFromLaneB)
 {
     LaneBReprintBench b;
@@ -389,15 +595,17 @@ TEST(LaneBReprint, EachCementTicketPrintsAgainFromLaneB)
     int &passwords = b.passwords;
     const QString plate = QStringLiteral("闽C12345");
     const QString purchase = QStringLiteral("pur_arrival_entry");
+    const QString sale = QStringLiteral("sal_order_entry");
     const QJsonObject bill{{QStringLiteral("billNo"), QStringLiteral("CG2026001")}};
     struct Step {
-        QString carFlag, save, workbook;
+        QString table, carFlag, workbook;
         double kilograms;
         QJsonObject extra;
     } steps[] = {
-        {"0", "api/sys/pur/onceWeigh", "03卸货单.xlsx", 40000, bill},
-        {"2", "api/sys/pur/twiceWeigh", "04采购入库单.xlsx", 14000,
-         {{"billNo", "CG2026001"}, {"carArriveNo", "in1"}, {"carArriveWeightAmount", "40"}}},
+        {purchase, "0", "03卸货单.xlsx", 40000, bill},
+        {purchase, "2", "04采购入库单.xlsx", 14000, {{"billNo", "CG2026001"}, {"carArriveNo", "in1"}, {"carArriveWeightAmount", "40"}}},
+        {sale, "1", "01装货单.xlsx", 15200, {}},
+        {sale, "2", "02销售出库单.xlsx", 45230, {{"carArriveNo", "in2"}, {"carArriveWeightAmount", "15.2"}}},
     };
     s.office.reply(QStringLiteral("api/sys/pur/onceWeigh"), FakeReply::ok());
     s.office.reply(QStringLiteral("api/sys/pur/twiceWeigh"),
@@ -405,10 +613,15 @@ TEST(LaneBReprint, EachCementTicketPrintsAgainFromLaneB)
     s.office.reply(QStringLiteral("api/sys/stk/saveStkInPurchase"), FakeReply::ok());
     s.office.reply(QStringLiteral("api/sys/stk/getStkInPurchasePage"),
                    FakeReply::ok(QJsonObject{{"list", QJsonArray{QJsonObject{{"billNo", "CGRK001"}}}}}));
+    s.office.reply(QStringLiteral("api/sys/sal/firstWeigh"), FakeReply::ok());
+    s.office.reply(QStringLiteral("api/sys/sal/secondWeigh"), FakeReply::ok(QJsonObject{{"netWeight", "30.03"}}));
+    s.office.reply(QStringLiteral("api/sys/stk/saveStkOutSale"), FakeReply::ok());
+    s.office.reply(QStringLiteral("api/sys/stk/getStkOutSalePage"),
+                   FakeReply::ok(QJsonObject{{"list", QJsonArray{QJsonObject{{"billNo", "XSCK001"}}}}}));
     for (const Step &step : steps) {
         SCOPED_TRACE(step.workbook.toStdString());
         w.BtnClearB->click();
-        s.due(LaneBStation::line(plate, purchase, step.carFlag, step.extra));
+        s.due(LaneBStation::line(plate, step.table, step.carFlag, step.extra));
         w.edt_outputPlate->setText(plate);
         w.BtnCarOutput->click();
         ASSERT_TRUE(s.settleB(step.kilograms));
