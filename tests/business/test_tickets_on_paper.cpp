@@ -1,7 +1,8 @@
 // The paper a site gets from one truck, printed by the installed LibreOffice from the shipped
 // templates with the station's own records: a tracking weighing's entry and exit tickets with the
 // lane's 补打 and the record list's 补打称重单 after the truck left, an internal-transfer gross
-// with its 补打, and lane B's cement tickets with theirs. Each print lands as a PDF in the folder
+// with its 补打, an internal transfer in one pass with both reprints, and lane B's cement tickets
+// with their 补打. Each print lands as a PDF in the folder
 // SITE_TICKETS_DIR names, for a look at the pages; without it the test is skipped.
 #include <QDir>
 #include <QPushButton>
@@ -64,6 +65,12 @@ private:
 void ShowMemo(const QStringList &lines)
 {
     std::printf("%s\n", qUtf8Printable(lines.join(QLatin1Char('\n'))));
+}
+
+// A page's text above its print time, which a reprint takes from the moment it prints.
+QString head(const QString &page)
+{
+    return page.left(page.indexOf(QStringLiteral("打印时间")));
 }
 
 // The record list's 补打称重单 of the first row the back office lists.
@@ -158,7 +165,6 @@ TEST(TicketsOnPaper, OneTrucksTickets)
         // One number, the back office's net and the template's company line on all three; the
         // reprints marked and otherwise as printed (but their print time).
         const QString number = QStringLiteral("称重序号: ") + firstSent.value("arriveNo").toString();
-        const auto head = [](const QString &page) { return page.left(page.indexOf(QStringLiteral("打印时间"))); };
         for (const QString &page : {exit, lane, listed}) {
             EXPECT_TRUE(page.startsWith(QStringLiteral("××××有限公司"))) << page.toStdString();
             EXPECT_TRUE(page.contains(number)) << page.toStdString();
@@ -196,6 +202,49 @@ TEST(TicketsOnPaper, OneTrucksTickets)
         const QString again = paper.print(QStringLiteral("internal-gross-lane-reprint"), [&] { w.BtnPrintBDA->click(); });
         EXPECT_TRUE(gross.startsWith(kCompany)) << gross.toStdString();
         EXPECT_TRUE(again.contains(QStringLiteral("内转毛重单（补打）"))) << again.toStdString();
+        EXPECT_TRUE(s.f.messages.isEmpty()) << s.f.messages.join('\n').toStdString();
+        ShowMemo(s.f.memoLines());
+    }
+
+    // An internal transfer weighed in one pass against the shift tare, its 补打, and the list's
+    // 补打称重单 of the weighing as the back office lists it once the truck left.
+    {
+        BusinessStation s;
+        TFrmMain_publicWeight &w = s.begin();
+        paper.ready(w);
+        s.office.reply(QStringLiteral("api/sys/updateExternalCode"), FakeReply::json(R"({"code":0})"));
+        ASSERT_TRUE(s.truckOn(kPlate, 30500));
+        s.openWeighing();
+        s.saves();
+        s.it.reply(QStringLiteral("api/class/weigh/select_car"),
+                   BusinessStation::itAnswer(QJsonObject{{"id", "T1"}, {"tareWeigh", "14.2"}, {"useCount", "0"}}));
+        s.it.reply(QStringLiteral("api/inside/arrive_app"),
+                   BusinessStation::itAnswer(QJsonObject{{"id", "X9"}, {"inWeighNo", "N9"}}));
+        s.it.reply(QStringLiteral("api/inside/list"),
+                   BusinessStation::itList(QJsonArray{QJsonObject{
+                       {"id", "X9"}, {"InWeighNo", "N9"}, {"idCard", "UU1"}, {"carNo", kPlate}, {"InGrossWeigh", "30.5"},
+                       {"InTareWeigh", "14.2"}, {"goodsId", "G1"}, {"goodsName", "普通硅酸盐水泥P.O42.5R(散装)"},
+                       {"loadId", "P1"}, {"loadName", "一号料场"}}}));
+        // The back office answers the one-pass save with its net.
+        s.office.reply(QStringLiteral("api/sys/saveBaseWeight"),
+                       FakeReply::ok(QJsonObject{{"id", "B1"}, {"arriveNo", "RK1"}, {"arriveWeighTime", "2026-12-16 08:00:00"},
+                                                 {"realQuantity", "16.3"}}));
+        TITNFCMaterial card = PhaseOneCard(QStringLiteral("0"));
+        card.goodsName = QStringLiteral("普通硅酸盐水泥P.O42.5R(散装)");
+        const QString ticket = paper.print(QStringLiteral("internal-transfer"), [&] {
+            ASSERT_TRUE(w.WeighLaneABusiness(QString(), QStringLiteral("AB12CD34"), QStringLiteral("UU1"),
+                                             QStringLiteral("0"), &card, true));
+        });
+        const QString again = paper.print(QStringLiteral("internal-transfer-lane-reprint"), [&] { w.BtnPrintBDA->click(); });
+        QJsonObject listed;
+        for (const auto &f : TPWBaseWeight::Fields().fields())
+            listed.insert(QLatin1String(f.key), w.laneTicketA.weighing.*f.member);
+        listed.insert("tFlag", "4");
+        const QString fromList =
+            paper.print(QStringLiteral("internal-transfer-list-reprint"), [&] { ReprintFromTheList(w, s.office, listed); });
+        EXPECT_TRUE(ticket.contains(QStringLiteral("净重: 16.3"))) << ticket.toStdString();
+        for (const QString &page : {again, fromList})
+            EXPECT_EQ(head(page), QString(head(ticket)).replace(QStringLiteral("内转过磅单"), QStringLiteral("内转过磅单（补打）")));
         EXPECT_TRUE(s.f.messages.isEmpty()) << s.f.messages.join('\n').toStdString();
         ShowMemo(s.f.memoLines());
     }
