@@ -1,5 +1,7 @@
 #include "TicketWeighing.h"
 
+#include <cmath>
+
 #include "NumberText.h"
 
 TicketWeighing::TicketWeighing(const TPWBaseWeight &rec)
@@ -9,7 +11,13 @@ TicketWeighing::TicketWeighing(const TPWBaseWeight &rec)
       loadometerNo1(KtTrim(rec.loadometerNo1)), loadometerNo2(KtTrim(rec.loadometerNo2)), note(KtTrim(rec.note)),
       nfcId(KtTrim(rec.nfcId)), nfcUuid(KtTrim(rec.nfcUuid)), externalCode(KtTrim(rec.externalCode))
 {
-    if (StrToFloatDef(firstWeight, 0) > StrToFloatDef(secondWeight, 0)) {
+    // The net is the back office's (it may deduct); the weights' difference only when it gave none
+    // and both weighings are there (a gross-only step has no net yet).
+    const double first = StrToFloatDef(firstWeight, 0);
+    const double second = StrToFloatDef(secondWeight, 0);
+    if (KtTrim(rec.realQuantity).isEmpty() && first > 0 && second > 0)
+        netWeight = FormatWeight(std::fabs(first - second));
+    if (first > second) {
         gross = firstWeight;
         tare = secondWeight;
     } else {

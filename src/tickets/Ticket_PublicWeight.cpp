@@ -1,7 +1,5 @@
 #include "Ticket_PublicWeight.h"
 
-#include <cmath>
-
 #include "NumberText.h"
 #include "TicketWeighing.h"
 #include "UnitPublicWeight.h"
@@ -89,10 +87,7 @@ TPWBaseWeight TrackingTicketRecord(const TPWBaseWeight &saved)
     }
     t.loadometerNo2 = KtTrim(saved.leaveLoadometerNo);
     t.loadometerName2 = KtTrim(saved.leaveLoadometerName);
-    // The net is the back office's (it may deduct); the weights' difference only when it gave none.
+    // The net is the back office's; the ticket falls back on the weights' difference without one.
     t.realQuantity = KtTrim(saved.realQuantity);
-    if (t.realQuantity.isEmpty())
-        t.realQuantity = FormatFloat(QStringLiteral("0.####"), std::fabs(TicketNumber(saved.leaveWeighAmount)
-                                                                         - TicketNumber(saved.arriveWeighAmount)));
     return t;
 }

@@ -155,6 +155,29 @@ TEST_F(TicketPrintersTest, ExitAndRecheckCellMaps)
     }
 }
 
+// The net printed is the back office's, which may deduct; only a record without one prints the
+// weights' difference, and a gross-only record none.
+TEST_F(TicketPrintersTest, NetIsTheBackOfficesElseTheWeightsDifference)
+{
+    const struct {
+        const char *net, *first, *second, *printed;
+    } cases[] = {
+        {"15.00", "25.14", "9.6", "15吨"},
+        {"", "25.14", "9.6", "15.54吨"},
+        {" ", "9.6", "25.14", "15.54吨"},
+        {"", "30.5", "0", "0吨"},
+    };
+    for (const auto &c : cases) {
+        FakeOfficeInstaller fresh;
+        fresh.state().templates["出场过磅单.xlsx"] = {{"sheet1", {{{8, 1}, "单位："}}}};
+        rec.realQuantity = c.net;
+        rec.arriveWeighAmount = c.first;
+        rec.leaveWeighAmount = c.second;
+        ASSERT_TRUE(Ticket_PrintLeave("PrintOut", "", rec)) << c.net << "/" << c.first << "/" << c.second;
+        EXPECT_EQ(fresh.state().cell(10, 2), QString::fromUtf8(c.printed)) << c.net << "/" << c.first << "/" << c.second;
+    }
+}
+
 // The order in which the exit and re-inspection tickets touch their cells after the title: the
 // exit ticket writes its head, then reads the layout probe, then the print time and the rows; the
 // re-inspection ticket starts with the print time.
