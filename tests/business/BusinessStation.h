@@ -6,8 +6,12 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPushButton>
+#include <QTest>
 
 #include "../console/LaneAStation.h"
+#include "../console/ModalWindows.h"
+#include "UFrmBaseWeightList_QDX.h"
 #include "UnitHalden2.h"
 #include "UnitInternalTransfer.h"
 #include "UnitInternalTransfer_NfcMaterial.h"
@@ -137,3 +141,20 @@ public:
     std::vector<BusinessTicket> businessTickets;
     bool printed = true;
 };
+
+// The record list's 补打称重单 of the one weighing the back office lists; false when the list
+// offers no reprint button on its row.
+inline bool ReprintFromTheList(TFrmMain_publicWeight &w, FakeBackOffice &office, const QJsonObject &listed)
+{
+    office.reply(QStringLiteral("api/sys/getBaseWeightPage"), FakeReply::ok(QJsonObject{{"list", QJsonArray{listed}}}));
+    TFrmBaseWeightList_QDX list(&w);
+    ShowAndOpen(list);
+    QTest::mouseClick(list.SBtnSearch, Qt::LeftButton);
+    auto *button = qobject_cast<QPushButton *>(
+        list.AdvGrid1->cellWidget(TFrmBaseWeightList_QDX::kFirstDataRow, TFrmBaseWeightList_QDX::colButton));
+    if (!button)
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    list.close();
+    return true;
+}

@@ -103,17 +103,7 @@ bool ReprintFromTheList(TFrmMain_publicWeight &w, FakeBackOffice &office, const 
         listed.insert(QLatin1String(k), t.ref(stored, k));
     listed.insert(QStringLiteral("tFlag"), QStringLiteral("4"));
     listed.insert(QStringLiteral("tMark"), QStringLiteral("0"));
-    office.reply(QStringLiteral("api/sys/getBaseWeightPage"), FakeReply::ok(QJsonObject{{"list", QJsonArray{listed}}}));
-    TFrmBaseWeightList_QDX list(&w);
-    ShowAndOpen(list);
-    QTest::mouseClick(list.SBtnSearch, Qt::LeftButton);
-    auto *button = qobject_cast<QPushButton *>(
-        list.AdvGrid1->cellWidget(TFrmBaseWeightList_QDX::kFirstDataRow, TFrmBaseWeightList_QDX::colButton));
-    if (!button)
-        return false;
-    QTest::mouseClick(button, Qt::LeftButton);
-    list.close();
-    return true;
+    return ::ReprintFromTheList(w, office, listed);
 }
 
 FakeReply ItAnswer(const QJsonValue &result) { return BusinessStation::itAnswer(result); }

@@ -73,20 +73,6 @@ QString head(const QString &page)
     return page.left(page.indexOf(QStringLiteral("打印时间")));
 }
 
-// The record list's 补打称重单 of the first row the back office lists.
-void ReprintFromTheList(TFrmMain_publicWeight &w, FakeBackOffice &office, const QJsonObject &listed)
-{
-    office.reply(QStringLiteral("api/sys/getBaseWeightPage"), FakeReply::ok(QJsonObject{{"list", QJsonArray{listed}}}));
-    TFrmBaseWeightList_QDX list(&w);
-    ShowAndOpen(list);
-    QTest::mouseClick(list.SBtnSearch, Qt::LeftButton);
-    auto *button = qobject_cast<QPushButton *>(
-        list.AdvGrid1->cellWidget(TFrmBaseWeightList_QDX::kFirstDataRow, TFrmBaseWeightList_QDX::colButton));
-    ASSERT_TRUE(button);
-    QTest::mouseClick(button, Qt::LeftButton);
-    list.close();
-}
-
 TEST(TicketsOnPaper, OneTrucksTickets)
 {
     Paper paper;
@@ -161,7 +147,7 @@ TEST(TicketsOnPaper, OneTrucksTickets)
         left.insert("leaveWeighTime",
                     s.office.requestsTo(QStringLiteral("api/sys/saveSecondWeight")).value(0).json().value("leaveWeighTime"));
         const QString listed =
-            paper.print(QStringLiteral("exit-list-reprint"), [&] { ReprintFromTheList(*w, s.office, left); });
+            paper.print(QStringLiteral("exit-list-reprint"), [&] { EXPECT_TRUE(ReprintFromTheList(*w, s.office, left)); });
         // One number, the back office's net and the template's company line on all three; the
         // reprints marked and otherwise as printed (but their print time).
         const QString number = QStringLiteral("称重序号: ") + firstSent.value("arriveNo").toString();
@@ -241,7 +227,7 @@ TEST(TicketsOnPaper, OneTrucksTickets)
             listed.insert(QLatin1String(f.key), w.laneTicketA.weighing.*f.member);
         listed.insert("tFlag", "4");
         const QString fromList =
-            paper.print(QStringLiteral("internal-transfer-list-reprint"), [&] { ReprintFromTheList(w, s.office, listed); });
+            paper.print(QStringLiteral("internal-transfer-list-reprint"), [&] { EXPECT_TRUE(ReprintFromTheList(w, s.office, listed)); });
         EXPECT_TRUE(ticket.contains(QStringLiteral("净重: 16.3"))) << ticket.toStdString();
         for (const QString &page : {again, fromList})
             EXPECT_EQ(head(page), QString(head(ticket)).replace(QStringLiteral("内转过磅单"), QStringLiteral("内转过磅单（补打）")));
