@@ -597,12 +597,7 @@ TEST(LaneBReprint, EachCementTicketPrintsAgainFromLaneB)
         {sale, "1", "01装货单.xlsx", 15200, {}},
         {sale, "2", "02销售出库单.xlsx", 45230, {{"carArriveNo", "in2"}, {"carArriveWeightAmount", "15.2"}}},
     };
-    s.office.reply(QStringLiteral("api/sys/pur/onceWeigh"), FakeReply::ok());
-    s.office.reply(QStringLiteral("api/sys/pur/twiceWeigh"),
-                   FakeReply::ok(QJsonObject{{"sourceVoucherId", "AR7"}, {"netWeight", "26"}}));
-    s.office.reply(QStringLiteral("api/sys/stk/saveStkInPurchase"), FakeReply::ok());
-    s.office.reply(QStringLiteral("api/sys/stk/getStkInPurchasePage"),
-                   FakeReply::ok(QJsonObject{{"list", QJsonArray{QJsonObject{{"billNo", "CGRK001"}}}}}));
+    s.acceptPurchase();
     s.office.reply(QStringLiteral("api/sys/sal/firstWeigh"), FakeReply::ok());
     s.office.reply(QStringLiteral("api/sys/sal/secondWeigh"), FakeReply::ok(QJsonObject{{"netWeight", "30.03"}}));
     s.office.reply(QStringLiteral("api/sys/stk/saveStkOutSale"), FakeReply::ok());

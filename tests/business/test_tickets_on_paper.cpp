@@ -254,12 +254,7 @@ TEST(TicketsOnPaper, OneTrucksTickets)
         second.insert("carArriveWeightAmount", "40");
         QJsonObject first = goods;
         first.insert("billNo", "CG2026001");
-        s.office.reply(QStringLiteral("api/sys/pur/onceWeigh"), FakeReply::ok());
-        s.office.reply(QStringLiteral("api/sys/pur/twiceWeigh"),
-                       FakeReply::ok(QJsonObject{{"sourceVoucherId", "AR7"}, {"netWeight", "26"}}));
-        s.office.reply(QStringLiteral("api/sys/stk/saveStkInPurchase"), FakeReply::ok());
-        s.office.reply(QStringLiteral("api/sys/stk/getStkInPurchasePage"),
-                       FakeReply::ok(QJsonObject{{"list", QJsonArray{QJsonObject{{"billNo", "CGRK001"}}}}}));
+        s.acceptPurchase();
         struct Step {
             QString carFlag, name;
             double kilograms;

@@ -108,6 +108,16 @@ public:
         return o;
     }
     void due(const QJsonObject &l) { office.reply(QStringLiteral("api/sys/pur/isWeigh"), found(l)); }
+    // The back office accepts both purchase weighings and the purchase-in document they make.
+    void acceptPurchase()
+    {
+        office.reply(QStringLiteral("api/sys/pur/onceWeigh"), FakeReply::ok());
+        office.reply(QStringLiteral("api/sys/pur/twiceWeigh"),
+                     FakeReply::ok(QJsonObject{{"sourceVoucherId", "AR7"}, {"netWeight", "26"}}));
+        office.reply(QStringLiteral("api/sys/stk/saveStkInPurchase"), FakeReply::ok());
+        office.reply(QStringLiteral("api/sys/stk/getStkInPurchasePage"),
+                     FakeReply::ok(QJsonObject{{"list", QJsonArray{QJsonObject{{"billNo", "CGRK001"}}}}}));
+    }
     QList<int> lookupTypes()
     {
         QList<int> out;
