@@ -348,7 +348,7 @@ bool TFrmMain_publicWeight::WeighLaneA(const QString &businessType, bool strict)
     const QString idBox = KtTrim(edt_idcard_input->text());
     if (!rec.driverId.isEmpty()) {
         if (SameText(KtTrim(rec.driverId), idBox)) {
-            lbl_inputPlateIdcard = rec.driverId;
+            lbl_inputPlateIdcard = KtTrim(rec.driverId);
         } else {
             Announce(QStringLiteral("登记身份证") + rec.driverId + QLatin1Char('\n') + QStringLiteral(" 刷卡身份证") + idBox, 0);
             if (strict)

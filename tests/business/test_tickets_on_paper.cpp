@@ -126,16 +126,7 @@ TEST(TicketsOnPaper, OneTrucksTickets)
                                  {"loadometerName1", "一号地磅"},
                                  {"loadometerNo2", "DB01"},
                                  {"loadometerName2", "一号地磅"}};
-        s.office.reply(QStringLiteral("api/sys/getTrackingInfo"), LaneAStation::found(LaneAStation::info(kPlate)));
-        s.office.reply(QStringLiteral("api/sys/getTracking"),
-                       LaneAStation::found(QJsonObject{{"id", "W7"},
-                                                       {"tFlag", "2"},
-                                                       {"arriveType", "05采购收货"},
-                                                       {"arriveWeighAmount", "25.14"},
-                                                       {"arriveWeighTime", firstSent.value("arriveWeighTime")},
-                                                       {"arriveLoadometerNo", "DB01"},
-                                                       {"arriveLoadometerName", "一号地磅"}}));
-        s.office.reply(QStringLiteral("api/sys/saveSecondWeight"), LaneAStation::found(QJsonObject{{"realQuantity", "15.00"}}));
+        s.exitDue(kPlate, firstSent, QStringLiteral("15.00"));
         s.office.reply(QStringLiteral("api/sys/getBaseWeightPage"), LaneAStation::found(QJsonObject{{"list", QJsonArray{stored}}}));
         ASSERT_TRUE(s.firePlate(cidARight, kPlate));
         ASSERT_TRUE(WaitUntil([&] { return w->edt_carNo_input->text() == kPlate; }));

@@ -228,6 +228,23 @@ public:
                                        {QStringLiteral("maxWeight"), maxW}}));
     }
 
+    // The truck's second weighing is due on the weighing W7 whose first weighing was sent as
+    // firstSent (25.14 t on DB01); the back office saves it with its own net.
+    void exitDue(const QString &plate, const QJsonObject &firstSent, const QString &realQuantity)
+    {
+        office.reply(QStringLiteral("api/sys/getTrackingInfo"), found(info(plate)));
+        office.reply(QStringLiteral("api/sys/getTracking"),
+                     found(QJsonObject{{QStringLiteral("id"), QStringLiteral("W7")},
+                                       {QStringLiteral("tFlag"), QStringLiteral("2")},
+                                       {QStringLiteral("arriveType"), QStringLiteral("05采购收货")},
+                                       {QStringLiteral("arriveWeighAmount"), QStringLiteral("25.14")},
+                                       {QStringLiteral("arriveWeighTime"), firstSent.value(QStringLiteral("arriveWeighTime"))},
+                                       {QStringLiteral("arriveLoadometerNo"), QStringLiteral("DB01")},
+                                       {QStringLiteral("arriveLoadometerName"), QStringLiteral("一号地磅")}}));
+        office.reply(QStringLiteral("api/sys/saveSecondWeight"),
+                     found(QJsonObject{{QStringLiteral("realQuantity"), realQuantity}}));
+    }
+
     ConsoleFixture f;
     FakeBackOffice office;
     FakeWeightService scale;

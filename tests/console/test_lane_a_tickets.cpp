@@ -179,17 +179,7 @@ TEST(LaneATickets, OneWeighingShowsOneNumberAndTheBackOfficesNet)
         LaneAStation &s = b.s;
         TFrmMain_publicWeight *w = b.w;
         const QString &kExit = b.kExit;
-        s.office.reply(QStringLiteral("api/sys/getTrackingInfo"), LaneAStation::found(LaneAStation::info(kPlate)));
-        s.office.reply(QStringLiteral("api/sys/getTracking"),
-                       LaneAStation::found(QJsonObject{{"id", "W7"},
-                                                       {"tFlag", "2"},
-                                                       {"arriveType", "05采购收货"},
-                                                       {"arriveWeighAmount", "25.14"},
-                                                       {"arriveWeighTime", firstSent.value("arriveWeighTime")},
-                                                       {"arriveLoadometerNo", "DB01"},
-                                                       {"arriveLoadometerName", "一号地磅"}}));
-        s.office.reply(QStringLiteral("api/sys/saveSecondWeight"),
-                       LaneAStation::found(QJsonObject{{"realQuantity", "15.00"}}));
+        s.exitDue(kPlate, firstSent, QStringLiteral("15.00"));
         // The stored weighing as the back office lists it once the truck left.
         QJsonObject stored{{"id", "W7"},
                            {"carNo", kPlate},
