@@ -1,7 +1,6 @@
 #include "PlateRules.h"
 
 #include "Gbk.h"
-#include "NumberText.h"
 
 namespace PlateRules {
 
@@ -20,26 +19,37 @@ QString HalfWidthUpper(const QString &text)
     }
     return out;
 }
+
+// The plate as the rules see it: blanks and invisible characters go before any rule looks at it,
+// so that the rules see the plate a second lookup will see ("闽H L123D" is an internal plate, and
+// a yellow "闽HL1234 1" is the 9-byte reading that ends in "1").
+QString Cleaned(const QString &plate)
+{
+    QString out = HalfWidthUpper(plate);
+    out.removeIf([](QChar c) {
+        const QChar::Category cat = c.category();
+        return c.isSpace() || cat == QChar::Other_Control || cat == QChar::Other_Format;
+    });
+    return out;
+}
 } // namespace
 
 bool IsInternalPlate(const QString &plate)
 {
-    return HalfWidthUpper(KtTrim(plate)).contains(kInternalPrefix);
+    return Cleaned(plate).contains(kInternalPrefix);
 }
 
 QString NormalizePlate(const QString &plate, const QString &colour)
 {
-    QString result = HalfWidthUpper(KtTrim(plate));
+    QString result = Cleaned(plate);
     if (result.contains(kInternalPrefix)) {
         result.replace(QLatin1Char('D'), QLatin1Char('0'));
         if (colour.compare(QStringLiteral("黄色"), Qt::CaseInsensitive) == 0) {
-            // Counted before the blanks go: "闽HL123 1" is the 9-byte reading that ends in "1".
-            const QByteArray bytes = Gbk::encode(result);
-            if (bytes.size() == 9 && bytes.at(8) == '1')
-                result = Gbk::decode(bytes.left(8));
+            // A 9th byte "1" is a character of its own (no GBK character ends in that byte).
+            if (Gbk::byteLength(result) == 9 && result.endsWith(QLatin1Char('1')))
+                result.chop(1);
         }
     }
-    result.removeIf([](QChar c) { return c.isSpace() || c.unicode() < 0x20; });
     return result;
 }
 
