@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The site's bin/Installation.ini survives every build: configure and build a fresh build folder,
+# edit the site's copy, configure and build again as scripts/run.sh and scripts/test.sh do; the
+# edit stays, the shipped defaults stay beside it, and the station target brings the rule along.
+set -uo pipefail
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+failures=0
+check() { # description, then the condition's command
+  local what=$1
+  shift
+  if "$@"; then
+    echo "ok: $what"
+  else
+    echo "FAILED: $what" >&2
+    failures=$((failures + 1))
+  fi
+}
+BUILD="$WORK/build"
+SITE="$BUILD/station/bin/Installation.ini"
+DEFAULTS="$BUILD/station/bin/Installation.default.ini"
+build() { # configure (as scripts/build.sh does at every run) and build the install rule
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DSTATION_BUILD_TESTS=OFF >"$WORK/configure.log" 2>&1 &&
+    cmake --build "$BUILD" --target installation_settings >"$WORK/build.log" 2>&1
+}
+
+build
+check "a fresh build folder configures and builds" test $? = 0
+check "a fresh build folder gets the shipped defaults" cmp -s "$ROOT/data/bin/Installation.ini" "$SITE"
+check "the shipped defaults stand beside them" cmp -s "$ROOT/data/bin/Installation.ini" "$DEFAULTS"
+check "the site's copy is its owner's alone" test "$(stat -c %a "$SITE")" = 600
+
+sed -i 's/^OPERATORPASSWORD=.*/OPERATORPASSWORD=135790/' "$SITE"
+cp "$SITE" "$WORK/edited.ini"
+build
+check "the second build succeeds" test $? = 0
+check "the edited copy stays byte for byte" cmp -s "$WORK/edited.ini" "$SITE"
+check "the shipped defaults are still the sources'" cmp -s "$ROOT/data/bin/Installation.ini" "$DEFAULTS"
+
+# A deleted copy comes back from the defaults.
+rm "$SITE"
+build
+check "a missing copy is installed again" cmp -s "$ROOT/data/bin/Installation.ini" "$SITE"
+
+# The station target (what scripts/run.sh builds) runs the rule: it is among the commands that
+# building the station runs.
+ninja -C "$BUILD" -t commands station >"$WORK/commands.log" 2>&1
+check "building the station installs the settings where missing" grep -q 'InstallWhereMissing.cmake' "$WORK/commands.log"
+
+if [ "$failures" != 0 ]; then
+  echo "--- configure log"; tail -n 30 "$WORK/configure.log"
+  echo "--- build log"; tail -n 30 "$WORK/build.log"
+fi
+exit $((failures != 0))
