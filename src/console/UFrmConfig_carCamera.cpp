@@ -383,13 +383,14 @@ bool TFrmConfig_carCamera::Touched(const QWidget *control) const
     return it == m_shownValues.constEnd() || *it != controlValue(control);
 }
 
-bool TFrmConfig_carCamera::Judge(const QString &text, QWidget *focus, std::initializer_list<const QWidget *> fields)
+bool TFrmConfig_carCamera::Judge(const QString &text, QWidget *focus, std::initializer_list<const QWidget *> fields,
+                                 const QString &note)
 {
     if (std::any_of(fields.begin(), fields.end(), [this](const QWidget *w) { return Touched(w); })) {
         Refuse(text, focus);
         return true;
     }
-    m_notes << text;
+    m_notes << (note.isEmpty() ? text : note);
     return false;
 }
 
@@ -411,7 +412,8 @@ bool TFrmConfig_carCamera::CheckScreens()
     for (const auto &[cam, text] : needScreen) {
         const CameraControls &c = cameras[cam];
         if (!KtTrim(c.ip->text()).isEmpty() && c.screen->currentIndex() <= 0
-            && Judge(QString::fromUtf8(text), c.screen, {c.ip, c.screen}))
+            && Judge(QString::fromUtf8(text), c.screen, {c.ip, c.screen},
+                     c.caption + QLatin1Char(' ') + QString::fromUtf8(text)))
             return false;
     }
     // No two cameras of one kind on one screen (a plate camera and a monitor share a screen:

@@ -119,8 +119,9 @@ private:
     // True when the control differs from what the window showed (always, before it was shown).
     bool Touched(const QWidget *control) const;
     // A failed check on fields: refused (text, focus on focus) when one of them was changed and
-    // true; otherwise the text is kept as a note, and false.
-    bool Judge(const QString &text, QWidget *focus, std::initializer_list<const QWidget *> fields);
+    // true; otherwise the text (note, when given) is kept as a note, and false.
+    bool Judge(const QString &text, QWidget *focus, std::initializer_list<const QWidget *> fields,
+               const QString &note = QString());
     bool CheckScreens();
     // Every typed text as the settings file will give it back after a restart: blanks around a
     // secret or an exactly matched name, line breaks, characters outside GBK and texts longer

@@ -225,16 +225,17 @@ TEST(SettingsDispatcher, FailedSaveKeepsTheWindowOpenAndTheSettingsAsTheyWere)
 
 // OK judges what the technician changed. Stored values that cannot pass today's checks (a
 // header byte GBK cannot read, a password holding such bytes, an entry printer the print system
-// does not list now, a weight service address that names no host) do not block a change of the
-// weight rate: they go back to the file byte for byte, and what cannot work is said after the
-// save. A value the technician did change is still checked.
+// does not list now, a weight service address that names no host, a monitor without a screen)
+// do not block a change of the weight rate: they go back to the file byte for byte, and what
+// cannot work is said after the save. A value the technician did change is still checked.
 TEST(SettingsDispatcher, UntouchedStoredValuesNeverBlockOkAndStayByteForByte)
 {
     ConsoleFixture f;
     SetPrinterList(std::make_shared<FixedPrinterList>(QStringList{QStringLiteral("Kitchen")}));
     f.writeIni("[FRMMAIN_PUBLICWEIGHT]\r\nMACHINECODE=DEV\r\nWEIGHTIP=192.168.1.5.6\r\nWEIGHTIPRATE=900\r\n"
                "PRINTCOMPANY=" + Gbk::encode(QStringLiteral("某某公司")) + "\xff\r\n"
-               "INPUTPRINTER=Office-Z\r\nALEFTIP=192.168.1.21\r\nALEFTPWD=pw\x81\xff\r\n");
+               "INPUTPRINTER=Office-Z\r\nALEFTIP=192.168.1.21\r\nALEFTPWD=pw\x81\xff\r\n"
+               "AMIDIP2=192.168.1.32\r\n");
     TFrmMain_publicWeight &w = f.open();
     // Every key of the list in the file, so that the only change an OK can make shows.
     ASSERT_EQ(w.SaveSettingsAfterOk(), QString());
@@ -251,6 +252,17 @@ TEST(SettingsDispatcher, UntouchedStoredValuesNeverBlockOkAndStayByteForByte)
     });
     w.ShowSettingsDialog(1);
     EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("打印抬头 含有配置文件存不下的字符：\uFFFD")});
+    EXPECT_EQ(ReadFileBytes(f.iniPath()), before);
+    // So is a monitor whose address is changed while it still has no screen.
+    boxes.texts.clear();
+    OnNextModal<Win>([](Win &win) {
+        win.cameras[Win::camAMid2].ip->setText(QStringLiteral("192.168.1.33"));
+        win.BtnYes->click();
+        EXPECT_TRUE(win.isVisible());
+        win.reject();
+    });
+    w.ShowSettingsDialog(1);
+    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("必选显示屏幕")});
     EXPECT_EQ(ReadFileBytes(f.iniPath()), before);
 
     boxes.texts.clear();
@@ -274,6 +286,7 @@ TEST(SettingsDispatcher, UntouchedStoredValuesNeverBlockOkAndStayByteForByte)
     EXPECT_TRUE(said.startsWith(QStringLiteral("设置已保存。"))) << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("入口打印机：打印机 Office-Z 现在不在打印机列表中"))) << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("地磅IP 无法使用：不是有效的IP地址"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("A右监控头 必选显示屏幕"))) << said.toStdString();
     EXPECT_FALSE(said.contains(QStringLiteral("打印抬头"))) << "kept as stored, it prints as it always did";
     SetPrinterList(nullptr);
 }
