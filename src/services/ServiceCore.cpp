@@ -313,9 +313,9 @@ QString ServiceUnreachableText(const ServiceOutcome &outcome, const QString &add
     case ServiceOutcome::NotSent:
         return QString();
     case ServiceOutcome::NoConnection:
-        return at + QStringLiteral(" 无法连接：没有服务应答（请核对地址和端口，以及后台是否已启动、网络是否通）");
+        return at + QStringLiteral(" 无法连接：该地址和端口上连不到后台服务（请核对地址和端口，以及后台是否已启动、网络是否通）");
     case ServiceOutcome::TimedOut:
-        return at + QStringLiteral(" 连接超时：等待应答超时（请核对网络和端口，或稍后再试）");
+        return at + QStringLiteral(" 连接超时：在限定时间内没有应答（请核对地址、端口和网络，或稍后再试）");
     case ServiceOutcome::Dropped:
         return at + QStringLiteral(" 连接中断：没有收到完整的应答（请核对地址和端口，或稍后再试）");
     case ServiceOutcome::HttpError:
