@@ -3,6 +3,8 @@
 
 #include <QUrl>
 
+#include <algorithm>
+
 #include "NumberText.h"
 
 namespace Console
@@ -14,18 +16,40 @@ namespace
 constexpr int kWeightServicePort = 44444;
 const QString kPortRange = QStringLiteral("端口须在 1 到 65535 之间");
 
+bool allDigits(const QString &text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
 // A typed port: 1 to 65535, digits only.
 bool readPort(const QString &text, int &port)
 {
-    bool ok = false;
-    const int n = text.toInt(&ok);
-    if (!ok || n < 1 || n > 65535)
+    if (!allDigits(text) || text.size() > 5 || text.toInt() < 1 || text.toInt() > 65535)
         return false;
-    for (QChar c : text)
-        if (!c.isDigit() || c.unicode() > 0x7F)
-            return false;
-    port = n;
+    port = text.toInt();
     return true;
+}
+
+// Why a host is neither an IPv4 address nor a host name (empty when it is one of them). A host
+// whose last part is a number (no name ends so) must be four numbers of 0 to 255; a name is
+// parts of letters, digits and "-", none empty and none starting or ending with "-".
+QString hostProblem(const QString &host)
+{
+    const QStringList parts = host.split(QLatin1Char('.'));
+    if (allDigits(parts.last())) {
+        bool ipv4 = parts.size() == 4;
+        for (const QString &part : parts)
+            ipv4 = ipv4 && allDigits(part) && part.size() <= 3 && part.toInt() <= 255;
+        return ipv4 ? QString() : QStringLiteral("不是有效的IP地址（应为四段 0 到 255 的数字）");
+    }
+    for (const QString &part : parts) {
+        const bool plain = std::all_of(part.begin(), part.end(), [](QChar c) {
+            return (c.unicode() < 0x80 && c.isLetterOrNumber()) || c == u'-';
+        });
+        if (part.isEmpty() || part.size() > 63 || !plain || part.startsWith(u'-') || part.endsWith(u'-'))
+            return QStringLiteral("不是有效的主机名");
+    }
+    return QString();
 }
 
 } // namespace
@@ -47,8 +71,11 @@ QString ReadWeightServiceAddress(const QString &typed, PeerAddress &address)
         return QStringLiteral("只支持 http 或 https 地址");
     if (url.host().isEmpty())
         return QStringLiteral("缺少主机");
-    if (!url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
+    // "http://@host" has an empty user part that the parsed address no longer shows.
+    if (!url.userInfo().isEmpty() || text.contains(QLatin1Char('@')) || url.hasQuery() || url.hasFragment())
         return QStringLiteral("不能带用户名、参数或#");
+    if (const QString why = hostProblem(url.host()); !why.isEmpty())
+        return why;
     const QString path = url.path();
     if (!path.isEmpty() && path != QLatin1String("/") && path != QLatin1String("/getdata")
         && path != QLatin1String("/getdata/"))
@@ -85,6 +112,8 @@ QString ReadPlcAddress(const QString &typed, PeerAddress &address)
     // An address of the site's network: a numeric address or a name with its domain.
     if (!host.contains(QLatin1Char('.')))
         return QStringLiteral("不是有效的主机");
+    if (const QString why = hostProblem(host); !why.isEmpty())
+        return why;
     address.host = host;
     address.port = port;
     return QString();

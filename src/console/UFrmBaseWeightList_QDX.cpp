@@ -20,6 +20,7 @@
 #include "PlateRules.h"
 #include "ScopeGuard.h"
 #include "ServiceCore.h"
+#include "TicketEngine.h"
 #include "UFrmCarKeyboard.h"
 #include "UFrmMain_publicWeight.h"
 #include "UFrmShowImageUrl3.h"
@@ -512,8 +513,10 @@ void TFrmBaseWeightList_QDX::ReprintRow(int row, const QString &mode)
         return; // not found: nothing to say
     if (!m_console)
         return;
+    // The box says why, as the memo does (a ticket that failed names its cause).
+    const TicketFailureWatch ticket;
     if (!m_console->ReprintRecord(rec, mode, QString(), true))
-        m_console->ShowOKMessage(QStringLiteral("补打失败！"));
+        m_console->ShowOKMessage(QStringLiteral("补打失败！") + ticket.failure());
 }
 
 void TFrmBaseWeightList_QDX::AdvGrid1ButtonClick(int col, int row)

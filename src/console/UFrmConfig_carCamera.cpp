@@ -10,7 +10,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "Gbk.h"
 #include "InstallSettings.h"
@@ -337,6 +340,9 @@ void TFrmConfig_carCamera::showEvent(QShowEvent *event)
     rasterTestResult.clear();
     cameras[camALeft].type->setCurrentIndex(TypeItem(aLeftTypeCode));
     cameras[camARight].type->setCurrentIndex(TypeItem(aRightTypeCode));
+    // Once per opening, not when a minimised window comes back.
+    if (!event->spontaneous())
+        RememberShownValues();
 }
 
 void TFrmConfig_carCamera::Refuse(const QString &text, QWidget *field)
@@ -344,6 +350,48 @@ void TFrmConfig_carCamera::Refuse(const QString &text, QWidget *field)
     ShowAppMessage(this, text);
     if (field)
         field->setFocus();
+}
+
+namespace
+{
+
+QString controlValue(const QWidget *control)
+{
+    if (const auto *edit = qobject_cast<const QLineEdit *>(control))
+        return edit->text();
+    if (const auto *list = qobject_cast<const QComboBox *>(control))
+        return QString::number(list->currentIndex()) + QLatin1Char('|') + list->currentText();
+    if (const auto *box = qobject_cast<const QCheckBox *>(control))
+        return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    return QString();
+}
+
+} // namespace
+
+void TFrmConfig_carCamera::RememberShownValues()
+{
+    m_shownValues.clear();
+    for (const QWidget *control : findChildren<QWidget *>())
+        if (qobject_cast<const QLineEdit *>(control) || qobject_cast<const QComboBox *>(control)
+            || qobject_cast<const QCheckBox *>(control))
+            m_shownValues.insert(control, controlValue(control));
+}
+
+bool TFrmConfig_carCamera::Touched(const QWidget *control) const
+{
+    const auto it = m_shownValues.constFind(control);
+    return it == m_shownValues.constEnd() || *it != controlValue(control);
+}
+
+bool TFrmConfig_carCamera::Judge(const QString &text, QWidget *focus, std::initializer_list<const QWidget *> fields,
+                                 const QString &note)
+{
+    if (std::any_of(fields.begin(), fields.end(), [this](const QWidget *w) { return Touched(w); })) {
+        Refuse(text, focus);
+        return true;
+    }
+    m_notes << (note.isEmpty() ? text : note);
+    return false;
 }
 
 bool TFrmConfig_carCamera::CheckScreens()
@@ -363,10 +411,10 @@ bool TFrmConfig_carCamera::CheckScreens()
         {camBRight, "必选显示屏幕2+4"}, {camBMid, "必选显示屏幕"},  {camBMid2, "必选显示屏幕(不重复)"}};
     for (const auto &[cam, text] : needScreen) {
         const CameraControls &c = cameras[cam];
-        if (!KtTrim(c.ip->text()).isEmpty() && c.screen->currentIndex() <= 0) {
-            Refuse(QString::fromUtf8(text), c.screen);
+        if (!KtTrim(c.ip->text()).isEmpty() && c.screen->currentIndex() <= 0
+            && Judge(QString::fromUtf8(text), c.screen, {c.ip, c.screen},
+                     c.caption + QLatin1Char(' ') + QString::fromUtf8(text)))
             return false;
-        }
     }
     // No two cameras of one kind on one screen (a plate camera and a monitor share a screen:
     // they use its two halves).
@@ -388,10 +436,10 @@ bool TFrmConfig_carCamera::CheckScreens()
         if (screen <= 0)
             continue;
         for (Camera other : p.others) {
-            if (cameras[other].screen->currentIndex() == screen) {
-                Refuse(QString::fromUtf8(p.text), cameras[p.first].screen);
+            if (cameras[other].screen->currentIndex() == screen
+                && Judge(QString::fromUtf8(p.text), cameras[p.first].screen,
+                         {cameras[p.first].screen, cameras[other].screen}))
                 return false;
-            }
         }
     }
     return true;
@@ -426,6 +474,9 @@ bool TFrmConfig_carCamera::CheckTexts()
             fields.push_back({c.caption + QStringLiteral(" admin密码"), c.pwd, c.pwd->text(), Secret});
     }
     for (const Field &f : fields) {
+        // Left as stored, it goes back to the file as it came.
+        if (!Touched(f.focus))
+            continue;
         const QString kept = KtTrim(f.text);
         QString why;
         if (kept.contains(QLatin1Char('\r')) || kept.contains(QLatin1Char('\n'))) {
@@ -465,19 +516,30 @@ bool TFrmConfig_carCamera::CheckPrinters()
         const QString typed = KtTrim(edit->text());
         if (typed.isEmpty())
             continue; // the default printer
+        // A stored name left as it was is kept as it stands: a queue renamed or a print system
+        // that is restarting must not hold the rest of the settings.
+        const bool stored = !Touched(edit);
         if (!listed) {
             // Asked on the office thread: a print system that hangs holds this OK, not the station.
             constexpr int kPrinterListLimitMs = 10000;
+            constexpr int kStoredPrinterListLimitMs = 3000;
             try {
-                installed = LookUpPrinterNames(QDeadlineTimer(kPrinterListLimitMs));
+                installed = LookUpPrinterNames(QDeadlineTimer(stored ? kStoredPrinterListLimitMs : kPrinterListLimitMs));
             } catch (const OfficeError &e) {
                 ErrorLog(QStringLiteral("printer list: ") + QString::fromUtf8(e.what()));
+                if (stored)
+                    continue; // nothing to say of a name that was not changed
                 Refuse(label + QStringLiteral("：打印机没有应答，未能核对 ") + typed, edit);
                 return false;
             }
             listed = true;
         }
         const QString queue = InstalledQueueName(typed, installed);
+        if (stored) {
+            if (queue.isEmpty())
+                m_notes << label + QStringLiteral("：打印机 ") + typed + QStringLiteral(" 现在不在打印机列表中（未安装或打印服务未就绪），打印前请核对");
+            continue;
+        }
         if (queue.isEmpty()) {
             Refuse(label + QStringLiteral("：打印机 ") + typed + QStringLiteral(" 未安装"), edit);
             return false;
@@ -502,6 +564,7 @@ void TFrmConfig_carCamera::BtnYesClick()
                                                   {edt_weight_aMaxLike, 30},    {edt_weight_bMaxLike, 30}};
     for (const auto &[edit, floor] : floors)
         edit->setText(QString::number(std::max(floor, StrToIntDef(edit->text(), 0))));
+    m_notes.clear();
     // 2. The ID number helps find a plate only where the reader is used.
     if (!ckb_idcard_aEnabled->isChecked())
         ckb_idcard_aCarNo->setChecked(false);
@@ -514,11 +577,13 @@ void TFrmConfig_carCamera::BtnYesClick()
         ckb_weight_aEnabled->setChecked(false);
         ckb_weight_bEnabled->setChecked(false);
     } else if (const QString why = Console::ReadWeightServiceAddress(edt_weightIp->text(), address); !why.isEmpty()) {
-        return Refuse(QStringLiteral("地磅IP 无法使用：") + why
-                          + QStringLiteral("（可填 主机、主机:端口 或 http://主机:端口/getdata）"),
-                      edt_weightIp);
+        if (Judge(QStringLiteral("地磅IP 无法使用：") + why
+                      + QStringLiteral("（可填 主机、主机:端口 或 http://主机:端口/getdata）"),
+                  edt_weightIp, {edt_weightIp}))
+            return;
     } else if (!IsLanAddress(address.host)) {
-        return Refuse(QStringLiteral("过磅服务 必须是局域网ip eg: 127.0.0.1"), edt_weightIp);
+        if (Judge(QStringLiteral("过磅服务 必须是局域网ip eg: 127.0.0.1"), edt_weightIp, {edt_weightIp}))
+            return;
     }
     // 4, 5. Screens.
     if (!CheckScreens())
@@ -528,10 +593,12 @@ void TFrmConfig_carCamera::BtnYesClick()
         ckb_raster_aenabled->setChecked(false);
         ckb_raster_bEnabled->setChecked(false);
     } else if (const QString why = Console::ReadPlcAddress(edt_rasterIp->text(), address); !why.isEmpty()) {
-        return Refuse(QStringLiteral("光栅IP 无法使用：") + why + QStringLiteral("（可填 主机 或 主机:端口）"),
-                      edt_rasterIp);
+        if (Judge(QStringLiteral("光栅IP 无法使用：") + why + QStringLiteral("（可填 主机 或 主机:端口）"),
+                  edt_rasterIp, {edt_rasterIp}))
+            return;
     } else if (!IsLanAddress(address.host)) {
-        return Refuse(QStringLiteral("光栅服务 必须是局域网ip eg: 192.168.0.1"), edt_rasterIp);
+        if (Judge(QStringLiteral("光栅服务 必须是局域网ip eg: 192.168.0.1"), edt_rasterIp, {edt_rasterIp}))
+            return;
     }
     // 7. A supervised lane needs both its curtains' inputs.
     const std::pair<QCheckBox *, std::array<int, 2>> lanes[] = {{ckb_raster_aenabled, {0, 1}},
@@ -540,8 +607,9 @@ void TFrmConfig_carCamera::BtnYesClick()
         if (!box->isChecked())
             continue;
         for (int i : curtains) {
-            if (KtTrim(rasterLists[i]->currentText()).isEmpty())
-                return Refuse(QStringLiteral("光栅%1不能为空！").arg(i + 1), rasterLists[i]);
+            if (KtTrim(rasterLists[i]->currentText()).isEmpty()
+                && Judge(QStringLiteral("光栅%1不能为空！").arg(i + 1), rasterLists[i], {box, rasterLists[i]}))
+                return;
         }
     }
     // The printers last: they may ask the print system.
@@ -555,6 +623,9 @@ void TFrmConfig_carCamera::BtnYesClick()
         if (!failure.isEmpty())
             return Refuse(failure, nullptr);
     }
+    if (!m_notes.isEmpty())
+        ShowAppMessage(this, QStringLiteral("设置已保存。以下未改动的设置现在无法使用，已照原样保留：\n")
+                                 + m_notes.join(QLatin1Char('\n')));
     Confirmed = true;
     accept();
 }

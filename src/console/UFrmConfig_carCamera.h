@@ -1,9 +1,12 @@
 #pragma once
 #include <QColor>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 #include "UFrmDialogKit.h"
@@ -107,12 +110,26 @@ private:
                       bool plate);
     // A refusal: the text in a message box, the focus on the field, the window stays.
     void Refuse(const QString &text, QWidget *field);
+    // OK judges what the technician changed. The controls' values as the window was shown:
+    // a stored value left as it was never blocks saving the rest (it goes back to the file as
+    // it came); what cannot work in it is said after the save.
+    QHash<const QWidget *, QString> m_shownValues;
+    QStringList m_notes;
+    void RememberShownValues();
+    // True when the control differs from what the window showed (always, before it was shown).
+    bool Touched(const QWidget *control) const;
+    // A failed check on fields: refused (text, focus on focus) when one of them was changed and
+    // true; otherwise the text (note, when given) is kept as a note, and false.
+    bool Judge(const QString &text, QWidget *focus, std::initializer_list<const QWidget *> fields,
+               const QString &note = QString());
     bool CheckScreens();
     // Every typed text as the settings file will give it back after a restart: blanks around a
     // secret or an exactly matched name, line breaks, characters outside GBK and texts longer
-    // than a read returns are refused, naming the field.
+    // than a read returns are refused, naming the field. A stored text left as it was is kept
+    // as the file holds it (bytes GBK cannot read included).
     bool CheckTexts();
-    // The printers: each typed name becomes the installed queue's own name, or is refused.
+    // The printers: each typed name becomes the installed queue's own name, or is refused; a
+    // stored name left as it was is kept, and noted when the print system does not list it.
     bool CheckPrinters();
     void PickPrinter(QLineEdit *edit);
     void OpenWebPage(const QString &title, const QString &address);

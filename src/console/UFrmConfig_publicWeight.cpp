@@ -19,6 +19,7 @@
 #include "UFrmPasswordUpdate.h"
 #include "UFrmWeightUrl.h"
 #include "UnitPublicWeight.h"
+#include "ketraLogUnit.h"
 #include "ketraToolUnit.h"
 
 QString TFrmConfig_publicWeight::TissueIdOf(const QString &item)
@@ -184,6 +185,18 @@ void TFrmConfig_publicWeight::Refuse(const QString &text, QWidget *field)
     field->setFocus();
 }
 
+bool TFrmConfig_publicWeight::TellUnreachable(const ServiceOutcome &outcome, const QString &address)
+{
+    // A user and password in the address stay out of the box and the log.
+    const QString shown = QUrl(address).adjusted(QUrl::RemoveUserInfo).toString();
+    const QString text = ServiceUnreachableText(outcome, shown);
+    if (text.isEmpty())
+        return false;
+    ErrorLog(text + (outcome.failure.isEmpty() ? QString() : QStringLiteral(" ") + outcome.failure));
+    Refuse(text, edt_serverIp);
+    return true;
+}
+
 QString TFrmConfig_publicWeight::TakeAddress()
 {
     const QString typed = KtTrim(edt_serverIp->text());
@@ -214,7 +227,10 @@ void TFrmConfig_publicWeight::BtnLoginTissueClick()
     if (user.isEmpty())
         return Refuse(QStringLiteral("登录账号不能为空！"), edt_loginUser);
     QString response;
-    PublicWeight_GetUserTissueList(address, user, response);
+    ServiceOutcome outcome;
+    PublicWeight_GetUserTissueList(address, user, response, &outcome);
+    if (TellUnreachable(outcome, address))
+        return;
     QJsonObject answer;
     if (response.isEmpty() || !ParseJsonObject(response, answer) || !CodeTextIsZero(answer)) {
         ShowAppMessage(this, QStringLiteral("获取登录组织失败？ 或 未设置组织权限"));
@@ -244,7 +260,11 @@ void TFrmConfig_publicWeight::LoginFromPage(bool next)
         return Refuse(QStringLiteral("登录组织 不能为空？"), edt_loginTissue);
     const QString digest = Md5HexLower(KtTrim(edt_loginPwd->text()));
     const QString tissueId = TissueIdOf(item);
-    if (!PublicWeight_Login(address, user, tissueId, false, digest)) {
+    ServiceOutcome outcome;
+    const bool loggedIn = PublicWeight_Login(address, user, tissueId, false, digest, &outcome);
+    if (TellUnreachable(outcome, address))
+        return;
+    if (!loggedIn) {
         ShowAppMessage(this, QStringLiteral("登录错误，账号或密码错误"));
         return;
     }

@@ -9,6 +9,7 @@ class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QWidget;
+struct ServiceOutcome;
 
 // The back-office settings wizard ("后台设置"): logs in with an address, a user, an organisation
 // and a password, makes that login the main back office's login state, then edits and saves the
@@ -74,6 +75,10 @@ private:
     // The trimmed back-office address as the transport takes it ("http://" put before an address
     // without a scheme, also in its edit); empty after a refusal in words that name it.
     QString TakeAddress();
+    // Where the back office could not be asked (nothing answers, a time-out, an answer that is
+    // not the service's): says so naming the address, logs the transport's words, and gives
+    // true. False when the service answered, whatever its code.
+    bool TellUnreachable(const ServiceOutcome &outcome, const QString &address);
     // A refusal: the text in a message box and the focus on the field.
     void Refuse(const QString &text, QWidget *field);
 };

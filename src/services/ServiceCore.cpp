@@ -237,8 +237,11 @@ QJsonObject NewServiceErrorObject()
 
 void ServicePostJson(const ServiceProfile &profile, const QString &base, const QString &path,
                      const QString &jsonText, bool withToken, QString &response, int timeoutMs,
-                     RefusalLog refusalLog)
+                     RefusalLog refusalLog, ServiceOutcome *outcome)
 {
+    ServiceOutcome unused;
+    ServiceOutcome &seen = outcome ? *outcome : unused;
+    seen = ServiceOutcome();
     QJsonObject error = NewServiceErrorObject();
     if (KtTrim(path).isEmpty()) {
         error.insert(QStringLiteral("msg"), QStringLiteral("post请求地址 url不能为空"));
@@ -263,7 +266,17 @@ void ServicePostJson(const ServiceProfile &profile, const QString &base, const Q
     QJsonObject answer;
     const bool httpOk = res.transportOk && res.status < 400;
     const QString answerText = httpOk ? QString::fromUtf8(res.body) : QString();
+    seen.status = res.transportOk ? res.status : 0;
+    seen.failure = res.error;
+    if (!res.transportOk)
+        seen.kind = res.refused    ? ServiceOutcome::NoConnection
+                    : res.timedOut ? ServiceOutcome::TimedOut
+                                   : ServiceOutcome::Dropped;
+    else if (!httpOk)
+        seen.kind = ServiceOutcome::HttpError;
     if (!httpOk || !ParseJsonObject(answerText, answer)) {
+        if (httpOk)
+            seen.kind = ServiceOutcome::NotJson;
         fillTransportFailure(profile, error, res, httpOk, withToken, jsonText);
         response = JsonToText(error);
         PumpMessages();
@@ -271,6 +284,8 @@ void ServicePostJson(const ServiceProfile &profile, const QString &base, const Q
     }
 
     response = answerText;
+    seen.kind = ServiceOutcome::Answered;
+    seen.answer = answer;
     if (CodeTextIsZero(answer))
         return;
     // The caller gets the service's own answer; the error object only goes to the logs.
@@ -289,6 +304,33 @@ void ServicePostJson(const ServiceProfile &profile, const QString &base, const Q
     }
     if (withToken && profile.tokenExpiry && codeText == profile.reloginCode)
         *profile.tokenExpiry = QDateTime::currentDateTime().addSecs(-60);
+}
+
+QString ServiceUnreachableText(const ServiceOutcome &outcome, const QString &address)
+{
+    const QString at = QStringLiteral("后台地址 ") + address;
+    switch (outcome.kind) {
+    case ServiceOutcome::NotSent:
+        return QString();
+    case ServiceOutcome::NoConnection:
+        return at + QStringLiteral(" 无法连接：该地址和端口上连不到后台服务（请核对地址和端口，以及后台是否已启动、网络是否通）");
+    case ServiceOutcome::TimedOut:
+        return at + QStringLiteral(" 连接超时：在限定时间内没有应答（请核对地址、端口和网络，或稍后再试）");
+    case ServiceOutcome::Dropped:
+        return at + QStringLiteral(" 连接中断：没有收到完整的应答（请核对地址和端口，或稍后再试）");
+    case ServiceOutcome::HttpError:
+        if (outcome.status >= 500)
+            return at + QStringLiteral(" 服务出错（HTTP %1）：请稍后再试，或请后台管理员检查").arg(outcome.status);
+        return at + QStringLiteral(" 应答 HTTP %1：不是后台服务的接口（请核对地址和端口）").arg(outcome.status);
+    case ServiceOutcome::NotJson:
+        break;
+    case ServiceOutcome::Answered:
+        // Every answer of the service carries its code.
+        if (outcome.answer.contains(QStringLiteral("code")))
+            return QString();
+        break;
+    }
+    return at + QStringLiteral(" 的应答不是后台服务的数据（请核对地址和端口）");
 }
 
 ServiceLoginCall NewServiceLoginCall(const QString &base, const QString &user, const char *userKey,
@@ -320,13 +362,17 @@ bool ServiceLoginParts(const ServiceProfile &profile, const QJsonObject &answer,
 bool ServiceLogin(const ServiceProfile &profile, const ServiceLoginCall &call,
                   const std::function<bool(const QJsonObject &answer, QString &failure)> &store,
                   const std::function<QDateTime()> &expiryAfterLogin,
-                  const std::function<void(QString &line, const QString &response)> &successSuffix)
+                  const std::function<void(QString &line, const QString &response)> &successSuffix,
+                  ServiceOutcome *outcome)
 {
+    if (outcome)
+        *outcome = ServiceOutcome();
     if (call.base.isEmpty() || call.user.isEmpty())
         return false;
     QString response;
     const QString url = ServiceLoginUrl(call.base, profile.loginPath);
-    ServicePostJson(profile, call.base, url, JsonToText(call.body), false, response, kServiceTimeoutMs);
+    ServicePostJson(profile, call.base, url, JsonToText(call.body), false, response, kServiceTimeoutMs,
+                    RefusalLog::Error, outcome);
 
     QJsonObject answer;
     if (!ParseJsonObject(response, answer)) {

@@ -94,14 +94,38 @@ bool ServiceLoginDue(const QString &token, const QDateTime &expiry);
 // The service error object at the start: code -1 and an empty _COMMON_CODE_.
 QJsonObject NewServiceErrorObject();
 
+// How one exchange with a service ended, for a caller that tells a technician what to mend.
+// The post's response text stays the same whatever happened; this only says why.
+struct ServiceOutcome {
+    enum Kind {
+        NotSent,      // nothing was sent (an empty address, user or body)
+        NoConnection, // nothing answers at the address (refused, or the host unknown)
+        TimedOut,     // connected or connecting, but no answer within the time-out
+        Dropped,      // the connection broke before a whole answer came
+        HttpError,    // an HTTP status of 400 or above
+        NotJson,      // an answer that is not a JSON object
+        Answered,     // the service's JSON object (its code may still refuse)
+    };
+    Kind kind = NotSent;
+    int status = 0;     // the HTTP status when one came
+    QString failure;    // the transport's own failure text
+    QJsonObject answer; // the answer object when Answered
+};
+// What a technician reads when the exchange at address did not reach the service: nothing
+// answers, a time-out, a broken connection, an HTTP error or an answer that is not the
+// service's JSON (a JSON object without "code" included). Empty when the service answered, so
+// that its refusal can be told in the caller's own words.
+QString ServiceUnreachableText(const ServiceOutcome &outcome, const QString &address);
+
 // Where a post writes an answer the service refused: the error log, or, for a call whose refusal
 // is an ordinary answer (a lookup that finds nothing), the debug log as information.
 enum class RefusalLog { Error, Information };
 
-// One JSON post through the profile; response is the service's answer or the error object.
+// One JSON post through the profile; response is the service's answer or the error object;
+// outcome, when given, says how the exchange ended.
 void ServicePostJson(const ServiceProfile &profile, const QString &base, const QString &path,
                      const QString &jsonText, bool withToken, QString &response, int timeoutMs,
-                     RefusalLog refusalLog = RefusalLog::Error);
+                     RefusalLog refusalLog = RefusalLog::Error, ServiceOutcome *outcome = nullptr);
 
 // The outcome of the login exchange, for the unit to store or reject.
 struct ServiceLoginCall {
@@ -123,7 +147,8 @@ bool ServiceLoginParts(const ServiceProfile &profile, const QJsonObject &answer,
 bool ServiceLogin(const ServiceProfile &profile, const ServiceLoginCall &call,
                   const std::function<bool(const QJsonObject &answer, QString &failure)> &store,
                   const std::function<QDateTime()> &expiryAfterLogin,
-                  const std::function<void(QString &line, const QString &response)> &successSuffix = {});
+                  const std::function<void(QString &line, const QString &response)> &successSuffix = {},
+                  ServiceOutcome *outcome = nullptr);
 
 // Secrets never reach a log line: every value under a key that names a password, a digest of
 // one, a token or a client id is replaced by "***" (at any depth). Texts that are no JSON are

@@ -21,9 +21,10 @@ QString PWLogoPath;
 
 namespace {
 void postWithTimeout(const QString &path, const QString &jsonText, bool withToken, QString &response,
-                     int timeoutMs, RefusalLog refusalLog = RefusalLog::Error)
+                     int timeoutMs, RefusalLog refusalLog = RefusalLog::Error, ServiceOutcome *outcome = nullptr)
 {
-    ServicePostJson(PublicWeight_Profile(), PWBaseUrl, path, jsonText, withToken, response, timeoutMs, refusalLog);
+    ServicePostJson(PublicWeight_Profile(), PWBaseUrl, path, jsonText, withToken, response, timeoutMs, refusalLog,
+                    outcome);
 }
 } // namespace
 
@@ -115,7 +116,7 @@ bool PublicWeight_PostObject(const QString &path, const QJsonObject &body, bool 
 }
 
 bool PublicWeight_Login(const QString &base, const QString &user, const QString &tissueId, bool keep,
-                        const QString &password)
+                        const QString &password, ServiceOutcome *outcome)
 {
     ServiceLoginCall call = NewServiceLoginCall(base, user, "username", password, keep);
     const QString tissue = KtTrim(tissueId);
@@ -133,17 +134,18 @@ bool PublicWeight_Login(const QString &base, const QString &user, const QString 
             PWToken = JsonText(data, QStringLiteral("token"));
             return true;
         },
-        [] { return QDateTime::currentDateTime().addSecs(2 * 3600); });
+        [] { return QDateTime::currentDateTime().addSecs(2 * 3600); }, {}, outcome);
 }
 
-void PublicWeight_GetUserTissueList(const QString &base, const QString &user, QString &response)
+void PublicWeight_GetUserTissueList(const QString &base, const QString &user, QString &response,
+                                    ServiceOutcome *outcome)
 {
     response.clear();
     QJsonObject body;
     body.insert(QStringLiteral("username"), user);
     QString answerText;
-    PublicWeight_PostJson(ServiceLoginUrl(base, QStringLiteral("api/sys/getUserTissueList")), JsonToText(body),
-                          false, answerText);
+    postWithTimeout(ServiceLoginUrl(base, QStringLiteral("api/sys/getUserTissueList")), JsonToText(body), false,
+                    answerText, kServiceTimeoutMs, RefusalLog::Error, outcome);
     bool ok = false;
     const QJsonObject answer = ParseAnswer(answerText, &ok);
     if (!ok) {

@@ -38,8 +38,9 @@ void PublicWeight_PostJson(const QString &path, const QString &jsonText, bool wi
 void PublicWeight_PostLookupJson(const QString &path, const QString &jsonText, bool withToken, QString &response);
 // The same with 30 s time-outs (the picture upload).
 void PublicWeight_PostJsonSlow(const QString &path, const QString &jsonText, bool withToken, QString &response);
+// outcome, when given, says how the exchange ended (a refusal is an answer).
 bool PublicWeight_Login(const QString &base, const QString &user, const QString &tissueId, bool keep,
-                        const QString &password);
+                        const QString &password, ServiceOutcome *outcome = nullptr);
 // Posts a JSON object and reads the response back as one: false when it is no JSON object
 // (answer is then empty). The endpoint routines build on this.
 bool PublicWeight_PostObject(const QString &path, const QJsonObject &body, bool withToken, QString &response,
@@ -47,8 +48,10 @@ bool PublicWeight_PostObject(const QString &path, const QJsonObject &body, bool 
 // The fixed differences of this service for the shared core.
 const ServiceProfile &PublicWeight_Profile();
 
-// Organisations a user may log in to; the answer text on success, else empty.
-void PublicWeight_GetUserTissueList(const QString &base, const QString &user, QString &response);
+// Organisations a user may log in to; the answer text on success, else empty. outcome as for
+// the login.
+void PublicWeight_GetUserTissueList(const QString &base, const QString &user, QString &response,
+                                    ServiceOutcome *outcome = nullptr);
 // The server's time "yyyy-MM-dd HH:mm:ss"; the station's own time when the server gives none.
 void PublicWeight_GetPrintTime(QString &timeText);
 // Uploads one picture; url is its address on the service, empty when the upload failed.

@@ -14,9 +14,12 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 
+#include <unistd.h>
+
 #include "ConsoleFixture.h"
 #include "FakeBackOffice.h"
 #include "Gbk.h"
+#include "LoopbackSocket.h"
 #include "SettingsWindowsSupport.h"
 #include "UFrmConfig_publicWeight.h"
 #include "UFrmPasswordUpdate.h"
@@ -287,6 +290,75 @@ TEST(BackOfficeWizard, SavesTheDeviceRecord)
         for (const QString &text : s.boxes.texts)
             EXPECT_FALSE(text.contains(secret));
     }
+}
+
+// The wizard tells why the back office could not be asked, naming the address, at 获取组织 and
+// at 下一步: nothing listening, a connection that breaks, an HTTP error, an answer that is not the
+// service's JSON, a time-out. A back office that refuses is still told in the usual words. In
+// every case the wizard stays on the login page with the old login in use.
+TEST(BackOfficeWizard, AnAddressThatDoesNotAnswerIsToldAsSuch)
+{
+    TwoOffices s;
+    const QString tissues = QStringLiteral("api/sys/getUserTissueList");
+    const QString login = QStringLiteral("api/sys/login");
+    const QString office = s.newOffice.baseUrl();
+    const QString closed = QStringLiteral("http://127.0.0.1:%1/").arg(UnusedLoopbackPort());
+    // Takes the connection (the kernel completes it) and never answers.
+    int silentPort = 0;
+    const int silent = ListenOnLoopback(silentPort);
+    ASSERT_GE(silent, 0);
+    const QString hanging = QStringLiteral("http://127.0.0.1:%1/").arg(silentPort);
+    struct Case {
+        const char *name;
+        QString address;
+        std::function<void()> script;
+        bool organisations; // 获取组织, else 下一步
+        QString said;       // the start of what the box says
+    };
+    auto once = [&s](const QString &path, FakeReply reply) { return [&s, path, reply] { s.newOffice.replyOnce(path, reply); }; };
+    const auto none = [] {};
+    const QString notService = QStringLiteral(" 的应答不是后台服务的数据（请核对地址和端口）");
+    const std::vector<Case> cases = {
+        {"nothing listens, organisations", closed, none, true, QStringLiteral("后台地址 ") + closed + QStringLiteral(" 无法连接：")},
+        {"nothing listens, next", closed, none, false, QStringLiteral("后台地址 ") + closed + QStringLiteral(" 无法连接：")},
+        {"a web page, organisations", office, once(tissues, FakeReply::garbage()), true,
+         QStringLiteral("后台地址 ") + office + notService},
+        {"a web page, next", office, once(login, FakeReply::garbage()), false,
+         QStringLiteral("后台地址 ") + office + notService},
+        {"JSON that is not the service's, next", office,
+         once(login, FakeReply::json(QByteArray(R"({"status":"up"})"))), false,
+         QStringLiteral("后台地址 ") + office + notService},
+        {"HTTP 404, next", office, once(login, FakeReply::httpStatus(404)), false,
+         QStringLiteral("后台地址 ") + office + QStringLiteral(" 应答 HTTP 404：")},
+        {"the connection closes unanswered, organisations", office, once(tissues, FakeReply::hangUp()), true,
+         QStringLiteral("后台地址 ") + office + QStringLiteral(" 连接中断：")},
+        {"the password refused", office, once(login, refusal("密码错误")), false,
+         QStringLiteral("登录错误，账号或密码错误")},
+        {"no organisation rights", office, once(tissues, refusal("无权限")), true,
+         QStringLiteral("获取登录组织失败？ 或 未设置组织权限")},
+        {"connected, never answered, next", hanging, none, false,
+         QStringLiteral("后台地址 ") + hanging + QStringLiteral(" 连接超时：")},
+    };
+    Wizard wiz;
+    wiz.show();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.script();
+        s.boxes.texts.clear();
+        wiz.edt_serverIp->setText(c.address);
+        wiz.edt_loginUser->setText(QStringLiteral("op"));
+        wiz.edt_loginPwd->setText(QStringLiteral("123"));
+        (c.organisations ? wiz.BtnLoginTissue : wiz.Btn5)->click();
+        ASSERT_EQ(s.boxes.texts.size(), 1) << s.boxes.texts.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(s.boxes.texts.first().startsWith(c.said)) << s.boxes.texts.first().toStdString();
+        EXPECT_EQ(wiz.PageControl1->currentWidget(), wiz.TabSheetLogin);
+        EXPECT_EQ(PWBaseUrl, s.oldOffice.baseUrl());
+        EXPECT_EQ(wiz.edt_loginTissue->currentText(), QStringLiteral("7-旧厂")) << "the list is left as it was";
+        if (c.said.startsWith(QStringLiteral("后台地址 "))) {
+            EXPECT_EQ(wiz.focusWidget(), wiz.edt_serverIp);
+        }
+    }
+    ::close(silent);
 }
 
 // An address typed without a scheme is the back office's http address: the wizard puts

@@ -25,6 +25,7 @@
 #include "LaneAStation.h"
 #include "ModalWindows.h"
 #include "OfficeFake.h"
+#include "PrintersFake.h"
 #include "UFrmBaseWeightList_QDX.h"
 #include "UFrmShowImageUrl3.h"
 #include "UMyUtils.h"
@@ -637,6 +638,18 @@ TEST_F(RecordListTest, ReprintFetchesTheWeighingAgain)
     EXPECT_TRUE(pauses.isEmpty());
     EXPECT_TRUE(printer.state().hasCall(QStringLiteral("addWorkbook 进场过磅单.xlsx")));
     EXPECT_EQ(f.messages, QStringList{QStringLiteral("补打失败！")});
+
+    // The list prints on the default printer: where the print system has none, the box says so,
+    // as the memo does.
+    printer.state().askPrintSystem = true;
+    SetPrinterList(std::make_shared<FixedPrinterList>(QStringList{}));
+    f.messages.clear();
+    office.replyOnce(kPage, page({lookup}));
+    QTest::mouseClick(qobject_cast<QPushButton *>(list->AdvGrid1->cellWidget(r1, L::colButton)), Qt::LeftButton);
+    EXPECT_EQ(f.messages, QStringList{QStringLiteral("补打失败！没有默认打印机")});
+    EXPECT_TRUE(f.memoLines().join('\n').contains(QStringLiteral("补打失败 没有默认打印机")))
+        << f.memoLines().join('\n').toStdString();
+    SetPrinterList(nullptr);
 }
 
 TEST_F(RecordListTest, ALaneATrackingWeighingThatLeftReprintsItsExitTicket)

@@ -13,6 +13,7 @@
 
 #include "ConsoleFixture.h"
 #include "FakeWeightService.h"
+#include "Gbk.h"
 #include "LoopbackSocket.h"
 #include "ModbusTestServer.h"
 #include "PrintersFake.h"
@@ -220,6 +221,74 @@ TEST(SettingsDispatcher, FailedSaveKeepsTheWindowOpenAndTheSettingsAsTheyWere)
         ASSERT_EQ(f.messages.size(), 1) << kind;
         EXPECT_TRUE(f.messages.first().startsWith(notSaved)) << kind;
     }
+}
+
+// OK judges what the technician changed. Stored values that cannot pass today's checks (a
+// header byte GBK cannot read, a password holding such bytes, an entry printer the print system
+// does not list now, a weight service address that names no host, a monitor without a screen)
+// do not block a change of the weight rate: they go back to the file byte for byte, and what
+// cannot work is said after the save. A value the technician did change is still checked.
+TEST(SettingsDispatcher, UntouchedStoredValuesNeverBlockOkAndStayByteForByte)
+{
+    ConsoleFixture f;
+    SetPrinterList(std::make_shared<FixedPrinterList>(QStringList{QStringLiteral("Kitchen")}));
+    f.writeIni("[FRMMAIN_PUBLICWEIGHT]\r\nMACHINECODE=DEV\r\nWEIGHTIP=192.168.1.5.6\r\nWEIGHTIPRATE=900\r\n"
+               "PRINTCOMPANY=" + Gbk::encode(QStringLiteral("某某公司")) + "\xff\r\n"
+               "INPUTPRINTER=Office-Z\r\nALEFTIP=192.168.1.21\r\nALEFTPWD=pw\x81\xff\r\n"
+               "AMIDIP2=192.168.1.32\r\n");
+    TFrmMain_publicWeight &w = f.open();
+    // Every key of the list in the file, so that the only change an OK can make shows.
+    ASSERT_EQ(w.SaveSettingsAfterOk(), QString());
+    const QByteArray before = ReadFileBytes(f.iniPath());
+    ASSERT_TRUE(before.contains("\xff\r\nINPUTPRINTER=Office-Z\r\n")) << before.toStdString();
+    MessageBoxAnswerer boxes;
+
+    // A changed header is checked as ever: the character the file cannot hold is named.
+    OnNextModal<Win>([](Win &win) {
+        win.edt_printCompany->setText(win.edt_printCompany->text() + QStringLiteral("二"));
+        win.BtnYes->click();
+        EXPECT_TRUE(win.isVisible());
+        win.reject();
+    });
+    w.ShowSettingsDialog(1);
+    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("打印抬头 含有配置文件存不下的字符：\uFFFD")});
+    EXPECT_EQ(ReadFileBytes(f.iniPath()), before);
+    // So is a monitor whose address is changed while it still has no screen.
+    boxes.texts.clear();
+    OnNextModal<Win>([](Win &win) {
+        win.cameras[Win::camAMid2].ip->setText(QStringLiteral("192.168.1.33"));
+        win.BtnYes->click();
+        EXPECT_TRUE(win.isVisible());
+        win.reject();
+    });
+    w.ShowSettingsDialog(1);
+    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("必选显示屏幕")});
+    EXPECT_EQ(ReadFileBytes(f.iniPath()), before);
+
+    boxes.texts.clear();
+    bool closed = false;
+    OnNextModal<Win>([&closed](Win &win) {
+        win.edt_weightIPRate->setText(QStringLiteral("1000"));
+        win.BtnYes->click();
+        closed = !win.isVisible() && win.Confirmed;
+        if (!closed)
+            win.reject();
+    });
+    w.ShowSettingsDialog(1);
+    ASSERT_TRUE(closed) << boxes.texts.join(QLatin1Char('|')).toStdString();
+    QByteArray expected = before;
+    expected.replace("WEIGHTIPRATE=900\r\n", "WEIGHTIPRATE=1000\r\n");
+    EXPECT_EQ(ReadFileBytes(f.iniPath()), expected);
+    EXPECT_EQ(w.weightIPRate, QStringLiteral("1000"));
+    EXPECT_EQ(w.inputPrinter, QStringLiteral("Office-Z"));
+    ASSERT_EQ(boxes.texts.size(), 1);
+    const QString said = boxes.texts.first();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("设置已保存。"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("入口打印机：打印机 Office-Z 现在不在打印机列表中"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("地磅IP 无法使用：不是有效的IP地址"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("A右监控头 必选显示屏幕"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("打印抬头"))) << "kept as stored, it prints as it always did";
+    SetPrinterList(nullptr);
 }
 
 TEST(SettingsDispatcher, PlateWrongPasswordAndOtherKindsOpenNoWindow)
@@ -800,6 +869,30 @@ TEST(StationWindow, TypedValuesAreUsedAsARestartReadsThemOrRefused)
          QStringLiteral("地磅IP 无法使用：不是有效的地址") + addressHint},
         {"another path", [](Win &win) { PasteInto(win.edt_weightIp, QStringLiteral("http://192.168.1.5:44444/x")); },
          QStringLiteral("地磅IP 无法使用：路径只能是 /getdata") + addressHint},
+        {"a weight service at five dotted numbers",
+         [](Win &win) { PasteInto(win.edt_weightIp, QStringLiteral("192.168.1.5.6")); },
+         QStringLiteral("地磅IP 无法使用：不是有效的IP地址（应为四段 0 到 255 的数字）") + addressHint},
+        {"a weight service host with a part that is only a dash",
+         [](Win &win) { PasteInto(win.edt_weightIp, QStringLiteral("10.-")); },
+         QStringLiteral("地磅IP 无法使用：不是有效的地址") + addressHint},
+        {"a weight service name whose last part is a number",
+         [](Win &win) { PasteInto(win.edt_weightIp, QStringLiteral("http://scale.10:44444")); },
+         QStringLiteral("地磅IP 无法使用：不是有效的IP地址（应为四段 0 到 255 的数字）") + addressHint},
+        {"a weight service at a number above 255",
+         [](Win &win) { PasteInto(win.edt_weightIp, QStringLiteral("10.999.1.1")); },
+         QStringLiteral("地磅IP 无法使用：不是有效的IP地址（应为四段 0 到 255 的数字）") + addressHint},
+        {"a weight service address with an empty user part",
+         [](Win &win) { PasteInto(win.edt_weightIp, QStringLiteral("http://@10.0.0.5")); },
+         QStringLiteral("地磅IP 无法使用：不能带用户名、参数或#") + addressHint},
+        {"a curtain PLC at a number above 255",
+         [](Win &win) { PasteInto(win.edt_rasterIp, QStringLiteral("10.999.1.1")); },
+         QStringLiteral("光栅IP 无法使用：不是有效的IP地址（应为四段 0 到 255 的数字）（可填 主机 或 主机:端口）")},
+        {"a curtain PLC at five dotted numbers with a port",
+         [](Win &win) { PasteInto(win.edt_rasterIp, QStringLiteral("192.168.1.5.6:502")); },
+         QStringLiteral("光栅IP 无法使用：不是有效的IP地址（应为四段 0 到 255 的数字）（可填 主机 或 主机:端口）")},
+        {"a curtain PLC host ending in a dash",
+         [](Win &win) { PasteInto(win.edt_rasterIp, QStringLiteral("plc-.site")); },
+         QStringLiteral("光栅IP 无法使用：不是有效的主机名（可填 主机 或 主机:端口）")},
         {"a PLC port that is no number",
          [](Win &win) { PasteInto(win.edt_rasterIp, QStringLiteral("192.168.1.5:plc")); },
          QStringLiteral("光栅IP 无法使用：端口须在 1 到 65535 之间（可填 主机 或 主机:端口）")},
