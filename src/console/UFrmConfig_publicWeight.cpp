@@ -187,12 +187,9 @@ void TFrmConfig_publicWeight::Refuse(const QString &text, QWidget *field)
 
 bool TFrmConfig_publicWeight::TellUnreachable(const ServiceOutcome &outcome, const QString &address)
 {
-    // A user and password in the address stay out of the box and the log.
-    const QString shown = QUrl(address).adjusted(QUrl::RemoveUserInfo).toString();
-    const QString text = ServiceUnreachableText(outcome, shown);
+    const QString text = TellServiceUnreachable(outcome, address);
     if (text.isEmpty())
         return false;
-    ErrorLog(text + (outcome.failure.isEmpty() ? QString() : QStringLiteral(" ") + outcome.failure));
     Refuse(text, edt_serverIp);
     return true;
 }

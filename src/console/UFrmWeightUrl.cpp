@@ -12,6 +12,7 @@
 
 #include "InstallSettings.h"
 #include "NumberText.h"
+#include "ServiceCore.h"
 #include "SettingsWidgets.h"
 #include "UnitPublicWeight.h"
 #include "ketraToolUnit.h"
@@ -120,7 +121,14 @@ void TFrmWeightUrl::BtnThreeClick()
         return;
     }
     if (LoginMode) {
-        if (!PublicWeight_Login(address, PWLoginUser, PWLoginTissueId, false, PWLoginPassword)) {
+        ServiceOutcome outcome;
+        const bool loggedIn = PublicWeight_Login(address, PWLoginUser, PWLoginTissueId, false, PWLoginPassword, &outcome);
+        // A candidate where nothing answers is told as such, not as a wrong password.
+        if (const QString unreachable = TellServiceUnreachable(outcome, address); !unreachable.isEmpty()) {
+            ShowAppMessage(this, unreachable);
+            return;
+        }
+        if (!loggedIn) {
             ShowAppMessage(this, QStringLiteral("登录错误，账号或密码错误【或网络不通】"));
             return;
         }

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QUrl>
 
 namespace {
 
@@ -308,7 +309,8 @@ void ServicePostJson(const ServiceProfile &profile, const QString &base, const Q
 
 QString ServiceUnreachableText(const ServiceOutcome &outcome, const QString &address)
 {
-    const QString at = QStringLiteral("后台地址 ") + address;
+    // A user and password in the address stay out of the text.
+    const QString at = QStringLiteral("后台地址 ") + QUrl(address).adjusted(QUrl::RemoveUserInfo).toString();
     switch (outcome.kind) {
     case ServiceOutcome::NotSent:
         return QString();
@@ -331,6 +333,14 @@ QString ServiceUnreachableText(const ServiceOutcome &outcome, const QString &add
         break;
     }
     return at + QStringLiteral(" 的应答不是后台服务的数据（请核对地址和端口）");
+}
+
+QString TellServiceUnreachable(const ServiceOutcome &outcome, const QString &address)
+{
+    const QString text = ServiceUnreachableText(outcome, address);
+    if (!text.isEmpty())
+        ErrorLog(text + (outcome.failure.isEmpty() ? QString() : QStringLiteral(" ") + outcome.failure));
+    return text;
 }
 
 ServiceLoginCall NewServiceLoginCall(const QString &base, const QString &user, const char *userKey,

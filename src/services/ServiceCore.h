@@ -116,6 +116,8 @@ struct ServiceOutcome {
 // service's JSON (a JSON object without "code" included). Empty when the service answered, so
 // that its refusal can be told in the caller's own words.
 QString ServiceUnreachableText(const ServiceOutcome &outcome, const QString &address);
+// The same text, written to the error log with the transport's own words when it is not empty.
+QString TellServiceUnreachable(const ServiceOutcome &outcome, const QString &address);
 
 // Where a post writes an answer the service refused: the error log, or, for a call whose refusal
 // is an ordinary answer (a lookup that finds nothing), the debug log as information.

@@ -506,6 +506,9 @@ TEST(AddressSwitch, ItemsCarryTheirOwnAddressAndTheLoginDecides)
         for (QAbstractButton *b : sw.radioItems->buttons())
             items << b->text();
         sw.BtnThree->click(); // nothing chosen yet
+        sw.radioItems->button(2)->click();
+        sw.BtnThree->click(); // nothing answers there: told as such, not as a wrong password
+        EXPECT_TRUE(sw.isVisible());
         sw.radioItems->button(1)->click();
         EXPECT_EQ(sw.edt_newIp->text(), byName);
         EXPECT_EQ(sw.Lbl_newIp->text(), QStringLiteral("外网地址"));
@@ -519,6 +522,8 @@ TEST(AddressSwitch, ItemsCarryTheirOwnAddressAndTheLoginDecides)
 
     EXPECT_EQ(items, (QStringList{QStringLiteral("内网地址 ") + s.oldOffice.baseUrl(),
                                   QStringLiteral("外网地址 ") + byName, QStringLiteral("内网地址 ") + dead}));
+    ASSERT_EQ(s.boxes.texts.size(), 4) << s.boxes.texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(s.boxes.texts.takeAt(1).startsWith(QStringLiteral("后台地址 ") + dead + QStringLiteral(" 无法连接：")));
     EXPECT_EQ(s.boxes.texts,
               (QStringList{QStringLiteral("选择 新的网址？"), QStringLiteral("登录错误，账号或密码错误【或网络不通】"),
                            QStringLiteral("登录成功")}));
