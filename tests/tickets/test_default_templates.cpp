@@ -764,6 +764,69 @@ TEST_F(DefaultTemplatesOnLibreOffice, LongestTextsShowWholeInTheirCells)
                                                 "废钢评铁单 船过磅单 销售提货单 销售收料单");
 }
 
+// The box, in points, of the pixels of one colour on the page drawn at kPageDpi.
+QRectF ColourBox(const QImage &image, QRgb colour)
+{
+    int left = image.width(), top = image.height(), right = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != colour)
+                continue;
+            left = qMin(left, x);
+            right = qMax(right, x);
+            top = qMin(top, y);
+            bottom = qMax(bottom, y);
+        }
+    }
+    if (right < 0)
+        return QRectF();
+    const double scale = 72.0 / kPageDpi;
+    return QRectF(QPointF(left, top) * scale, QPointF(right + 1, bottom + 1) * scale);
+}
+
+// A site logo as wide as sites use (60 mm) and as high as the company row (9 mm), and the longest
+// company line, on the sales-receipt ticket's first print and its reprint (the logo then stands
+// 10 points further left): the line, as drawn on the page, keeps clear of the picture, which keeps
+// its own size.
+TEST_F(DefaultTemplatesOnLibreOffice, ReceiptLogoLeavesTheCompanyLineClear)
+{
+    TicketHooks().settings = [] { return TicketSettings{"PrintOut", TicketSamples::kLongCompany, "", "", ""}; };
+    constexpr double kMmPerInch = 25.4, kLogoDpi = 96;
+    const QSizeF logoMm(60, 9);
+    QImage logo(qRound(logoMm.width() / kMmPerInch * kLogoDpi), qRound(logoMm.height() / kMmPerInch * kLogoDpi),
+                QImage::Format_RGB32);
+    const QRgb blue = qRgb(0, 0, 255);
+    logo.fill(blue);
+    logo.setDotsPerMeterX(qRound(kLogoDpi / kMmPerInch * 1000));
+    logo.setDotsPerMeterY(qRound(kLogoDpi / kMmPerInch * 1000));
+    ASSERT_TRUE(logo.save(PWLogoPath, "PNG"));
+    TicketSamples samples;
+    const QString keep = qEnvironmentVariable("TICKET_PAGES_DIR");
+    for (const QString &mark : {QString(), QStringLiteral("补打")}) {
+        const std::string name = mark.isEmpty() ? "first print" : "reprint";
+        rec.reprintMark = mark;
+        QFile::remove(pdf);
+        ASSERT_TRUE(Ticket_PrintSalesReceipt("PrintOut", "", rec, samples.detail)) << name << ": " << rec.msg.toStdString();
+        EXPECT_EQ(line(PdfText(pdf), QStringLiteral("有限公司")), TicketSamples::kLongCompany) << name;
+        const QRectF picture = ColourBox(PageImage(pdf, bench.path("")), blue);
+        ASSERT_FALSE(picture.isNull()) << name << ": no logo on the page";
+        EXPECT_NEAR(picture.width(), logoMm.width() / kMmPerInch * 72, 2) << name << ": the logo keeps its size";
+        const QList<PageText> texts = PageTexts(pdf);
+        const auto company = std::find_if(texts.begin(), texts.end(),
+                                          [](const PageText &t) { return t.text == TicketSamples::kLongCompany; });
+        ASSERT_NE(company, texts.end()) << name << ": the company line is not drawn in one piece";
+        EXPECT_FALSE(company->box.intersects(picture))
+            << name << ": the company line (" << company->box.left() << " to " << company->box.right()
+            << " pt) meets the logo (" << picture.left() << " to " << picture.right() << " pt)";
+        if (!keep.isEmpty()) {
+            QDir().mkpath(keep);
+            const QString kept = keep + "/销售收料单-logo" + (mark.isEmpty() ? "" : "-reprint") + ".pdf";
+            QFile::remove(kept);
+            QFile::copy(pdf, kept);
+        }
+    }
+}
+
 // A cell the printer wrote, as the fake office records it: row, column, text.
 const QRegularExpression &CellWrite()
 {
