@@ -22,6 +22,7 @@
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSheetCellRange.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
@@ -106,20 +107,17 @@ double mm(sal_Int32 hmm)
     return hmm / 100.0;
 }
 
-// The size of the text set in the cell's font as the office draws it: a text shape that grows
-// with its text (to the width given, when it wraps), without insets.
-awt::Size textSize(const Reference<lang::XMultiServiceFactory> &factory, const Reference<drawing::XShapes> &page,
-                   const Reference<beans::XPropertySet> &cell, const QString &text, sal_Int32 wrapWidth)
+// The width of the text set on one line in the cell's font as the office draws it: a text shape
+// that grows with its text, without insets.
+sal_Int32 textWidth(const Reference<lang::XMultiServiceFactory> &factory, const Reference<drawing::XShapes> &page,
+                    const Reference<beans::XPropertySet> &cell, const QString &text)
 {
     Reference<drawing::XShape> shape(factory->createInstance("com.sun.star.drawing.TextShape"), UNO_QUERY_THROW);
     page->add(shape);
     Reference<beans::XPropertySet> props(shape, UNO_QUERY_THROW);
-    const bool wrap = wrapWidth > 0;
-    if (wrap)
-        shape->setSize(awt::Size(wrapWidth, 100));
-    props->setPropertyValue("TextAutoGrowWidth", uno::Any(!wrap));
+    props->setPropertyValue("TextAutoGrowWidth", uno::Any(true));
     props->setPropertyValue("TextAutoGrowHeight", uno::Any(true));
-    props->setPropertyValue("TextWordWrap", uno::Any(wrap));
+    props->setPropertyValue("TextWordWrap", uno::Any(false));
     for (const char *inset : {"TextLeftDistance", "TextRightDistance", "TextUpperDistance", "TextLowerDistance"})
         props->setPropertyValue(OUString::createFromAscii(inset), uno::Any(sal_Int32(0)));
     // The text first: the font then applies to it.
@@ -135,12 +133,32 @@ awt::Size textSize(const Reference<lang::XMultiServiceFactory> &factory, const R
             // A property the shape lacks leaves its default: the measure stays the office's.
         }
     }
-    const awt::Size size = shape->getSize();
+    const sal_Int32 width = shape->getSize().Width;
     page->remove(shape);
-    return size;
+    return width;
+}
+
+// The height the office gives the row for the lines its texts wrap onto: its optimal height, asked
+// of the row and put back after.
+sal_Int32 neededRowHeight(const Reference<beans::XPropertySet> &row)
+{
+    const sal_Int32 height = property<sal_Int32>(row, "Height");
+    const bool optimal = property<bool>(row, "OptimalHeight");
+    row->setPropertyValue("OptimalHeight", uno::Any(true));
+    const sal_Int32 needed = property<sal_Int32>(row, "Height");
+    if (!optimal)
+        row->setPropertyValue("Height", uno::Any(height));
+    return needed;
 }
 
 } // namespace
+
+double DrawnSize(const CellExtent &e)
+{
+    if (e.shrinks && e.textWidth > e.roomWidth && e.textWidth > 0)
+        return e.fontSize * e.roomWidth / e.textWidth;
+    return e.fontSize;
+}
 
 bool TextShowsWhole(const CellExtent &e)
 {
@@ -189,6 +207,10 @@ QList<CellExtent> measure(const Reference<uno::XComponentContext> &office, const
 
         Reference<sheet::XSheetCellCursor> area = sheet->createCursorByRange(Reference<sheet::XSheetCellRange>(one, UNO_QUERY_THROW));
         area->collapseToMergedArea();
+        // A cell under another's merged area draws nothing.
+        const table::CellRangeAddress merged = Reference<sheet::XCellRangeAddressable>(area, UNO_QUERY_THROW)->getRangeAddress();
+        if (merged.StartColumn != column - 1 || merged.StartRow != row - 1)
+            e.hidden = true;
         const awt::Size size = property<awt::Size>(Reference<beans::XPropertySet>(area, UNO_QUERY_THROW), "Size");
         const sal_Int32 across = property<sal_Int32>(cell, "ParaLeftMargin") + property<sal_Int32>(cell, "ParaRightMargin") +
                                  property<sal_Int16>(cell, "ParaIndent");
@@ -197,10 +219,11 @@ QList<CellExtent> measure(const Reference<uno::XComponentContext> &office, const
         e.roomHeight = mm(size.Height - down);
         e.shrinks = property<bool>(cell, "ShrinkToFit");
         e.wraps = property<bool>(cell, "IsTextWrapped");
+        e.fontSize = qMin(property<float>(cell, "CharHeight"), property<float>(cell, "CharHeightAsian"));
         if (!e.text.isEmpty()) {
-            e.textWidth = mm(textSize(factory, page, cell, e.text, 0).Width);
+            e.textWidth = mm(textWidth(factory, page, cell, e.text));
             if (e.wraps)
-                e.textHeight = mm(textSize(factory, page, cell, e.text, size.Width - across).Height);
+                e.textHeight = mm(neededRowHeight(rowProps) - down);
         }
         extents << e;
     }

@@ -9,18 +9,27 @@
 struct CellExtent {
     int row = 0, column = 0;
     QString text;
-    // Millimetres. The text on one line at its cell's font; for a wrapping cell, the height of
-    // its lines at the cell's width.
+    // Millimetres. The text on one line at its cell's font; for a wrapping cell, the height the
+    // office lays its lines out in at the cell's width (its row's optimal height, less margins).
     double textWidth = 0, textHeight = 0;
     // The cell's (merged area's) width and height less its margins.
     double roomWidth = 0, roomHeight = 0;
+    // Points: the size of the cell's font (the smaller of its Western and Asian sizes).
+    double fontSize = 0;
     bool shrinks = false; // the cell shrinks its text to fit
     bool wraps = false;   // the cell wraps its text
-    bool hidden = false;  // the cell's row (or column) has no height (width)
+    bool hidden = false;  // the cell's row (or column) has no height (width), or another's merged area covers it
 };
 
 // A shrinking cell keeps at least this part of its text's size.
 constexpr double kLeastShrink = 0.75;
+
+// The smallest size, in points, a written text may be drawn at on paper.
+constexpr double kLeastPoints = 7;
+
+// The size, in points, the office draws the text at: its font's, less what shrinking it to its
+// cell takes.
+double DrawnSize(const CellExtent &extent);
 
 // Whether the text shows whole in its cell: on one line within the room, on wrapped lines within
 // the room's height, or shrunk to no less than kLeastShrink of its size.

@@ -36,7 +36,7 @@ namespace {
 const QString kCompanyPlaceholder = QStringLiteral("××××有限公司");
 const QString kQrLabel = QStringLiteral("二维码");
 
-// A text of the page as pdftohtml sees it; geometry in points.
+// A text of the page as pdftohtml sees it; size and geometry in points.
 struct PageText {
     QString text;
     double size = 0;
@@ -44,12 +44,14 @@ struct PageText {
     QRectF box;
 };
 
-// pdftohtml draws the page at 1.5 times its size in points.
-constexpr double kHtmlZoom = 1.5;
+// pdftohtml draws the page at 3 times its size in points (its sizes are whole numbers: a third
+// of a point apart).
+constexpr double kHtmlZoom = 3;
 
 QList<PageText> PageTexts(const QString &pdf)
 {
-    QXmlStreamReader xml(RunTool("pdftohtml", {"-xml", "-i", "-stdout", "-q", pdf}).toUtf8());
+    QXmlStreamReader xml(
+        RunTool("pdftohtml", {"-xml", "-i", "-stdout", "-q", "-zoom", QString::number(kHtmlZoom), pdf}).toUtf8());
     QMap<QString, double> sizes;
     QList<PageText> texts;
     while (!xml.atEnd()) {
@@ -57,7 +59,7 @@ QList<PageText> PageTexts(const QString &pdf)
             continue;
         const QXmlStreamAttributes a = xml.attributes();
         if (xml.name() == QLatin1String("fontspec")) {
-            sizes[a.value("id").toString()] = a.value("size").toDouble();
+            sizes[a.value("id").toString()] = a.value("size").toDouble() / kHtmlZoom;
         } else if (xml.name() == QLatin1String("text")) {
             PageText t;
             t.size = sizes.value(a.value("font").toString());
@@ -77,6 +79,11 @@ QList<PageText> PageTexts(const QString &pdf)
     }
     return texts;
 }
+
+// How far apart the text sizes pdftohtml tells lie, in points.
+constexpr double kPageSizeStep = 1 / kHtmlZoom;
+// The size of the templates' labels and values.
+constexpr double kBodyPoints = 10;
 
 // A word of the page as pdftotext sees it (a run of text between blanks or wider gaps); box in points.
 struct PageWord {
@@ -167,6 +174,13 @@ double Median(QList<double> values)
     return values[values.size() / 2];
 }
 
+// Label cells: "label" (or "labelNote" in a note's row) and plain "text"; values are "value" and
+// "valueNote".
+bool IsLabelStyle(const QString &style)
+{
+    return style.startsWith("label") || style == "text";
+}
+
 // The labels of a ticket: the texts of its label cells below the title (the QR code's label
 // names a picture, not a value).
 QMap<QPair<int, int>, QString> TemplateLabels(const TemplateSheet &sheet)
@@ -174,7 +188,7 @@ QMap<QPair<int, int>, QString> TemplateLabels(const TemplateSheet &sheet)
     QMap<QPair<int, int>, QString> labels;
     for (auto it = sheet.cells.begin(); it != sheet.cells.end(); ++it) {
         const QString style = sheet.styles.value(it.key());
-        if (it.key().first > 2 && (style == "label" || style == "text") && it.value() != kQrLabel)
+        if (it.key().first > 2 && IsLabelStyle(style) && it.value() != kQrLabel)
             labels[it.key()] = it.value();
     }
     return labels;
@@ -212,6 +226,18 @@ struct TicketSamples {
     static inline const QString kLongCompany = QStringLiteral("广东省佛山市南海区狮山镇某某再生资源回收有限公司");
     static inline const QString kLongGoods = QStringLiteral("普通硅酸盐水泥（P.O42.5R，散装）");
     static inline const QString kLongGrade = QStringLiteral("重型废钢（一级）");
+
+    // Notes as sites type them, from the back office or the weigh screen (full-width characters).
+    static inline const QString kNote20 = QStringLiteral("含水偏高已按合同扣重二成，请财务核对结算");
+    static inline const QString kNote28 = QStringLiteral("含水偏高已按合同扣重百分之二，请财务于月底前核对并结算。");
+
+    // The note of every record a ticket shows one from (the weighing's own note is the caller's).
+    void setNotes(const QString &note)
+    {
+        for (QString *remark : {&transferInside.remark, &truck.remark, &access.remark, &shipLine.remark,
+                                &delivery.remark, &issueInside.remark})
+            *remark = note;
+    }
 
     // Every name, goods and grade of the samples at its longest.
     void lengthen()
@@ -665,9 +691,12 @@ QString CellAddress(int row, int column)
 }
 
 // The longest names, goods and grades a site enters, and the station's company line, on every
-// shipped template: the office that prints the ticket is asked how wide each written text stands
-// in its cell (or the merged area it opens), and no text may need more room than the cell has.
-// TICKET_PAGES_DIR, when set, keeps each page there as a PDF for a look at the paper.
+// shipped template, once with notes of 28 characters and, on the tickets that show a note, once
+// more with notes of 20: the office that prints the ticket is asked how wide each written text
+// stands in its cell (or the merged area it opens) and at what size it draws it. No text may need
+// more room than its cell has, none is drawn below 7 pt (on the page either: the ticket is not
+// shrunk as a whole), and a note, with the scale numbers where it shares their cell, stands at
+// its full size. TICKET_PAGES_DIR, when set, keeps each page there as a PDF for a look at the paper.
 TEST_F(DefaultTemplatesOnLibreOffice, LongestTextsShowWholeInTheirCells)
 {
     TicketHooks().settings = [] { return TicketSettings{"PrintOut", TicketSamples::kLongCompany, "", "", "1"}; };
@@ -675,32 +704,125 @@ TEST_F(DefaultTemplatesOnLibreOffice, LongestTextsShowWholeInTheirCells)
     const QString keep = qEnvironmentVariable("TICKET_PAGES_DIR");
     TicketSamples samples;
     samples.lengthen();
-    for (const TicketSamples::Case &c : samples.cases(rec)) {
-        const std::string name = c.file.toStdString();
+    QStringList showNote;
+    for (const QString &note : {TicketSamples::kNote28, TicketSamples::kNote20}) {
+        rec.note = note;
+        samples.setNotes(note);
+        const bool first = note == TicketSamples::kNote28;
+        for (const TicketSamples::Case &c : samples.cases(rec)) {
+            if (!first && !showNote.contains(c.file))
+                continue;
+            const std::string name = c.file.toStdString() + " (note of " + std::to_string(note.size()) + ")";
+            QFile::remove(pdf);
+            notes->take();
+            ASSERT_TRUE(c.print()) << name;
+            const TicketNotes::Taken taken = notes->take();
+            ASSERT_TRUE(taken.failure.isEmpty()) << name << ": " << taken.failure.toStdString();
+            ASSERT_FALSE(taken.extents.isEmpty()) << name;
+            EXPECT_EQ(PdfPageCount(pdf), 1) << name;
+            EXPECT_EQ(line(PdfText(pdf), QStringLiteral("有限公司")), TicketSamples::kLongCompany) << name << ": the company line";
+            {
+                // In a table, the longest texts too stand clear of their column's borders.
+                SCOPED_TRACE(name);
+                ExpectTable(ReadTemplateSource(ShippedTemplateSource(c.file)), PageWords(pdf),
+                            PageImage(pdf, bench.path("")), c.underHeads);
+            }
+            for (const CellExtent &e : taken.extents) {
+                const std::string cell = name + " " + CellAddress(e.row, e.column).toStdString() + " \"" +
+                                         e.text.toStdString() + "\"";
+                EXPECT_TRUE(TextShowsWhole(e))
+                    << cell << ": the text needs " << e.textWidth << " mm"
+                    << (e.wraps ? QString(" (%1 mm high)").arg(e.textHeight).toStdString() : "")
+                    << (e.shrinks ? " (shrinks)" : "") << ", its cell has " << e.roomWidth << " x " << e.roomHeight << " mm";
+                EXPECT_GE(DrawnSize(e), kLeastPoints) << cell << ": drawn at " << DrawnSize(e) << " pt";
+                if (e.text.contains(note)) {
+                    if (first && !showNote.contains(c.file))
+                        showNote << c.file;
+                    EXPECT_EQ(DrawnSize(e), e.fontSize) << cell << ": the note is shrunk to " << DrawnSize(e) << " pt";
+                }
+            }
+            // On the page: the body at its own size, and no text below the least.
+            const QList<PageText> texts = PageTexts(pdf);
+            QList<double> sizes;
+            for (const PageText &t : texts) {
+                sizes << t.size;
+                EXPECT_GE(t.size, kLeastPoints - kPageSizeStep)
+                    << name << " \"" << t.text.toStdString() << "\" is drawn at " << t.size << " pt";
+            }
+            EXPECT_NEAR(Median(sizes), kBodyPoints, kPageSizeStep) << name << ": the ticket is shrunk as a whole";
+            if (!keep.isEmpty()) {
+                QDir().mkpath(keep);
+                const QString kept = keep + "/" + c.file + (first ? "" : "-note20") + ".pdf";
+                QFile::remove(kept);
+                QFile::copy(pdf, kept);
+            }
+        }
+    }
+    // Every ticket that has a note cell printed the samples' note.
+    showNote.sort();
+    EXPECT_EQ(showNote.join(' ').toStdString(), "仓库调拨单 内船过磅单 内转过磅单 出场过磅单 发料过磅单 外船过磅单 废不锈钢单 "
+                                                "废钢评铁单 船过磅单 销售提货单 销售收料单");
+}
+
+// The box, in points, of the pixels of one colour on the page drawn at kPageDpi.
+QRectF ColourBox(const QImage &image, QRgb colour)
+{
+    int left = image.width(), top = image.height(), right = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != colour)
+                continue;
+            left = qMin(left, x);
+            right = qMax(right, x);
+            top = qMin(top, y);
+            bottom = qMax(bottom, y);
+        }
+    }
+    if (right < 0)
+        return QRectF();
+    const double scale = 72.0 / kPageDpi;
+    return QRectF(QPointF(left, top) * scale, QPointF(right + 1, bottom + 1) * scale);
+}
+
+// A site logo as wide as sites use (60 mm) and as high as the company row (9 mm), and the longest
+// company line, on the sales-receipt ticket's first print and its reprint (the logo then stands
+// 10 points further left): the line, as drawn on the page, keeps clear of the picture, which keeps
+// its own size.
+TEST_F(DefaultTemplatesOnLibreOffice, ReceiptLogoLeavesTheCompanyLineClear)
+{
+    TicketHooks().settings = [] { return TicketSettings{"PrintOut", TicketSamples::kLongCompany, "", "", ""}; };
+    constexpr double kMmPerInch = 25.4, kLogoDpi = 96;
+    const QSizeF logoMm(60, 9);
+    QImage logo(qRound(logoMm.width() / kMmPerInch * kLogoDpi), qRound(logoMm.height() / kMmPerInch * kLogoDpi),
+                QImage::Format_RGB32);
+    const QRgb blue = qRgb(0, 0, 255);
+    logo.fill(blue);
+    logo.setDotsPerMeterX(qRound(kLogoDpi / kMmPerInch * 1000));
+    logo.setDotsPerMeterY(qRound(kLogoDpi / kMmPerInch * 1000));
+    ASSERT_TRUE(logo.save(PWLogoPath, "PNG"));
+    TicketSamples samples;
+    const QString keep = qEnvironmentVariable("TICKET_PAGES_DIR");
+    for (const QString &mark : {QString(), QStringLiteral("补打")}) {
+        const std::string name = mark.isEmpty() ? "first print" : "reprint";
+        rec.reprintMark = mark;
         QFile::remove(pdf);
-        notes->take();
-        ASSERT_TRUE(c.print()) << name;
-        const TicketNotes::Taken taken = notes->take();
-        ASSERT_TRUE(taken.failure.isEmpty()) << name << ": " << taken.failure.toStdString();
-        ASSERT_FALSE(taken.extents.isEmpty()) << name;
-        EXPECT_EQ(PdfPageCount(pdf), 1) << name;
-        EXPECT_EQ(line(PdfText(pdf), QStringLiteral("有限公司")), TicketSamples::kLongCompany) << name << ": the company line";
-        {
-            // In a table, the longest texts too stand clear of their column's borders.
-            SCOPED_TRACE(name);
-            ExpectTable(ReadTemplateSource(ShippedTemplateSource(c.file)), PageWords(pdf), PageImage(pdf, bench.path("")),
-                        c.underHeads);
-        }
-        for (const CellExtent &e : taken.extents) {
-            EXPECT_TRUE(TextShowsWhole(e))
-                << name << " " << CellAddress(e.row, e.column).toStdString() << " \"" << e.text.toStdString()
-                << "\": the text needs " << e.textWidth << " mm" << (e.wraps ? QString(" (%1 mm high)").arg(e.textHeight).toStdString() : "")
-                << (e.shrinks ? " (shrinks)" : "") << ", its cell has " << e.roomWidth << " x " << e.roomHeight << " mm";
-        }
+        ASSERT_TRUE(Ticket_PrintSalesReceipt("PrintOut", "", rec, samples.detail)) << name << ": " << rec.msg.toStdString();
+        EXPECT_EQ(line(PdfText(pdf), QStringLiteral("有限公司")), TicketSamples::kLongCompany) << name;
+        const QRectF picture = ColourBox(PageImage(pdf, bench.path("")), blue);
+        ASSERT_FALSE(picture.isNull()) << name << ": no logo on the page";
+        EXPECT_NEAR(picture.width(), logoMm.width() / kMmPerInch * 72, 2) << name << ": the logo keeps its size";
+        const QList<PageText> texts = PageTexts(pdf);
+        const auto company = std::find_if(texts.begin(), texts.end(),
+                                          [](const PageText &t) { return t.text == TicketSamples::kLongCompany; });
+        ASSERT_NE(company, texts.end()) << name << ": the company line is not drawn in one piece";
+        EXPECT_FALSE(company->box.intersects(picture))
+            << name << ": the company line (" << company->box.left() << " to " << company->box.right()
+            << " pt) meets the logo (" << picture.left() << " to " << picture.right() << " pt)";
         if (!keep.isEmpty()) {
             QDir().mkpath(keep);
-            QFile::remove(keep + "/" + c.file + ".pdf");
-            QFile::copy(pdf, keep + "/" + c.file + ".pdf");
+            const QString kept = keep + "/销售收料单-logo" + (mark.isEmpty() ? "" : "-reprint") + ".pdf";
+            QFile::remove(kept);
+            QFile::copy(pdf, kept);
         }
     }
 }
@@ -794,7 +916,7 @@ TEST_F(DefaultTemplateCells, EveryRuleLeftOnTheTicketIsLabelledAndFilled)
         }
         for (auto it = sheet.styles.begin(); it != sheet.styles.end(); ++it) {
             const auto [row, column] = it.key();
-            if (it.value() != "value" || hidden.contains(row))
+            if (!it.value().startsWith("value") || hidden.contains(row))
                 continue;
             const std::string address = CellAddress(row, column).toStdString();
             EXPECT_FALSE(cells.value(it.key()).trimmed().isEmpty()) << name << ": " << address << " is left empty";
@@ -803,7 +925,7 @@ TEST_F(DefaultTemplateCells, EveryRuleLeftOnTheTicketIsLabelledAndFilled)
             for (int c = column - 1; c >= 1 && left.isEmpty(); --c)
                 if (!sheet.covered.contains({row, c}) && (!cells.value({row, c}).isEmpty() || sheet.styles.contains({row, c})))
                     left = sheet.styles.value({row, c}, "none");
-            EXPECT_TRUE(left == "label" || left == "text") << name << ": " << address << " has no label beside it";
+            EXPECT_TRUE(IsLabelStyle(left)) << name << ": " << address << " has no label beside it";
         }
     }
 }
