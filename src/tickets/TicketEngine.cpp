@@ -249,6 +249,8 @@ void insertLogo(OfficeApplication &app, const TicketJob &job)
     const int picture = app.insertPicture(job.logoFile);
     // No size: the picture keeps its own.
     app.placePicture(picture, false, OfficeRect{anchor.left + job.logoLeft, anchor.top + job.logoTop, 0, 0});
+    // The cell's own text (the company line) moves to the right of its row, clear of the picture.
+    app.alignCellRight(row, column);
 }
 
 void writeCells(TicketSheet &sheet, const TicketCells &cells)

@@ -70,6 +70,7 @@
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheetView.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
+#include <com/sun/star/table/CellHoriJustify.hpp>
 #include <com/sun/star/table/CellRangeAddress.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
@@ -761,6 +762,14 @@ public:
             // Literal text: a value starting with '=' stays text and never becomes a formula.
             Reference<text::XText> text(cell(row, column), UNO_QUERY_THROW);
             text->setString(toOu(value));
+        });
+    }
+
+    void alignCellRight(int row, int column) override
+    {
+        call("Cells", [&] {
+            Reference<beans::XPropertySet> props(cell(row, column), UNO_QUERY_THROW);
+            props->setPropertyValue("HoriJustify", uno::Any(table::CellHoriJustify_RIGHT));
         });
     }
 

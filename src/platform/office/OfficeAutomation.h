@@ -79,6 +79,8 @@ public:
     // Cells of the active sheet. Text is written as literal text, never as a formula.
     virtual QString cellText(int row, int column) = 0;
     virtual void setCellText(int row, int column, const QString &text) = 0;
+    // Puts the cell's text at the right edge of its (merged) cell.
+    virtual void alignCellRight(int row, int column) = 0;
     // Height 0 hides the row.
     virtual void setRowHeight(int row, double points) = 0;
     virtual OfficeRect rangeRect(int topRow, int leftColumn, int bottomRow, int rightColumn) = 0;

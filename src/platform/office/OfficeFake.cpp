@@ -103,6 +103,7 @@ public:
         call(QString("setCellText %1,%2 %3").arg(row).arg(column).arg(text));
         active().cells[{row, column}] = text;
     }
+    void alignCellRight(int row, int column) override { call(QString("alignCellRight %1,%2").arg(row).arg(column)); }
     void setRowHeight(int row, double points) override
     {
         call(QString("setRowHeight %1 %2").arg(row).arg(points));

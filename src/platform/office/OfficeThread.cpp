@@ -426,6 +426,11 @@ void OfficeOnThread::setCellText(int row, int column, const QString &text)
     call<void>("Cells", [row, column, text](OfficeApplication &o) { o.setCellText(row, column, text); });
 }
 
+void OfficeOnThread::alignCellRight(int row, int column)
+{
+    call<void>("Cells", [row, column](OfficeApplication &o) { o.alignCellRight(row, column); });
+}
+
 void OfficeOnThread::setRowHeight(int row, double points)
 {
     call<void>("RowHeight", [row, points](OfficeApplication &o) { o.setRowHeight(row, points); });

@@ -126,6 +126,7 @@ public:
     void deleteActiveSheet() override;
     QString cellText(int row, int column) override;
     void setCellText(int row, int column, const QString &text) override;
+    void alignCellRight(int row, int column) override;
     void setRowHeight(int row, double points) override;
     OfficeRect rangeRect(int topRow, int leftColumn, int bottomRow, int rightColumn) override;
     int mergeAreaColumns(int row, int column) override;
