@@ -2,21 +2,7 @@
 # The site's bin/Installation.ini survives every build: configure and build a fresh build folder,
 # edit the site's copy, configure and build again as scripts/run.sh and scripts/test.sh do; the
 # edit stays, the shipped defaults stay beside it, and the station target brings the rule along.
-set -uo pipefail
-ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-failures=0
-check() { # description, then the condition's command
-  local what=$1
-  shift
-  if "$@"; then
-    echo "ok: $what"
-  else
-    echo "FAILED: $what" >&2
-    failures=$((failures + 1))
-  fi
-}
+source "$(dirname "$0")/checks.sh"
 BUILD="$WORK/build"
 SITE="$BUILD/station/bin/Installation.ini"
 DEFAULTS="$BUILD/station/bin/Installation.default.ini"

@@ -2,21 +2,7 @@
 # The scripts' own cases, without building anything: test.sh's options wherever they stand,
 # its help, and that a -R which matches no test is red (run against a tiny test folder of its
 # own, not the build).
-set -uo pipefail
-ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-failures=0
-check() { # description, then the condition's command
-  local what=$1
-  shift
-  if "$@"; then
-    echo "ok: $what"
-  else
-    echo "FAILED: $what" >&2
-    failures=$((failures + 1))
-  fi
-}
+source "$(dirname "$0")/checks.sh"
 
 # --help prints the usage and does nothing else (no install, no build: it would take minutes
 # and print cmake's lines).
