@@ -19,7 +19,6 @@
 #include "UFrmPasswordUpdate.h"
 #include "UFrmWeightUrl.h"
 #include "UnitPublicWeight.h"
-#include "ketraLogUnit.h"
 #include "ketraToolUnit.h"
 
 QString TFrmConfig_publicWeight::TissueIdOf(const QString &item)
