@@ -6,8 +6,9 @@
 namespace Console
 {
 
-// A usable address: the host, the port (0 where none was typed and the peer's default
-// applies) and, for the weight service, the whole poll address.
+// A usable address: the host to dial (an IPv4 address always in decimal, a name in lower case),
+// the port (0 where none was typed and the peer's default applies) and, for the weight service,
+// the whole poll address.
 struct PeerAddress {
     QString host;
     int port = 0;

@@ -51,19 +51,6 @@ const QStringList kRefresh{QStringLiteral("不刷新"), QStringLiteral("手工�
 const QStringList kTypes{QStringLiteral("华夏智信"), QStringLiteral("大华ITC"), QStringLiteral("大华IPC")};
 const QStringList kChannels{QString(), QStringLiteral("comm"), QStringLiteral("comm2"), QStringLiteral("comm3"),
                             QStringLiteral("demo")};
-const QStringList kCurtainInputs{QString(),
-                                 QStringLiteral("X0"),
-                                 QStringLiteral("X1"),
-                                 QStringLiteral("X2"),
-                                 QStringLiteral("X3"),
-                                 QStringLiteral("X4"),
-                                 QStringLiteral("X5"),
-                                 QStringLiteral("X6"),
-                                 QStringLiteral("X7"),
-                                 QStringLiteral("X10"),
-                                 QStringLiteral("X11"),
-                                 QStringLiteral("X12"),
-                                 QStringLiteral("X13")};
 
 } // namespace
 
@@ -189,7 +176,8 @@ void TFrmConfig_carCamera::BuildWidgets()
     const QStringList curtainCaptions{QStringLiteral("左光栅1"), QStringLiteral("右光栅2"), QStringLiteral("左光栅3"),
                                       QStringLiteral("右光栅4")};
     for (int i = 0; i < 4; ++i)
-        rasterLists[i] = makeList(this, QStringLiteral("edt_raster%1").arg(i + 1), kCurtainInputs);
+        rasterLists[i] = makeList(this, QStringLiteral("edt_raster%1").arg(i + 1),
+                                  QStringList{QString()} + TPLC_XinJe::InputNames());
 
     for (QLineEdit *e : {edt_inputPrinter, edt_outputPrinter, edt_weightIp, edt_rasterIp})
         e->setMinimumWidth(160);
@@ -327,9 +315,11 @@ void TFrmConfig_carCamera::HideLaneB()
     resize(width(), GroupBoxA->sizeHint().height() + 330);
     ckb_weight_bEnabled->setChecked(false);
     ckb_weight_bEnabled->setEnabled(false);
+    m_changedByRule.insert(ckb_weight_bEnabled);
     for (Camera cam : {camBLeft, camBRight, camBMid, camBMid2}) {
         cameras[cam].ip->clear();
         cameras[cam].ip->setEnabled(false);
+        m_changedByRule.insert(cameras[cam].ip);
     }
 }
 
@@ -377,8 +367,10 @@ void TFrmConfig_carCamera::RememberShownValues()
             m_shownValues.insert(control, controlValue(control));
 }
 
-bool TFrmConfig_carCamera::Touched(const QWidget *control) const
+bool TFrmConfig_carCamera::Changed(const QWidget *control) const
 {
+    if (m_changedByRule.contains(control))
+        return true;
     const auto it = m_shownValues.constFind(control);
     return it == m_shownValues.constEnd() || *it != controlValue(control);
 }
@@ -386,7 +378,7 @@ bool TFrmConfig_carCamera::Touched(const QWidget *control) const
 bool TFrmConfig_carCamera::Judge(const QString &text, QWidget *focus, std::initializer_list<const QWidget *> fields,
                                  const QString &note)
 {
-    if (std::any_of(fields.begin(), fields.end(), [this](const QWidget *w) { return Touched(w); })) {
+    if (std::any_of(fields.begin(), fields.end(), [this](const QWidget *w) { return Changed(w); })) {
         Refuse(text, focus);
         return true;
     }
@@ -399,9 +391,10 @@ bool TFrmConfig_carCamera::CheckScreens()
     // Cameras without an address show nothing, upload nothing and are not refreshed.
     for (CameraControls &c : cameras) {
         if (KtTrim(c.ip->text()).isEmpty()) {
-            c.screen->setCurrentIndex(0);
-            c.mode->setCurrentIndex(0);
-            c.refresh->setCurrentIndex(0);
+            for (QComboBox *list : {c.screen, c.mode, c.refresh}) {
+                list->setCurrentIndex(0);
+                m_changedByRule.insert(list);
+            }
         }
     }
     // Cameras that need a screen of their own; lane A's plate cameras and its third monitor
@@ -475,8 +468,12 @@ bool TFrmConfig_carCamera::CheckTexts()
     }
     for (const Field &f : fields) {
         // Left as stored, it goes back to the file as it came.
-        if (!Touched(f.focus))
+        if (!Changed(f.focus)) {
+            // A byte GBK cannot read was read as U+FFFD, and so it prints.
+            if (f.kind != Secret && f.text.contains(QChar::ReplacementCharacter))
+                m_notes << f.label + QStringLiteral(" 含有无法识别的字节，打印或使用时显示为“\uFFFD”，请重新填写");
             continue;
+        }
         const QString kept = KtTrim(f.text);
         QString why;
         if (kept.contains(QLatin1Char('\r')) || kept.contains(QLatin1Char('\n'))) {
@@ -518,7 +515,7 @@ bool TFrmConfig_carCamera::CheckPrinters()
             continue; // the default printer
         // A stored name left as it was is kept as it stands: a queue renamed or a print system
         // that is restarting must not hold the rest of the settings.
-        const bool stored = !Touched(edit);
+        const bool stored = !Changed(edit);
         if (!listed) {
             // Asked on the office thread: a print system that hangs holds this OK, not the station.
             constexpr int kPrinterListLimitMs = 10000;
@@ -563,7 +560,8 @@ void TFrmConfig_carCamera::BtnYesClick()
                                                   {edt_weight_aInterval, 5000}, {edt_weight_bInterval, 5000},
                                                   {edt_weight_aMaxLike, 30},    {edt_weight_bMaxLike, 30}};
     for (const auto &[edit, floor] : floors)
-        edit->setText(QString::number(std::max(floor, StrToIntDef(edit->text(), 0))));
+        if (Changed(edit)) // a stored number left as it was keeps its form ("05000")
+            edit->setText(QString::number(std::max(floor, StrToIntDef(edit->text(), 0))));
     m_notes.clear();
     // 2. The ID number helps find a plate only where the reader is used.
     if (!ckb_idcard_aEnabled->isChecked())
@@ -607,17 +605,30 @@ void TFrmConfig_carCamera::BtnYesClick()
         if (!box->isChecked())
             continue;
         for (int i : curtains) {
-            if (KtTrim(rasterLists[i]->currentText()).isEmpty()
-                && Judge(QStringLiteral("光栅%1不能为空！").arg(i + 1), rasterLists[i], {box, rasterLists[i]}))
-                return;
+            // A stored input the list does not offer (written by hand, in lower case) is
+            // what the station reads while the list is left as it is.
+            const QString input =
+                KtTrim(Changed(rasterLists[i]) ? rasterLists[i]->currentText() : storedRasterInputs[i]);
+            if (input.isEmpty()) {
+                if (Judge(QStringLiteral("光栅%1不能为空！").arg(i + 1), rasterLists[i], {box, rasterLists[i]}))
+                    return;
+            } else if (!TPLC_XinJe::IsInputName(input)) {
+                // Only a stored value gets here: the list offers the PLC's inputs alone.
+                m_notes << QStringLiteral("光栅%1 的输入 %2 不是PLC的输入（X0 到 X7、X10 到 X13），该光栅读不到")
+                               .arg(i + 1)
+                               .arg(input);
+            }
         }
     }
     // The printers last: they may ask the print system.
     if (!CheckPrinters())
         return;
     // 8. Done.
-    aLeftTypeCode = TypeCode(cameras[camALeft].type->currentIndex());
-    aRightTypeCode = TypeCode(cameras[camARight].type->currentIndex());
+    // A stored code the list cannot show (22) stays while its list is left as it is.
+    if (Changed(cameras[camALeft].type))
+        aLeftTypeCode = TypeCode(cameras[camALeft].type->currentIndex());
+    if (Changed(cameras[camARight].type))
+        aRightTypeCode = TypeCode(cameras[camARight].type->currentIndex());
     if (SaveHook) {
         const QString failure = SaveHook();
         if (!failure.isEmpty())

@@ -1,6 +1,7 @@
 #pragma once
 #include <QColor>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -42,6 +43,9 @@ public:
     QString LogoUrl;
     // What the last curtain test could not do (empty when it read the inputs).
     QString rasterTestResult;
+    // The curtain inputs as stored, given by the caller: a stored input that the lists do not
+    // offer shows as none, and the station reads it while the list is left as it is.
+    std::array<QString, 4> storedRasterInputs;
 
     // The curtain test's own PLC client; it serves nothing else.
     TPLC_XinJe *plc = nullptr;
@@ -86,6 +90,10 @@ public:
     // Lane B is not used: its group hidden, the window shortened, its scale channel off and
     // its camera addresses empty and locked.
     void HideLaneB();
+    // True when OK is to store the control's value: the technician changed it since the window
+    // was shown, or the window's own rules set it (always, before the window was shown). A
+    // control left as it was gives no value: its setting stays exactly as stored.
+    bool Changed(const QWidget *control) const;
 
     void BtnYesClick();
     void BtnCancleClick();
@@ -114,10 +122,11 @@ private:
     // a stored value left as it was never blocks saving the rest (it goes back to the file as
     // it came); what cannot work in it is said after the save.
     QHash<const QWidget *, QString> m_shownValues;
+    // Controls the window set by its own rules (lane B locked out, the lists of a camera
+    // without an address): changed, whatever they showed.
+    QSet<const QWidget *> m_changedByRule;
     QStringList m_notes;
     void RememberShownValues();
-    // True when the control differs from what the window showed (always, before it was shown).
-    bool Touched(const QWidget *control) const;
     // A failed check on fields: refused (text, focus on focus) when one of them was changed and
     // true; otherwise the text (note, when given) is kept as a note, and false.
     bool Judge(const QString &text, QWidget *focus, std::initializer_list<const QWidget *> fields,

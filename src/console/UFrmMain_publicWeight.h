@@ -1,5 +1,6 @@
 #pragma once
 #include <QFrame>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
@@ -207,6 +208,9 @@ public:
     // Writes all settings after a settings window's OK; when that fails, says so in the memo
     // and answers the text for the operator ("" when saved).
     QString SaveSettingsAfterOk();
+    // Each key's field as the file gave it at the last read (or took it at the last write);
+    // a write leaves the lines of the keys whose field still holds that value as they are.
+    QHash<QString, QString> m_settingsAsStored;
     static QString SettingsSection() { return QStringLiteral("FRMMAIN_PUBLICWEIGHT"); }
 
     // --- devices and speech ------------------------------------------------------------------
@@ -368,6 +372,11 @@ public:
     void InstallLaneARoad();
     void PollWeights();                                  // one weightTimer tick's work
     QString WeightServiceUrl() const;
+    // Why the stored weight-service address cannot be used, naming 地磅IP and the value; empty
+    // when it can (or none is set).
+    QString WeightAddressProblem() const;
+    // A memo line and an error-log line for each stored 地磅IP or 光栅IP that cannot be used.
+    void TellUnusableStoredAddresses();
     bool weightFailedA = false, weightFailedB = false;   // latest reading is a failed poll's stand-in
     int weightFailCount = 0;                             // consecutive failed polls
     void WMPlateRecognised(int cameraId);

@@ -45,6 +45,9 @@ void TFrmMain_publicWeight::ReloadConfiguration()
     // 2.
     AddMemoLog(QStringLiteral("重新加载配置"));
     LogDebug(QStringLiteral("重新加载配置 --- 动态数据"));
+    // A stored address that cannot be used (an older station's file, a hand edit) is told
+    // here rather than left to a silent yellow lamp.
+    TellUnusableStoredAddresses();
 
     // 3.
     ClearLastWeighings();

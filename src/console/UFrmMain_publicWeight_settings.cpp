@@ -169,6 +169,7 @@ bool TFrmMain_publicWeight::LoadSaveSettings(int mode)
     std::vector<SettingKey> keys = StationSettings();
     try {
         if (mode == 0) {
+            m_settingsAsStored.clear();
             for (SettingKey &k : keys) {
                 QString v;
                 if (!IniSetting(section, k.name, v, 0))
@@ -203,16 +204,29 @@ bool TFrmMain_publicWeight::LoadSaveSettings(int mode)
                         k.set(QString::number(StrToIntDef(v, 1)));
                     break;
                 }
+                // Whatever the rule made of it, the field stands for the file's line until the
+                // field changes.
+                m_settingsAsStored.insert(k.name, k.get());
             }
         } else if (mode == 1) {
-            // All keys in one write: a full disk leaves the file as it was, not half new. The
-            // settings routine keeps the file readable by its owner only (it holds the
-            // back-office password digest).
+            // Only what changed since the file was read, and what the file lacks: a value
+            // nobody changed keeps its line exactly as the file holds it (a zero-padded
+            // number, a curtain input in lower case, a screen the window cannot show), even
+            // where a read rule or a window control would give it another form. All in one
+            // write: a full disk leaves the file as it was, not half new. The settings routine
+            // keeps the file readable by its owner only (it holds the back-office password
+            // digest).
             std::vector<std::pair<QString, QString>> values;
-            values.reserve(keys.size());
-            for (const SettingKey &k : keys)
-                values.emplace_back(k.name, k.get());
-            return IniSettingsWrite(section, values);
+            for (const SettingKey &k : keys) {
+                const auto stored = m_settingsAsStored.constFind(k.name);
+                if (stored == m_settingsAsStored.constEnd() || *stored != k.get())
+                    values.emplace_back(k.name, k.get());
+            }
+            if (!IniSettingsWrite(section, values))
+                return false;
+            for (const auto &[name, value] : values)
+                m_settingsAsStored.insert(name, value);
+            return true;
         } else if (mode == 2) {
             for (const SettingKey &k : keys) {
                 QString v = k.get();

@@ -16,8 +16,11 @@ namespace
 {
 
 // One station field and its control: how the value goes in before the window shows, and how
-// it comes back after OK.
+// it comes back after OK. It comes back only when the control was changed: a field left as it
+// was keeps its stored value, also where the control cannot show it (a screen 7, a curtain
+// input written by hand, camera type 22, a number with leading zeros).
 struct FieldBinding {
+    const QWidget *control;
     std::function<void()> in, out;
 };
 
@@ -34,28 +37,29 @@ void TFrmMain_publicWeight::CopyStationSettings(TFrmConfig_carCamera &win, bool 
     // Texts go back as a start reads them from the file: without blanks around them (the
     // window has refused the texts whose blanks matter).
     auto text = [&b](QLineEdit *e, QString &field) {
-        b.push_back({[e, &field] { e->setText(field); }, [e, &field] { field = KtTrim(e->text()); }});
+        b.push_back({e, [e, &field] { e->setText(field); }, [e, &field] { field = KtTrim(e->text()); }});
     };
     auto flag = [&b](QCheckBox *c, bool &field) {
-        b.push_back({[c, &field] { c->setChecked(field); }, [c, &field] { field = c->isChecked(); }});
+        b.push_back({c, [c, &field] { c->setChecked(field); }, [c, &field] { field = c->isChecked(); }});
     };
     // A stored number picks the list item; the item's position goes back.
     auto item = [&b](QComboBox *list, QString &field) {
-        b.push_back({[list, &field] { list->setCurrentIndex(TFrmConfig_carCamera::ItemNumber(field, list->count())); },
+        b.push_back({list,
+                     [list, &field] { list->setCurrentIndex(TFrmConfig_carCamera::ItemNumber(field, list->count())); },
                      [list, &field] { field = QString::number(std::max(0, list->currentIndex())); }});
     };
     // Channel names: one of the list or typed.
     auto channel = [&b](QComboBox *list, QString &field) {
-        b.push_back(
-            {[list, &field] { list->setCurrentText(field); }, [list, &field] { field = KtTrim(list->currentText()); }});
+        b.push_back({list, [list, &field] { list->setCurrentText(field); },
+                     [list, &field] { field = KtTrim(list->currentText()); }});
     };
 
     text(win.edt_printCompany, printCompany);
     text(win.edt_inputPrinter, inputPrinter);
     text(win.edt_outputPrinter, outputPrinter);
-    b.push_back({[&] { win.ckb_inputOpenGate->setChecked(inputOpenGate != QLatin1String("0")); },
+    b.push_back({win.ckb_inputOpenGate, [&] { win.ckb_inputOpenGate->setChecked(inputOpenGate != QLatin1String("0")); },
                  [&] { inputOpenGate = flagText(win.ckb_inputOpenGate->isChecked()); }});
-    b.push_back({[&] { win.ckb_outputOpenGate->setChecked(outputOpenGate == QLatin1String("1")); },
+    b.push_back({win.ckb_outputOpenGate, [&] { win.ckb_outputOpenGate->setChecked(outputOpenGate == QLatin1String("1")); },
                  [&] { outputOpenGate = flagText(win.ckb_outputOpenGate->isChecked()); }});
     flag(win.ckb_handInput, HandInput);
     flag(win.ckb_idcard_aEnabled, Idcard_aEnabled);
@@ -96,13 +100,13 @@ void TFrmMain_publicWeight::CopyStationSettings(TFrmConfig_carCamera &win, bool 
             text(c.pwd, *cams[i].pwd);
     }
     // The window shows the type lists from these codes and sets them on OK.
-    b.push_back({[&] { win.aLeftTypeCode = StrToIntDef(aLeftType, 1); },
+    b.push_back({win.cameras[TFrmConfig_carCamera::camALeft].type, [&] { win.aLeftTypeCode = StrToIntDef(aLeftType, 1); },
                  [&] { aLeftType = QString::number(win.aLeftTypeCode); }});
-    b.push_back({[&] { win.aRightTypeCode = StrToIntDef(aRightType, 1); },
+    b.push_back({win.cameras[TFrmConfig_carCamera::camARight].type, [&] { win.aRightTypeCode = StrToIntDef(aRightType, 1); },
                  [&] { aRightType = QString::number(win.aRightTypeCode); }});
 
     text(win.edt_rasterIp, rasterIP);
-    b.push_back({[&] { win.edt_rasterIPRate->setText(rasterIPRate); },
+    b.push_back({win.edt_rasterIPRate, [&] { win.edt_rasterIPRate->setText(rasterIPRate); },
                  [&] { rasterIPRate = QString::number(StrToIntDef(win.edt_rasterIPRate->text(), 0)); }});
     flag(win.ckb_raster_aenabled, raster_aenabled);
     flag(win.ckb_raster_bEnabled, raster_benabled);
@@ -110,13 +114,22 @@ void TFrmMain_publicWeight::CopyStationSettings(TFrmConfig_carCamera &win, bool 
     for (int i = 0; i < 4; ++i) {
         QComboBox *list = win.rasterLists[i];
         QString &field = *curtains[i];
-        // A stored input that is none of the list's selects nothing.
-        b.push_back({[list, &field] { list->setCurrentIndex(list->findText(field)); },
+        // The list shows the input the station reads ("x0" is X0); one that is none of the
+        // list's selects nothing, and the window judges the stored text.
+        b.push_back({list,
+                     [&win, i, list, &field] {
+                         win.storedRasterInputs[i] = field;
+                         list->setCurrentIndex(list->findText(KtTrim(field), Qt::MatchFixedString));
+                     },
                      [list, &field] { field = KtTrim(list->currentText()); }});
     }
 
-    for (const FieldBinding &f : b)
-        (toWindow ? f.in : f.out)();
+    for (const FieldBinding &f : b) {
+        if (toWindow)
+            f.in();
+        else if (win.Changed(f.control))
+            f.out();
+    }
 }
 
 bool TFrmMain_publicWeight::RunSettingsWindow(int kind, bool &saved)

@@ -46,10 +46,45 @@ bool ServiceIsLocal(const QString &weightIP)
 QString TFrmMain_publicWeight::WeightServiceUrl() const
 {
     // Read as the settings window checks it; an address it cannot read (a settings file
-    // edited by hand) gives none, and every poll fails as without a service.
+    // edited by hand) gives none, and every poll fails, telling why (WeightAddressProblem).
     Console::PeerAddress address;
     Console::ReadWeightServiceAddress(weightIP, address);
     return address.url;
+}
+
+namespace {
+
+// A stored address that cannot be used, told naming its field and the value as stored.
+QString unusableAddress(const QString &field, const QString &stored, const QString &why)
+{
+    return QStringLiteral("%1【%2】不是可用的地址（%3），请在设置中改正").arg(field, KtTrim(stored), why);
+}
+
+} // namespace
+
+QString TFrmMain_publicWeight::WeightAddressProblem() const
+{
+    Console::PeerAddress address;
+    if (KtTrim(weightIP).isEmpty())
+        return QString();
+    const QString why = Console::ReadWeightServiceAddress(weightIP, address);
+    return why.isEmpty() ? QString() : unusableAddress(QStringLiteral("地磅IP"), weightIP, why);
+}
+
+void TFrmMain_publicWeight::TellUnusableStoredAddresses()
+{
+    QStringList problems{WeightAddressProblem()};
+    Console::PeerAddress address;
+    if (!KtTrim(rasterIP).isEmpty()) {
+        if (const QString why = Console::ReadPlcAddress(rasterIP, address); !why.isEmpty())
+            problems << unusableAddress(QStringLiteral("光栅IP"), rasterIP, why);
+    }
+    for (const QString &text : problems) {
+        if (text.isEmpty())
+            continue;
+        AddMemoLog(text);
+        ErrorLog(text);
+    }
 }
 
 void TFrmMain_publicWeight::SetLamp(QFrame *lamp, const QString &colour)
@@ -121,10 +156,17 @@ void TFrmMain_publicWeight::PollWeights()
         }
 
         // 6. One exchange with the service (weightPollBusy is held by the tick).
-        QString response;
-        PublicWeight_GetComm(WeightServiceUrl(), response);
+        // A stored address that cannot be used is not dialled: each failed poll says why.
+        const QString addressProblem = WeightAddressProblem();
         QJsonObject answer;
-        ParseJsonObject(response, answer);
+        if (addressProblem.isEmpty()) {
+            QString response;
+            PublicWeight_GetComm(WeightServiceUrl(), response);
+            ParseJsonObject(response, answer);
+        } else {
+            answer.insert(QStringLiteral("code"), -1);
+            answer.insert(QStringLiteral("message"), addressProblem);
+        }
         if (JsonInt(answer, QStringLiteral("code"), -1) != 0) {
             for (PollLane &lane : lanes)
                 if (!hasTest(lane))
@@ -135,7 +177,9 @@ void TFrmMain_publicWeight::PollWeights()
             LogTag(QStringLiteral("读取当前重量: 失败") + QString::number(weightFailCount)
                        + JsonText(answer, QStringLiteral("message")),
                    kCommLogTag);
-            if (weightFailCount % 10 == 0 && JsonText(answer, QStringLiteral("_COMMON_CODE_")) == QLatin1String("-1"))
+            if (weightFailCount % 10 == 0 && !addressProblem.isEmpty())
+                AddMemoLog(addressProblem);
+            else if (weightFailCount % 10 == 0 && JsonText(answer, QStringLiteral("_COMMON_CODE_")) == QLatin1String("-1"))
                 AddMemoLog(QStringLiteral("读取地磅数值失败，请稍等5秒 或 重启地磅服务【旧电脑】"));
             const QString exe = ExePath(kServiceExe);
             if (weightFailCount >= 10 && ServiceIsLocal(weightIP) && QFileInfo::exists(exe)) {

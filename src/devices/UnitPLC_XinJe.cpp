@@ -12,14 +12,7 @@ const QString kOffline = QStringLiteral("脱机");
 // 1-based character of the coil text for an input name, 0 for a name the PLC does not have.
 int InputPosition(const QString &name)
 {
-    static const char *const names[] = {"X0", "X1", "X2", "X3", "X4", "X5", "X6", "X7",
-                                        "X10", "X11", "X12", "X13"};
-    const QString upper = name.toUpper();
-    for (int i = 0; i < 12; ++i) {
-        if (upper == QLatin1String(names[i]))
-            return i + 1;
-    }
-    return 0;
+    return int(TPLC_XinJe::InputNames().indexOf(name.toUpper())) + 1;
 }
 
 } // namespace
@@ -169,6 +162,20 @@ void TPLC_XinJe::PickInput(const QString &coilText, const QString &name, QString
     const int position = InputPosition(name);
     if (position > 0 && position <= text.size())
         value = text.at(position - 1);
+}
+
+const QStringList &TPLC_XinJe::InputNames()
+{
+    static const QStringList names{QStringLiteral("X0"),  QStringLiteral("X1"),  QStringLiteral("X2"),
+                                   QStringLiteral("X3"),  QStringLiteral("X4"),  QStringLiteral("X5"),
+                                   QStringLiteral("X6"),  QStringLiteral("X7"),  QStringLiteral("X10"),
+                                   QStringLiteral("X11"), QStringLiteral("X12"), QStringLiteral("X13")};
+    return names;
+}
+
+bool TPLC_XinJe::IsInputName(const QString &name)
+{
+    return InputPosition(name) > 0;
 }
 
 void TPLC_XinJe::GetInput(const QString &name, QString &value) const

@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 #include "UnitModbusTcp.h"
@@ -69,6 +70,10 @@ public:
     // the 9th to 12th (case ignored); "0" for any other name, a text of 7 characters or less,
     // or a text too short for the input.
     static void PickInput(const QString &coilText, const QString &name, QString &value);
+    // The inputs by their PLC names ("X0".."X7", "X10".."X13", octal numbering), in coil order.
+    static const QStringList &InputNames();
+    // True for a name PickInput reads (case ignored).
+    static bool IsInputName(const QString &name);
     static void PutWord(QByteArray &buffer, int position, uint16_t value);
     // First coil address of an area letter.
     static int AreaStart(const QString &area);

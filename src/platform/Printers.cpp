@@ -59,5 +59,7 @@ QString PrinterQueueFor(const QString &printerName)
     const std::shared_ptr<KtPrinterList> list = installedList();
     if (printerName.trimmed().isEmpty())
         return list->defaultName();
-    return list->names().contains(printerName) ? printerName : QString();
+    // Found as the settings window and the printer picker find it: a stored name in another
+    // case than its queue still prints there.
+    return InstalledQueueName(printerName, list->names());
 }

@@ -34,6 +34,6 @@ QStringList InstalledPrinterNames();
 // first whose name equals it with blanks around either removed and without regard to case;
 // empty when none does.
 QString InstalledQueueName(const QString &typed, const QStringList &installed);
-// The queue a print for printerName goes to: the default queue for a blank name, else the name
-// itself when the list has it; empty when there is none.
+// The queue a print for printerName goes to: the default queue for a blank name, else the
+// installed queue the name means (InstalledQueueName); empty when there is none.
 QString PrinterQueueFor(const QString &printerName);

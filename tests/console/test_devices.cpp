@@ -1,6 +1,7 @@
 // Device connection through the camera SDK fakes and a libmodbus PLC on loopback, the
 // announcement that reaches memo, voice and the lane cameras' boards, and speech.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <QApplication>
 #include <QDate>
@@ -229,6 +230,80 @@ TEST(ConsoleDevices, PlcConnectsOnlyToAPlainAddress)
             EXPECT_EQ(w.plc->AppCaption, QStringLiteral("在线"));
         }
     }
+}
+
+namespace {
+
+// A weight service on one loopback address that answers every poll with one reading of "comm".
+struct WeightServiceAt {
+    WeightServiceAt(const char *host, int port, int kilograms)
+    {
+        const std::string body =
+            QStringLiteral(R"({"code":0,"comm":{"value":"%1","stable":"true"}})").arg(kilograms).toStdString();
+        server.Post("/getdata", [this, body](const httplib::Request &, httplib::Response &res) {
+            ++polls;
+            res.set_content(body, "application/json");
+        });
+        bound = port == 0 ? server.bind_to_any_port(host) : (server.bind_to_port(host, port) ? port : -1);
+        if (bound > 0)
+            thread = std::thread([this] { server.listen_after_bind(); });
+    }
+    ~WeightServiceAt()
+    {
+        server.stop();
+        if (thread.joinable())
+            thread.join();
+    }
+    httplib::Server server;
+    std::thread thread;
+    int bound = -1;
+    std::atomic<int> polls{0};
+};
+
+} // namespace
+
+// Addresses copied from device labels pad their parts with zeros. Each part is decimal, for the
+// curtain PLC and the weight poll alike: 127.0.0.010 is the device at .10 and 127.0.0.09 the
+// one at .9; nothing ever reaches .8 (010 read as octal).
+TEST(ConsoleDevices, ZeroPaddedAddressesReachTheDeviceTheyNameInDecimal)
+{
+    const char *const hosts[] = {"127.0.0.8", "127.0.0.9", "127.0.0.10"};
+    const char *const inputs[] = {"100000000000", "010000000000", "001000000000"};
+    std::array<ModbusTestServer, 3> plcs;
+    std::vector<std::unique_ptr<WeightServiceAt>> scales;
+    int scalePort = 0;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(plcs[i].start(hosts[i], plcs[0].port())) << hosts[i];
+        plcs[i].setInputs(QLatin1String(inputs[i]));
+        scales.push_back(std::make_unique<WeightServiceAt>(hosts[i], scalePort, 8000 + 1000 * i));
+        ASSERT_GT(scales.back()->bound, 0) << hosts[i];
+        scalePort = scales.front()->bound;
+    }
+    const struct {
+        const char *typed;
+        int device;
+    } cases[] = {{"127.0.0.010", 2}, {"127.0.0.09", 1}, {"127.000.000.009", 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        ConsoleFixture f;
+        f.writeIni(QStringLiteral("[FRMMAIN_PUBLICWEIGHT]\r\nMACHINECODE=DEV\r\nRASTERIP=%1:%2\r\nWEIGHTIP=%1:%3\r\n"
+                                  "AENABLED=1\r\nACAPTION=comm\r\n")
+                       .arg(QLatin1String(c.typed))
+                       .arg(plcs[0].port())
+                       .arg(scalePort)
+                       .toUtf8());
+        TFrmMain_publicWeight &w = f.open();
+        w.ConnectDevices(0);
+        ASSERT_TRUE(w.plc->Connected());
+        ASSERT_TRUE(w.plc->ReadArea(QStringLiteral("X"), 12));
+        EXPECT_EQ(w.plc->CoilValue, QLatin1String(inputs[c.device]));
+        w.PollWeights();
+        EXPECT_EQ(w.Edt_weightValue, QString::number(8 + c.device));
+        // A padded address is a usable one: nothing is said of it.
+        EXPECT_FALSE(f.memoLines().join(QLatin1Char('\n')).contains(QStringLiteral("不是可用的地址")));
+    }
+    EXPECT_EQ(plcs[0].connectionCount(), 0);
+    EXPECT_EQ(scales[0]->polls.load(), 0);
 }
 
 TEST(ConsoleDevices, WeightServiceIsStartedFromTheProgramFolder)

@@ -110,6 +110,11 @@ TEST(ConsoleAddresses, TypedFormsOfTheWeightServiceAndThePlc)
         {"http://192.168.1.5/getdata/getdata", ""},
         {"192.168.1. 5", ""},
         {"", ""},
+        // Zero-padded parts, as device labels print them, are decimal: never octal or refused.
+        {"192.168.001.010", "http://192.168.1.10:44444/getdata"},
+        {"http://010.0.0.09:8080/", "http://10.0.0.9:8080/getdata"},
+        {"10.0.0.0999", ""},
+        {"Scale-Server.lan", "http://scale-server.lan:44444/getdata"},
     };
     for (const auto &[typed, url] : weight) {
         PeerAddress a;
@@ -126,6 +131,7 @@ TEST(ConsoleAddresses, TypedFormsOfTheWeightServiceAndThePlc)
         {"plc.site.lan:502", "plc.site.lan", 502}, {"192.168.1.5:", "", 0},
         {":502", "", 0}, {"192.168.1.5:0", "", 0}, {"192.168.1.5:502:1", "", 0},
         {"http://192.168.1.5", "", 0}, {"[::1]:502", "", 0}, {"plc", "", 0},
+        {"192.168.001.010:0502", "192.168.1.10", 502}, {"10.0.0.09", "10.0.0.9", 0},
     };
     for (const auto &c : plc) {
         PeerAddress a;

@@ -16,6 +16,7 @@
 #include "Gbk.h"
 #include "LoopbackSocket.h"
 #include "ModbusTestServer.h"
+#include "OfficeFake.h"
 #include "PrintersFake.h"
 #include "SettingsWindowsSupport.h"
 #include "UFrmConfig_carCamera.h"
@@ -223,28 +224,35 @@ TEST(SettingsDispatcher, FailedSaveKeepsTheWindowOpenAndTheSettingsAsTheyWere)
     }
 }
 
-// OK judges what the technician changed. Stored values that cannot pass today's checks (a
-// header byte GBK cannot read, a password holding such bytes, an entry printer the print system
-// does not list now, a weight service address that names no host, a monitor without a screen)
-// do not block a change of the weight rate: they go back to the file byte for byte, and what
+// OK judges what the technician changed, and only what was changed goes to the file. Stored
+// values the controls cannot show, or show in another form (a curtain input in lower case, a
+// screen 7, a zero-padded screen or interval, camera type 22), and values that cannot pass
+// today's checks (a header byte GBK cannot read, a password holding such bytes, an entry printer
+// the print system does not list now, a weight service address that names no host, a monitor
+// without a screen, an input the PLC does not have) do not block a change of the weight rate:
+// they go back to the file byte for byte, the running station keeps using them, and only what
 // cannot work is said after the save. A value the technician did change is still checked.
 TEST(SettingsDispatcher, UntouchedStoredValuesNeverBlockOkAndStayByteForByte)
 {
     ConsoleFixture f;
     SetPrinterList(std::make_shared<FixedPrinterList>(QStringList{QStringLiteral("Kitchen")}));
-    f.writeIni("[FRMMAIN_PUBLICWEIGHT]\r\nMACHINECODE=DEV\r\nWEIGHTIP=192.168.1.5.6\r\nWEIGHTIPRATE=900\r\n"
+    f.writeIni("[FRMMAIN_PUBLICWEIGHT]\r\nMACHINECODE=DEV\r\nWEIGHTIP=10.0.0.999\r\nWEIGHTIPRATE=0900\r\n"
                "PRINTCOMPANY=" + Gbk::encode(QStringLiteral("某某公司")) + "\xff\r\n"
-               "INPUTPRINTER=Office-Z\r\nALEFTIP=192.168.1.21\r\nALEFTPWD=pw\x81\xff\r\n"
-               "AMIDIP2=192.168.1.32\r\n");
+               "INPUTPRINTER=Office-Z\r\nOUTPUTPRINTER=kitchen\r\n"
+               "ALEFTIP=192.168.1.21\r\nALEFTPWD=pw\x81\xff\r\nALEFTSCREEN=7\r\nALEFTTYPE=22\r\n"
+               "AMIDIP=192.168.1.31\r\nAMIDSCREEN=02\r\nAMIDIP2=192.168.1.32\r\nAINTERVAL=05000\r\n"
+               "RASTERIP=192.168.1.50\r\nRASTER_AENABLED=1\r\nRASTER1_CAPTION=x0\r\nRASTER2_CAPTION=X8\r\n");
     TFrmMain_publicWeight &w = f.open();
     // Every key of the list in the file, so that the only change an OK can make shows.
     ASSERT_EQ(w.SaveSettingsAfterOk(), QString());
     const QByteArray before = ReadFileBytes(f.iniPath());
     ASSERT_TRUE(before.contains("\xff\r\nINPUTPRINTER=Office-Z\r\n")) << before.toStdString();
+    ASSERT_TRUE(before.contains("\r\nWEIGHTIPRATE=0900\r\n")) << "a read rule's form is not written back";
     MessageBoxAnswerer boxes;
 
     // A changed header is checked as ever: the character the file cannot hold is named.
     OnNextModal<Win>([](Win &win) {
+        EXPECT_EQ(win.rasterLists[0]->currentText(), QStringLiteral("X0")) << "shown as the PLC reads it";
         win.edt_printCompany->setText(win.edt_printCompany->text() + QStringLiteral("二"));
         win.BtnYes->click();
         EXPECT_TRUE(win.isVisible());
@@ -277,17 +285,62 @@ TEST(SettingsDispatcher, UntouchedStoredValuesNeverBlockOkAndStayByteForByte)
     w.ShowSettingsDialog(1);
     ASSERT_TRUE(closed) << boxes.texts.join(QLatin1Char('|')).toStdString();
     QByteArray expected = before;
-    expected.replace("WEIGHTIPRATE=900\r\n", "WEIGHTIPRATE=1000\r\n");
+    expected.replace("WEIGHTIPRATE=0900\r\n", "WEIGHTIPRATE=1000\r\n");
     EXPECT_EQ(ReadFileBytes(f.iniPath()), expected);
     EXPECT_EQ(w.weightIPRate, QStringLiteral("1000"));
-    EXPECT_EQ(w.inputPrinter, QStringLiteral("Office-Z"));
+    // The running station keeps what it read.
+    const std::pair<QString *, const char *> kept[] = {
+        {&w.inputPrinter, "Office-Z"}, {&w.outputPrinter, "kitchen"}, {&w.raster1_caption, "x0"},
+        {&w.aLeftScreen, "7"},         {&w.aLeftType, "22"},          {&w.aMidScreen, "02"},
+        {&w.aInterval, "05000"},       {&w.weightIP, "10.0.0.999"},
+    };
+    for (const auto &[field, value] : kept)
+        EXPECT_EQ(*field, QString::fromUtf8(value));
+    EXPECT_TRUE(w.raster_aenabled);
+    // Said: only what cannot work, each once.
     ASSERT_EQ(boxes.texts.size(), 1);
     const QString said = boxes.texts.first();
     EXPECT_TRUE(said.startsWith(QStringLiteral("设置已保存。"))) << said.toStdString();
-    EXPECT_TRUE(said.contains(QStringLiteral("入口打印机：打印机 Office-Z 现在不在打印机列表中"))) << said.toStdString();
-    EXPECT_TRUE(said.contains(QStringLiteral("地磅IP 无法使用：不是有效的IP地址"))) << said.toStdString();
-    EXPECT_TRUE(said.contains(QStringLiteral("A右监控头 必选显示屏幕"))) << said.toStdString();
-    EXPECT_FALSE(said.contains(QStringLiteral("打印抬头"))) << "kept as stored, it prints as it always did";
+    const QStringList notes = said.split(QLatin1Char('\n')).mid(1);
+    const QStringList expectedNotes{
+        QStringLiteral("打印抬头 含有无法识别的字节"), QStringLiteral("地磅IP 无法使用：不是有效的IP地址"),
+        QStringLiteral("A右监控头 必选显示屏幕"), QStringLiteral("光栅2 的输入 X8 不是PLC的输入"),
+        QStringLiteral("入口打印机：打印机 Office-Z 现在不在打印机列表中")};
+    ASSERT_EQ(notes.size(), expectedNotes.size()) << said.toStdString();
+    for (const QString &note : expectedNotes)
+        EXPECT_TRUE(said.contains(note)) << note.toStdString() << "\n" << said.toStdString();
+    SetPrinterList(nullptr);
+}
+
+// A stored printer name in another case than its queue (a queue re-created as "Kitchen"): an OK
+// that changed something else keeps it as stored and says nothing, and the entry ticket prints
+// on that queue, found by the lookup the office makes.
+TEST(SettingsDispatcher, AStoredPrinterInAnotherCasePrintsOnItsQueue)
+{
+    ConsoleFixture f;
+    SetPrinterList(std::make_shared<FixedPrinterList>(QStringList{QStringLiteral("Office-A"), QStringLiteral("Kitchen")}));
+    f.writeIni("[FRMMAIN_PUBLICWEIGHT]\r\nMACHINECODE=DEV\r\nINPUTPRINTER=kitchen\r\n");
+    TFrmMain_publicWeight &w = f.open();
+    MessageBoxAnswerer boxes;
+    OnNextModal<Win>([](Win &win) {
+        win.edt_weight_aInterval->setText(QStringLiteral("12000"));
+        win.BtnYes->click();
+    });
+    w.ShowSettingsDialog(1);
+    EXPECT_EQ(f.iniValue(QStringLiteral("AINTERVAL")), QStringLiteral("12000"));
+    EXPECT_EQ(f.iniValue(QStringLiteral("INPUTPRINTER")), QStringLiteral("kitchen"));
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('|')).toStdString();
+
+    FakeOfficeInstaller office;
+    office.state().askPrintSystem = true;
+    office.state().templates[QStringLiteral("进场过磅单.xlsx")] = {{"sheet1", {{{2, 1}, QStringLiteral("进场过磅单")}}}};
+    WriteFileBytes(PWExcelDir + QStringLiteral("/进场过磅单.xlsx"), "template");
+    TPWBaseWeight rec;
+    rec.carNo = QStringLiteral("闽A12345");
+    rec.arriveNo = QStringLiteral("in01");
+    w.PrintLaneATicket(rec, true);
+    EXPECT_EQ(office.state().printedOn, QStringList{QStringLiteral("Kitchen")})
+        << f.memoLines().join(QLatin1Char('\n')).toStdString();
     SetPrinterList(nullptr);
 }
 
@@ -344,8 +397,10 @@ TEST(StationWindow, CopyInAndOutCases)
         std::function<void(Win &)> shown; // what the window shows
         std::function<void()> stored;     // station fields after OK
     };
+    // shown: what the window shows, and what the technician changes there. A field whose
+    // control was left as it was keeps its value exactly, also where the control cannot show it.
     const std::vector<Case> cases = {
-        {"gates: any word but 0 ticks the entry gate, only 1 the exit gate",
+        {"gates: any word but 0 ticks the entry gate, only 1 the exit gate; a changed box stores 1 or 0",
          [&] {
              w.inputOpenGate = QStringLiteral("yes");
              w.outputOpenGate = QStringLiteral("yes");
@@ -353,17 +408,19 @@ TEST(StationWindow, CopyInAndOutCases)
          [](Win &win) {
              EXPECT_TRUE(win.ckb_inputOpenGate->isChecked());
              EXPECT_FALSE(win.ckb_outputOpenGate->isChecked());
+             win.ckb_outputOpenGate->setChecked(true);
          },
          [&] {
-             EXPECT_EQ(w.inputOpenGate, QStringLiteral("1"));
-             EXPECT_EQ(w.outputOpenGate, QStringLiteral("0"));
+             EXPECT_EQ(w.inputOpenGate, QStringLiteral("yes"));
+             EXPECT_EQ(w.outputOpenGate, QStringLiteral("1"));
          }},
-        {"a screen number that names no item selects the first",
+        {"a screen number that names no item selects the first and stays; a chosen screen is stored",
          [&] {
+             w.aLeftIP = QStringLiteral("192.168.1.30");
              w.aLeftScreen = QStringLiteral("7");
              w.aMidScreen3 = QStringLiteral("x");
              w.aRightIP = QStringLiteral("192.168.1.31");
-             w.aRightScreen = QStringLiteral("3");
+             w.aRightScreen = QStringLiteral("03");
          },
          [](Win &win) {
              EXPECT_EQ(win.cameras[Win::camALeft].screen->currentIndex(), 0);
@@ -371,10 +428,12 @@ TEST(StationWindow, CopyInAndOutCases)
              EXPECT_EQ(win.cameras[Win::camARight].screen->currentText(), QStringLiteral("屏幕3"));
          },
          [&] {
-             EXPECT_EQ(w.aLeftScreen, QStringLiteral("0"));
-             EXPECT_EQ(w.aRightScreen, QStringLiteral("3"));
+             EXPECT_EQ(w.aLeftScreen, QStringLiteral("7"));
+             EXPECT_EQ(w.aRightScreen, QStringLiteral("03"));
+             // A camera without an address has no screen: the window's own rule.
+             EXPECT_EQ(w.aMidScreen3, QStringLiteral("0"));
          }},
-        {"type codes: 22 shows the ICE type and stores 1; 21 the Dahua IPC",
+        {"type codes: 22 shows the ICE type and stays 22; a changed list stores its code",
          [&] {
              w.aLeftType = QStringLiteral("22");
              w.aRightType = QStringLiteral("21");
@@ -382,15 +441,16 @@ TEST(StationWindow, CopyInAndOutCases)
          [](Win &win) {
              EXPECT_EQ(win.cameras[Win::camALeft].type->currentText(), QStringLiteral("华夏智信"));
              EXPECT_EQ(win.cameras[Win::camARight].type->currentText(), QStringLiteral("大华IPC"));
+             win.cameras[Win::camARight].type->setCurrentIndex(1);
          },
          [&] {
-             EXPECT_EQ(w.aLeftType, QStringLiteral("1"));
-             EXPECT_EQ(w.aRightType, QStringLiteral("21"));
+             EXPECT_EQ(w.aLeftType, QStringLiteral("22"));
+             EXPECT_EQ(w.aRightType, QStringLiteral("23"));
          }},
-        {"curtain inputs: a known one selected, an unknown one none; channels typed",
+        {"curtain inputs: one in any case is selected, an unknown one none, both kept; channels typed",
          [&] {
              w.rasterIP = QStringLiteral("192.168.1.5");
-             w.raster1_caption = QStringLiteral("X12");
+             w.raster1_caption = QStringLiteral("x12");
              w.raster2_caption = QStringLiteral("X9");
              w.aCaption = QStringLiteral("scale-7");
          },
@@ -400,22 +460,23 @@ TEST(StationWindow, CopyInAndOutCases)
              EXPECT_EQ(win.cmbb_weight_aCaption->currentText(), QStringLiteral("scale-7"));
          },
          [&] {
-             EXPECT_EQ(w.raster1_caption, QStringLiteral("X12"));
-             EXPECT_EQ(w.raster2_caption, QString());
+             EXPECT_EQ(w.raster1_caption, QStringLiteral("x12"));
+             EXPECT_EQ(w.raster2_caption, QStringLiteral("X9"));
              EXPECT_EQ(w.aCaption, QStringLiteral("scale-7"));
          }},
-        {"texts: header and curtain address trimmed, the curtain rate as its number",
-         [&] {
-             w.printCompany = QStringLiteral(" 过磅单 ");
-             w.rasterIP = QStringLiteral(" 192.168.1.5 ");
-             w.rasterIPRate = QStringLiteral("0900");
-             w.printToExcel = true;
+        {"typed texts: header and curtain address trimmed, the curtain rate as its number",
+         [&] { w.printToExcel = true; },
+         [](Win &win) {
+             EXPECT_TRUE(win.ckb_printExcel->isChecked());
+             win.edt_printCompany->setText(QStringLiteral(" 过磅单 "));
+             win.edt_rasterIp->setText(QStringLiteral(" 192.168.1.5 "));
+             win.edt_rasterIPRate->setText(QStringLiteral("0900"));
          },
-         [](Win &win) { EXPECT_TRUE(win.ckb_printExcel->isChecked()); },
          [&] {
              EXPECT_EQ(w.printCompany, QStringLiteral("过磅单"));
              EXPECT_EQ(w.rasterIP, QStringLiteral("192.168.1.5"));
              EXPECT_EQ(w.rasterIPRate, QStringLiteral("900"));
+             EXPECT_TRUE(w.printToExcel);
          }},
     };
     for (const Case &c : cases) {
@@ -874,7 +935,7 @@ TEST(StationWindow, TypedValuesAreUsedAsARestartReadsThemOrRefused)
          QStringLiteral("地磅IP 无法使用：不是有效的IP地址（应为四段 0 到 255 的数字）") + addressHint},
         {"a weight service host with a part that is only a dash",
          [](Win &win) { PasteInto(win.edt_weightIp, QStringLiteral("10.-")); },
-         QStringLiteral("地磅IP 无法使用：不是有效的地址") + addressHint},
+         QStringLiteral("地磅IP 无法使用：不是有效的主机名") + addressHint},
         {"a weight service name whose last part is a number",
          [](Win &win) { PasteInto(win.edt_weightIp, QStringLiteral("http://scale.10:44444")); },
          QStringLiteral("地磅IP 无法使用：不是有效的IP地址（应为四段 0 到 255 的数字）") + addressHint},

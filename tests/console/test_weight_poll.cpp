@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileDevice>
 
+#include "../services/ServiceTestSupport.h"
 #include "ConsoleFixture.h"
 #include "FakeWeightService.h"
 #include "LaneAStation.h"
@@ -69,6 +70,37 @@ TEST(WeightPoll, ReadingsPanelsAndLamps)
         EXPECT_EQ(r.header("Connection"), QByteArray("close"));
         EXPECT_EQ(r.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
     }
+}
+
+// A stored address that cannot be used (an older station's file, a hand edit) is told at the
+// reload, naming its field and the value as stored, in the memo and the error log; the poll
+// never dials it, its log says why, and its every-tenth failure tells it again.
+TEST(WeightPoll, AnUnusableStoredAddressIsToldByFieldAndValue)
+{
+    ConsoleFixture f;
+    f.writeIni("[FRMMAIN_PUBLICWEIGHT]\r\nMACHINECODE=DEV\r\nWEIGHTIP=10.0.0.999\r\nAENABLED=1\r\nACAPTION=comm\r\n"
+               "RASTERIP=192.168.1.5.6:502\r\n");
+    TFrmMain_publicWeight &w = f.open();
+    w.ReloadConfiguration();
+    const QString weight = QStringLiteral("地磅IP【10.0.0.999】不是可用的地址（不是有效的IP地址");
+    const QString plc = QStringLiteral("光栅IP【192.168.1.5.6:502】不是可用的地址（不是有效的IP地址");
+    auto countIn = [](const QStringList &lines, const QString &text) {
+        return std::count_if(lines.begin(), lines.end(), [&](const QString &l) { return l.contains(text); });
+    };
+    EXPECT_EQ(countIn(f.memoLines(), weight), 1) << f.memoLines().join('\n').toStdString();
+    EXPECT_EQ(countIn(f.memoLines(), plc), 1);
+    EXPECT_TRUE(LogTextOf(QStringLiteral("ErrorLog_")).contains(weight));
+    EXPECT_TRUE(LogTextOf(QStringLiteral("ErrorLog_")).contains(plc));
+
+    for (int i = 0; i < 10; ++i)
+        w.PollWeights();
+    EXPECT_EQ(w.Edt_weightValue, QStringLiteral("0.001"));
+    EXPECT_TRUE(w.LampIsYellow(w.Shape1));
+    EXPECT_EQ(countIn(f.memoLines(), weight), 2) << "the tenth failure says it again";
+    EXPECT_EQ(countIn(f.memoLines(), QStringLiteral("读取地磅数值失败")), 0);
+    const QString commLog = LogTextOf(QStringLiteral("ketraCommLog"));
+    EXPECT_TRUE(commLog.contains(QStringLiteral("读取当前重量: 失败10") + weight)) << commLog.toStdString();
+    EXPECT_FALSE(commLog.contains(QStringLiteral("url不能为空")));
 }
 
 TEST(WeightPoll, NoAddressMeansNoRequestAndUnchangedReadings)

@@ -44,11 +44,11 @@ ModbusTestServer::~ModbusTestServer()
         modbus_mapping_free(m_map);
 }
 
-bool ModbusTestServer::start()
+bool ModbusTestServer::start(const char *host, uint16_t port)
 {
     if (m_thread.joinable() || !m_map)
         return false;
-    m_ctx = modbus_new_tcp("127.0.0.1", 0);
+    m_ctx = modbus_new_tcp(host, port);
     if (!m_ctx)
         return false;
     m_listen = modbus_tcp_listen(m_ctx, 4);

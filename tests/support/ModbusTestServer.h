@@ -33,8 +33,9 @@ public:
     ModbusTestServer(const ModbusTestServer &) = delete;
     ModbusTestServer &operator=(const ModbusTestServer &) = delete;
 
-    // Listens on 127.0.0.1 at a free port and starts serving. False when that fails.
-    bool start();
+    // Listens on host (127.0.0.1 unless given; any loopback address) at port (a free one when
+    // 0) and starts serving. False when that fails.
+    bool start(const char *host = "127.0.0.1", uint16_t port = 0);
     // Stops serving and closes the port (also done by the destructor).
     void stop();
     uint16_t port() const { return m_port; }
