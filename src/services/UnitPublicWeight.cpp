@@ -61,11 +61,7 @@ void PublicWeight_InitDefaults()
     ServiceInitLogin(PublicWeight_Profile(), QStringLiteral("http://127.0.0.1:26000/"), QString());
     PWLoginTissueId.clear();
     PWLoginTissueName.clear();
-    // Stored the way the operator-password dialog compares: MD5 of the MD5 of the digits. An
-    // installation without a default leaves it empty, which no typed password matches (the
-    // digest of an empty text would let an empty entry pass).
-    const QString operatorDefault = DefaultOperatorPassword();
-    PWOperatePassword = operatorDefault.isEmpty() ? QString() : Md5HexLower(Md5HexLower(operatorDefault));
+    PWOperatePassword = DefaultOperatorPasswordDigest();
     PWExcelDir = ServiceExcelDir();
     PWLogoPath = PWExcelDir + QStringLiteral("/ostrelLogo.png");
     BaseLoadometer_InitDefaults();
