@@ -140,8 +140,9 @@ void PublicWeight_GetUserTissueList(const QString &base, const QString &user, QS
     QJsonObject body;
     body.insert(QStringLiteral("username"), user);
     QString answerText;
-    postWithTimeout(ServiceLoginUrl(base, QStringLiteral("api/sys/getUserTissueList")), JsonToText(body), false,
-                    answerText, kServiceTimeoutMs, RefusalLog::Error, outcome);
+    // Asked at the address given, whatever the login state's (the wizard asks before it logs in).
+    ServicePostJson(PublicWeight_Profile(), base, ServiceLoginUrl(base, QStringLiteral("api/sys/getUserTissueList")),
+                    JsonToText(body), false, answerText, kServiceTimeoutMs, RefusalLog::Error, outcome);
     bool ok = false;
     const QJsonObject answer = ParseAnswer(answerText, &ok);
     if (!ok) {
