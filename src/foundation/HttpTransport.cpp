@@ -80,11 +80,8 @@ HttpResponse perform(const HttpRequest &req)
 {
     HttpResponse res;
     std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    if (!HttpAddressUsable(req.url)) {
-        res.unusableAddress = true;
-        res.error = QStringLiteral("unsupported address: %1").arg(AddressWithoutUserInfo(req.url));
-        return res;
-    }
+    if (!HttpAddressUsable(req.url))
+        return HttpUnusableAddressResponse(req.url);
     CURL *easy = curl_easy_init();
     CURLM *multi = curl_multi_init();
     if (!easy || !multi) {
@@ -225,6 +222,14 @@ bool HttpAddressUsable(const QString &url)
         return false;
     // Without a host curl would take the first part of the path for one ("http:///api").
     return !QUrl(trimmed).host().isEmpty();
+}
+
+HttpResponse HttpUnusableAddressResponse(const QString &url)
+{
+    HttpResponse res;
+    res.unusableAddress = true;
+    res.error = QStringLiteral("unsupported address: %1").arg(AddressWithoutUserInfo(url));
+    return res;
 }
 
 QString AddressWithoutUserInfo(const QString &address)

@@ -43,6 +43,8 @@ HttpResponse HttpExchange(const HttpRequest &request);
 
 // True when the transport can use the address: http or https with a host.
 bool HttpAddressUsable(const QString &url);
+// What the transport answers for such an address without sending anything.
+HttpResponse HttpUnusableAddressResponse(const QString &url);
 // The address as it may be shown or logged: a user part ("user:password@", with or without a
 // scheme before it) is left out, so that a password written into an address never reaches the
 // screen or a log line.

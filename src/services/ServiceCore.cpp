@@ -273,15 +273,11 @@ void ServicePostJson(const ServiceProfile &profile, const QString &base, const Q
     http.url = ServiceEncodeUrl(ServiceBuildUrl(base, path));
     http.body = jsonText.toUtf8();
 
-    HttpResponse res;
-    if (!holdsAddress(KtTrim(path)) && !HttpAddressUsable(base)) {
-        // The same for a path after the base: with a bare "http://" its first part would be
-        // taken for the host.
-        res.unusableAddress = true;
-        res.error = QStringLiteral("unsupported address: %1").arg(AddressWithoutUserInfo(base));
-    } else {
-        res = HttpExchange(http); // pumps window messages while it waits
-    }
+    // A path after a base the transport cannot use is refused as the base: with a bare
+    // "http://" the path's first part would be taken for the host.
+    const HttpResponse res = !holdsAddress(KtTrim(path)) && !HttpAddressUsable(base)
+                                 ? HttpUnusableAddressResponse(base)
+                                 : HttpExchange(http); // pumps window messages while it waits
     QJsonObject answer;
     const bool httpOk = res.transportOk && res.status < 400;
     const QString answerText = httpOk ? QString::fromUtf8(res.body) : QString();
