@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "JsonRead.h"
@@ -200,13 +199,12 @@ QString TFrmConfig_publicWeight::TakeAddress()
         Refuse(QStringLiteral("后台地址 不能为空？"), edt_serverIp);
         return QString();
     }
-    // The transport speaks http and https only; an address typed without a scheme is the back
-    // office's plain http one, and the edit then shows it so.
-    const QString address = typed.contains(QLatin1String("://")) ? typed : QStringLiteral("http://") + typed;
-    const QUrl url(address, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        Refuse(QStringLiteral("后台地址 %1 不是有效的网址（应为 http://地址:端口/）").arg(typed), edt_serverIp);
+    // An address typed without a scheme is the back office's plain http one, and the edit then
+    // shows it so.
+    bool usable = false;
+    const QString address = ServiceAddress(typed, &usable);
+    if (!usable) {
+        Refuse(ServiceAddressUnusableText(typed), edt_serverIp);
         return QString();
     }
     if (address != typed)
@@ -300,7 +298,7 @@ void TFrmConfig_publicWeight::BtnNetClick()
     switcher.LoginMode = false;
     switcher.exec();
     if (switcher.Confirmed)
-        edt_serverIp->setText(switcher.edt_newIp->text());
+        edt_serverIp->setText(switcher.NewUrl);
 }
 
 void TFrmConfig_publicWeight::BtnThreeClick()

@@ -10,6 +10,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "InstallSettings.h"
 #include "NumberText.h"
 #include "UnitModbusTcp.h"
 #include "UnitPLC_XinJe.h"
@@ -376,6 +377,9 @@ void TFrmMain_publicWeight::StartUp()
     // A program folder that takes no file (read-only, full disk) keeps logs, tickets, the
     // settings and the office from working while the window looks normal: tell it once.
     TellProgramFolderProblem();
+    // Without the installation's operator password every password window refuses; the site
+    // must learn that the file is the cause, not a mistyped password.
+    TellInstallSettingsProblem();
 
     // 10. Speech test, then the console's own voice.
     StartSpeech();
@@ -522,6 +526,18 @@ void TFrmMain_publicWeight::TellProgramFolderProblem()
         box->setModal(false);
         box->show();
     });
+}
+
+void TFrmMain_publicWeight::TellInstallSettingsProblem()
+{
+    const QString problem = InstallOperatorPasswordProblem();
+    if (problem.isEmpty())
+        return;
+    const QString text =
+        QStringLiteral("没有默认操作密码，在后台送来操作密码之前，任何操作密码都无法通过（设置、后台设置和退出都要操作密码）：")
+        + problem;
+    AddMemoLog(text);
+    ErrorLog(text);
 }
 
 void TFrmMain_publicWeight::closeEvent(QCloseEvent *event)

@@ -342,6 +342,7 @@ public:
     void BtnRefreshClick();
     // Tells once (memo and a message) when no file can be written into the program folder.
     void TellProgramFolderProblem();
+    void TellInstallSettingsProblem();
     // The update window's way out: the program ends at once, without the close rule.
     void EndProgramForUpdate();
 

@@ -10,6 +10,7 @@
 #include "UFrmChoiseMessage3.h"
 #include "UFrmDialogKit.h"
 #include "UFrmOKMessage.h"
+#include "InstallSettings.h"
 #include "UFrmPasswordUpdate.h"
 #include "UnitPublicWeight.h"
 #include "ketraLogUnit.h"
@@ -44,6 +45,11 @@ bool TFrmMain_publicWeight::AskOperatorPassword(const QString &expectedDigest)
     TFrmPasswordUpdate dialog(this);
     dialog.TitleText = QStringLiteral("输入操作密码");
     dialog.ExpectedValue = expectedDigest;
+    if (expectedDigest.isEmpty()) {
+        const QString problem = InstallOperatorPasswordProblem();
+        dialog.NoPasswordReason = QStringLiteral("操作密码无法核对：")
+                                  + (problem.isEmpty() ? QStringLiteral("程序启动时没有默认操作密码，请重启程序") : problem);
+    }
     dialog.exec();
     return dialog.Confirmed;
 }

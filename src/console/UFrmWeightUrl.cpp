@@ -83,8 +83,9 @@ void TFrmWeightUrl::showEvent(QShowEvent *event)
 {
     TFrmModalBase::showEvent(event);
     Confirmed = false;
+    NewUrl.clear();
     Candidates = SiteCandidates();
-    edt_serverIp->setText(CurrentUrl);
+    edt_serverIp->setText(AddressWithoutUserInfo(CurrentUrl));
     Lbl_serverIp->setText(NetLabel(CurrentUrl));
     for (QAbstractButton *b : radioItems->buttons()) {
         radioItems->removeButton(b);
@@ -96,7 +97,7 @@ void TFrmWeightUrl::showEvent(QShowEvent *event)
     for (const QString &address : Candidates) {
         if (KtTrim(address).isEmpty())
             continue;
-        auto *item = new QRadioButton(NetLabel(address) + QLatin1Char(' ') + address, RadioGroup1);
+        auto *item = new QRadioButton(NetLabel(address) + QLatin1Char(' ') + AddressWithoutUserInfo(address), RadioGroup1);
         item->setObjectName(QStringLiteral("RadioGroup1_item%1").arg(id));
         item->setProperty("address", address);
         radioItems->addButton(item, id++);
@@ -107,17 +108,23 @@ void TFrmWeightUrl::showEvent(QShowEvent *event)
 void TFrmWeightUrl::RadioGroup1Click()
 {
     QAbstractButton *chosen = radioItems->checkedButton();
-    const QString address = chosen ? chosen->property("address").toString() : CurrentUrl;
-    edt_newIp->setText(address);
-    Lbl_newIp->setText(NetLabel(address));
+    NewUrl = chosen ? chosen->property("address").toString() : CurrentUrl;
+    edt_newIp->setText(AddressWithoutUserInfo(NewUrl));
+    Lbl_newIp->setText(NetLabel(NewUrl));
 }
 
 void TFrmWeightUrl::BtnThreeClick()
 {
-    const QString address = KtTrim(edt_newIp->text());
-    if (address.isEmpty()) {
+    if (KtTrim(NewUrl).isEmpty()) {
         ShowAppMessage(this, QStringLiteral("选择 新的网址？"));
         RadioGroup1->setFocus();
+        return;
+    }
+    // The same rule as the wizard's address: an entry without a scheme is the http address.
+    bool usable = false;
+    const QString address = ServiceAddress(NewUrl, &usable);
+    if (!usable) {
+        ShowAppMessage(this, ServiceAddressUnusableText(NewUrl));
         return;
     }
     if (LoginMode) {
@@ -137,6 +144,7 @@ void TFrmWeightUrl::BtnThreeClick()
         const QString user = PWLoginUser, tissueId = PWLoginTissueId, password = PWLoginPassword;
         PublicWeight_Configure(address, user, tissueId, false, password);
     }
+    NewUrl = address;
     Confirmed = true;
     accept();
 }

@@ -13,8 +13,10 @@ class QVBoxLayout;
 
 // Switches the main back office's address between the site's candidate addresses
 // ("称重服务器网址"). The caller sets CurrentUrl and LoginMode, runs exec(), reads Confirmed (and
-// the new address in edt_newIp) and deletes the window. In login mode a save first logs in at
-// the new address with the current login and then makes it the login state's address.
+// the new address in NewUrl) and deletes the window. In login mode a save first logs in at
+// the new address with the current login and then makes it the login state's address. The
+// window shows addresses without their user part: a password written into one stays off the
+// screen.
 class TFrmWeightUrl : public TFrmModalBase
 {
     Q_OBJECT
@@ -24,6 +26,9 @@ public:
     QString CurrentUrl;
     bool LoginMode = false;
     bool Confirmed = false;
+    // The chosen address; after a confirmed save, as the station uses it ("http://" put before
+    // one written without a scheme).
+    QString NewUrl;
     // The site's candidate addresses (keys BACKOFFICEURL1..5 of the installation settings),
     // read when the window is shown.
     QStringList Candidates;

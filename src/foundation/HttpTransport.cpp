@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QSaveFile>
+#include <QUrl>
 #include <mutex>
 
 namespace {
@@ -79,11 +80,8 @@ HttpResponse perform(const HttpRequest &req)
 {
     HttpResponse res;
     std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    const QString lower = req.url.trimmed().toLower();
-    if (!lower.startsWith(QLatin1String("http://")) && !lower.startsWith(QLatin1String("https://"))) {
-        res.error = QStringLiteral("unsupported address: %1").arg(req.url);
-        return res;
-    }
+    if (!HttpAddressUsable(req.url))
+        return HttpUnusableAddressResponse(req.url);
     CURL *easy = curl_easy_init();
     CURLM *multi = curl_multi_init();
     if (!easy || !multi) {
@@ -198,6 +196,7 @@ HttpResponse perform(const HttpRequest &req)
     } else if (result != CURLE_OK) {
         res.timedOut = result == CURLE_OPERATION_TIMEDOUT;
         res.refused = result == CURLE_COULDNT_CONNECT || result == CURLE_COULDNT_RESOLVE_HOST;
+        res.unusableAddress = result == CURLE_URL_MALFORMAT || result == CURLE_UNSUPPORTED_PROTOCOL;
         res.error = QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(result));
     } else if (announced >= 0 && t.received < announced && req.method != "HEAD") {
         // curl reports a body cut short on most paths; this keeps a short answer from ever
@@ -214,6 +213,36 @@ HttpResponse perform(const HttpRequest &req)
     return res;
 }
 } // namespace
+
+bool HttpAddressUsable(const QString &url)
+{
+    const QString trimmed = url.trimmed();
+    const QString lower = trimmed.toLower();
+    if (!lower.startsWith(QLatin1String("http://")) && !lower.startsWith(QLatin1String("https://")))
+        return false;
+    // Without a host curl would take the first part of the path for one ("http:///api").
+    return !QUrl(trimmed).host().isEmpty();
+}
+
+HttpResponse HttpUnusableAddressResponse(const QString &url)
+{
+    HttpResponse res;
+    res.unusableAddress = true;
+    res.error = QStringLiteral("unsupported address: %1").arg(AddressWithoutUserInfo(url));
+    return res;
+}
+
+QString AddressWithoutUserInfo(const QString &address)
+{
+    // Addresses of our peers never hold "@" otherwise: everything before the last one, after
+    // the scheme, is taken for the user part, also where a password holds "/", "?" or "#".
+    const qsizetype at = address.lastIndexOf(QLatin1Char('@'));
+    if (at < 0)
+        return address;
+    const qsizetype scheme = address.indexOf(QLatin1String("://"));
+    const qsizetype hostFrom = scheme >= 0 && scheme < at ? scheme + 3 : 0;
+    return address.left(hostFrom) + address.mid(at + 1);
+}
 
 HttpResponse HttpExchange(const HttpRequest &request)
 {

@@ -32,6 +32,7 @@ struct HttpResponse {
     int status = 0;                  // HTTP status; 0 without an answer
     bool timedOut = false;           // connect, read or total time-out
     bool refused = false;            // the connection could not be made
+    bool unusableAddress = false;    // nothing was sent: the address is no http or https address
     QByteArray body;
     QList<QByteArray> headerLines;   // the answer's header lines, without the status line
     QString error;                   // the client's failure text when !transportOk
@@ -39,6 +40,15 @@ struct HttpResponse {
 };
 
 HttpResponse HttpExchange(const HttpRequest &request);
+
+// True when the transport can use the address: http or https with a host.
+bool HttpAddressUsable(const QString &url);
+// What the transport answers for such an address without sending anything.
+HttpResponse HttpUnusableAddressResponse(const QString &url);
+// The address as it may be shown or logged: a user part ("user:password@", with or without a
+// scheme before it) is left out, so that a password written into an address never reaches the
+// screen or a log line.
+QString AddressWithoutUserInfo(const QString &address);
 
 // Total limits of the file downloads: they keep their idle limit (timeoutMs) and may take this
 // long in all, generous for a picture or an update package on a slow line.

@@ -1,8 +1,14 @@
 #include "InstallSettings.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include "NumberText.h"
 #include "ProgramFolder.h"
+#include "UFrmPasswordUpdate.h"
 #include "WinIni.h"
+#include "ketraToolUnit.h"
 
 QString InstallSettingsPath() { return ExePath(QStringLiteral("bin/Installation.ini")); }
 
@@ -12,5 +18,39 @@ QString InstallSetting(const QString &key, const QString &fallback)
 }
 
 QString DefaultOperatorPassword() { return InstallSetting(QStringLiteral("OPERATORPASSWORD")); }
+QString DefaultOperatorPasswordDigest()
+{
+    const QString digits = DefaultOperatorPassword();
+    return TFrmPasswordUpdate::CanBeTyped(digits) ? Md5HexLower(Md5HexLower(digits)) : QString();
+}
 QString DefaultServicePasswordDigest() { return InstallSetting(QStringLiteral("SERVICEPASSWORDDIGEST")).toLower(); }
 QString DefaultCameraPassword() { return InstallSetting(QStringLiteral("CAMERAPASSWORD")); }
+
+QString InstallOperatorPasswordProblem()
+{
+    const QString path = InstallSettingsPath();
+    const QFileInfo info(path);
+    // Every build puts the shipped values beside the file; a site can copy them from there.
+    const bool shippedBeside = QFileInfo(info.dir(), QStringLiteral("Installation.default.ini")).isFile();
+    const QString getItBack =
+        QStringLiteral("。恢复办法：在程序源码目录运行 scripts/build.sh 放回随附的一份")
+        + (shippedBeside ? QStringLiteral("，或把同一文件夹中的 Installation.default.ini 复制为 Installation.ini") : QString())
+        + QStringLiteral("，然后重启程序");
+    if (!info.exists())
+        return QStringLiteral("安装设置文件 %1 不存在").arg(path) + getItBack;
+    if (info.isDir())
+        return QStringLiteral("安装设置文件 %1 是一个文件夹，不是文件").arg(path) + getItBack;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("安装设置文件 %1 无法读取（%2）").arg(path, file.errorString()) + getItBack;
+    const QString writeIt =
+        QStringLiteral("。请在其中 [INSTALLATION] 一节写入 OPERATORPASSWORD=数字密码")
+        + (shippedBeside ? QStringLiteral("（随附的值见同一文件夹中的 Installation.default.ini）") : QString())
+        + QStringLiteral("，然后重启程序");
+    const QString password = DefaultOperatorPassword();
+    if (password.isEmpty())
+        return QStringLiteral("安装设置文件 %1 中没有默认操作密码 OPERATORPASSWORD").arg(path) + writeIt;
+    if (!TFrmPasswordUpdate::CanBeTyped(password))
+        return QStringLiteral("安装设置文件 %1 中的默认操作密码 OPERATORPASSWORD 不是纯数字，输入操作密码的键盘只有数字").arg(path) + writeIt;
+    return QString();
+}

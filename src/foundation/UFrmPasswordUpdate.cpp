@@ -205,6 +205,11 @@ void TFrmPasswordUpdate::ConfirmClicked()
         ConfirmNumber(ItemName + QStringLiteral(" 不能为空！"));
         return;
     }
+    // Nothing typed could pass: say why rather than call the password wrong.
+    if (ExpectedValue.isEmpty() && !NoPasswordReason.isEmpty()) {
+        ShowAppMessage(this, NoPasswordReason);
+        return;
+    }
     const QString input = KtTrim(edt_tareWeigh->text());
     if (input.isEmpty()) {
         ShowAppMessage(this, ItemName + QStringLiteral(" 不能为空！"));

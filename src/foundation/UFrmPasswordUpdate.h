@@ -70,6 +70,10 @@ class TFrmPasswordUpdate : public TFrmNumberEntryBase {
 public:
     explicit TFrmPasswordUpdate(QWidget *parent = nullptr);
 
+    // Password mode without an expected digest: why no password can pass. When set, "确认"
+    // tells it in place of a wrong password.
+    QString NoPasswordReason;
+
     // True when the operator-password window can take the password: digits 0 to 9 only, as its
     // keypad and key filter type them. A password that fails this could never be entered here.
     static bool CanBeTyped(const QString &password);

@@ -124,10 +124,18 @@ void fillTransportFailure(const ServiceProfile &profile, QJsonObject &error, con
 
 } // namespace
 
+namespace {
+// A path that holds its own address is sent there whatever the base.
+bool holdsAddress(const QString &trimmedPath)
+{
+    return trimmedPath.contains(QLatin1String("http:")) || trimmedPath.contains(QLatin1String("https:"));
+}
+} // namespace
+
 QString ServiceBuildUrl(const QString &base, const QString &path)
 {
     const QString p = KtTrim(path);
-    if (p.contains(QLatin1String("http:")) || p.contains(QLatin1String("https:")))
+    if (holdsAddress(p))
         return p;
     if (!p.startsWith(QLatin1Char('/')) && !base.endsWith(QLatin1Char('/')))
         return base + QLatin1Char('/') + p;
@@ -137,7 +145,9 @@ QString ServiceBuildUrl(const QString &base, const QString &path)
 QString ServiceLoginUrl(const QString &base, const QString &loginPath)
 {
     QString b = KtTrim(base);
-    if (!b.endsWith(QLatin1Char('/')))
+    // A base the transport cannot use keeps that fault: a bare "http://" must not make the
+    // login path's first part the host.
+    if (!b.endsWith(QLatin1Char('/')) || !HttpAddressUsable(b))
         b += QLatin1Char('/');
     return b + loginPath;
 }
@@ -263,13 +273,19 @@ void ServicePostJson(const ServiceProfile &profile, const QString &base, const Q
     http.url = ServiceEncodeUrl(ServiceBuildUrl(base, path));
     http.body = jsonText.toUtf8();
 
-    const HttpResponse res = HttpExchange(http); // pumps window messages while it waits
+    // A path after a base the transport cannot use is refused as the base: with a bare
+    // "http://" the path's first part would be taken for the host.
+    const HttpResponse res = !holdsAddress(KtTrim(path)) && !HttpAddressUsable(base)
+                                 ? HttpUnusableAddressResponse(base)
+                                 : HttpExchange(http); // pumps window messages while it waits
     QJsonObject answer;
     const bool httpOk = res.transportOk && res.status < 400;
     const QString answerText = httpOk ? QString::fromUtf8(res.body) : QString();
     seen.status = res.transportOk ? res.status : 0;
     seen.failure = res.error;
-    if (!res.transportOk)
+    if (res.unusableAddress)
+        seen.kind = ServiceOutcome::UnusableAddress;
+    else if (!res.transportOk)
         seen.kind = res.refused    ? ServiceOutcome::NoConnection
                     : res.timedOut ? ServiceOutcome::TimedOut
                                    : ServiceOutcome::Dropped;
@@ -307,13 +323,36 @@ void ServicePostJson(const ServiceProfile &profile, const QString &base, const Q
         *profile.tokenExpiry = QDateTime::currentDateTime().addSecs(-60);
 }
 
+QString ServiceAddress(const QString &typed, bool *usable)
+{
+    const QString trimmed = KtTrim(typed);
+    const QString address = trimmed.isEmpty() || trimmed.contains(QLatin1String("://"))
+                                ? trimmed
+                                : QStringLiteral("http://") + trimmed;
+    if (usable) {
+        const QUrl url(address, QUrl::StrictMode);
+        const QString scheme = url.scheme().toLower();
+        *usable = url.isValid() && !url.host().isEmpty()
+                  && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    }
+    return address;
+}
+
+QString ServiceAddressUnusableText(const QString &address)
+{
+    return QStringLiteral("后台地址 %1 不是可用的地址（应为 http://地址:端口/ 或 https://地址:端口/）")
+        .arg(AddressWithoutUserInfo(KtTrim(address)));
+}
+
 QString ServiceUnreachableText(const ServiceOutcome &outcome, const QString &address)
 {
     // A user and password in the address stay out of the text.
-    const QString at = QStringLiteral("后台地址 ") + QUrl(address).adjusted(QUrl::RemoveUserInfo).toString();
+    const QString at = QStringLiteral("后台地址 ") + AddressWithoutUserInfo(KtTrim(address));
     switch (outcome.kind) {
     case ServiceOutcome::NotSent:
         return QString();
+    case ServiceOutcome::UnusableAddress:
+        return ServiceAddressUnusableText(address);
     case ServiceOutcome::NoConnection:
         return at + QStringLiteral(" 无法连接：该地址和端口上连不到后台服务（请核对地址和端口，以及后台是否已启动、网络是否通）");
     case ServiceOutcome::TimedOut:

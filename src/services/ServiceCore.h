@@ -74,7 +74,8 @@ bool ServicePrepareWithLogin(const ServiceProfile &profile, HttpRequest &http, b
 // Address rule: a path holding "http:" or "https:" is the address; otherwise base + path, with a
 // "/" inserted only when neither side has one (a "/" is never removed, so "/" + "/" gives "//").
 QString ServiceBuildUrl(const QString &base, const QString &path);
-// The login address: the trimmed base with a closing "/" followed by the login path.
+// The login address: the trimmed base with a closing "/" followed by the login path (a base
+// the transport cannot use always gets the "/", so that it stays unusable).
 QString ServiceLoginUrl(const QString &base, const QString &loginPath);
 // Percent-encodes an address the way the station's HTTP client always did: bytes outside
 // printable ASCII, the blank and * # % < > + [ ] become "%XX" per UTF-8 byte.
@@ -99,6 +100,7 @@ QJsonObject NewServiceErrorObject();
 struct ServiceOutcome {
     enum Kind {
         NotSent,      // nothing was sent (an empty address, user or body)
+        UnusableAddress, // nothing was sent: the transport cannot use the address
         NoConnection, // nothing answers at the address (refused, or the host unknown)
         TimedOut,     // connected or connecting, but no answer within the time-out
         Dropped,      // the connection broke before a whole answer came
@@ -111,8 +113,14 @@ struct ServiceOutcome {
     QString failure;    // the transport's own failure text
     QJsonObject answer; // the answer object when Answered
 };
-// What a technician reads when the exchange at address did not reach the service: nothing
-// answers, a time-out, a broken connection, an HTTP error or an answer that is not the
+// A back-office address as a site writes it, made the form the transport takes: trimmed, and
+// "http://" put before one written without a scheme (the back office's plain http address).
+// usable, when given, tells whether the transport can use it: http or https with a host.
+QString ServiceAddress(const QString &typed, bool *usable = nullptr);
+// "后台地址 X 不是可用的地址" with what would be, X without a user part.
+QString ServiceAddressUnusableText(const QString &address);
+// What a technician reads when the exchange at address did not reach the service: an address
+// the transport cannot use, nothing answers, a time-out, a broken connection, an HTTP error or an answer that is not the
 // service's JSON (a JSON object without "code" included). Empty when the service answered, so
 // that its refusal can be told in the caller's own words.
 QString ServiceUnreachableText(const ServiceOutcome &outcome, const QString &address);

@@ -61,11 +61,7 @@ void PublicWeight_InitDefaults()
     ServiceInitLogin(PublicWeight_Profile(), QStringLiteral("http://127.0.0.1:26000/"), QString());
     PWLoginTissueId.clear();
     PWLoginTissueName.clear();
-    // Stored the way the operator-password dialog compares: MD5 of the MD5 of the digits. An
-    // installation without a default leaves it empty, which no typed password matches (the
-    // digest of an empty text would let an empty entry pass).
-    const QString operatorDefault = DefaultOperatorPassword();
-    PWOperatePassword = operatorDefault.isEmpty() ? QString() : Md5HexLower(Md5HexLower(operatorDefault));
+    PWOperatePassword = DefaultOperatorPasswordDigest();
     PWExcelDir = ServiceExcelDir();
     PWLogoPath = PWExcelDir + QStringLiteral("/ostrelLogo.png");
     BaseLoadometer_InitDefaults();
@@ -144,8 +140,9 @@ void PublicWeight_GetUserTissueList(const QString &base, const QString &user, QS
     QJsonObject body;
     body.insert(QStringLiteral("username"), user);
     QString answerText;
-    postWithTimeout(ServiceLoginUrl(base, QStringLiteral("api/sys/getUserTissueList")), JsonToText(body), false,
-                    answerText, kServiceTimeoutMs, RefusalLog::Error, outcome);
+    // Asked at the address given, whatever the login state's (the wizard asks before it logs in).
+    ServicePostJson(PublicWeight_Profile(), base, ServiceLoginUrl(base, QStringLiteral("api/sys/getUserTissueList")),
+                    JsonToText(body), false, answerText, kServiceTimeoutMs, RefusalLog::Error, outcome);
     bool ok = false;
     const QJsonObject answer = ParseAnswer(answerText, &ok);
     if (!ok) {

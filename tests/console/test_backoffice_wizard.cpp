@@ -400,7 +400,7 @@ TEST(BackOfficeWizard, AddressWithoutSchemeGetsHttpOrIsRefusedByName)
             button->click();
             ASSERT_EQ(s.boxes.texts.size(), 1);
             EXPECT_EQ(s.boxes.texts.first(),
-                      QStringLiteral("后台地址 %1 不是有效的网址（应为 http://地址:端口/）").arg(unusable));
+                      QStringLiteral("后台地址 %1 不是可用的地址（应为 http://地址:端口/ 或 https://地址:端口/）").arg(unusable));
             EXPECT_EQ(again.focusWidget(), again.edt_serverIp);
             EXPECT_EQ(again.edt_serverIp->text(), unusable) << "left as typed";
         }
@@ -548,4 +548,74 @@ TEST(AddressSwitch, ItemsCarryTheirOwnAddressAndTheLoginDecides)
     EXPECT_EQ(wiz.edt_serverIp->text(), s.oldOffice.baseUrl());
     EXPECT_EQ(s.newOffice.count(QStringLiteral("api/sys/login")), 0);
     EXPECT_EQ(s.oldOffice.count(QStringLiteral("api/sys/login")), 0);
+}
+
+// An address-switch entry written without a scheme is the back office's http address, as in the
+// wizard: the switch logs in there and makes it the station's address, and from the wizard it
+// hands it back so. An entry the transport cannot use is told as such, by name. A password
+// written into an entry or a typed address, with or without a scheme, shows nowhere: not in the
+// list, the boxes or any log file of the run.
+TEST(AddressSwitch, EntryWithoutSchemeLogsInAndAddressPasswordsShowNowhere)
+{
+    TwoOffices s;
+    TFrmMain_publicWeight &w = *s.f.window;
+    const QString bare = QStringLiteral("127.0.0.1:%1").arg(s.newOffice.port());
+    const QString dead = QStringLiteral("127.0.0.1:%1").arg(UnusedLoopbackPort());
+    const QString secret = QStringLiteral("Pw7731");
+    WriteFileBytes(s.f.folder.file(QStringLiteral("bin/Installation.ini")),
+                   QStringLiteral("[INSTALLATION]\r\nBACKOFFICEURL1=op:%1@%2\r\nBACKOFFICEURL2=http://op:%1@%2/\r\n"
+                                  "BACKOFFICEURL3=ftp://%3/\r\nBACKOFFICEURL4=%3\r\n")
+                       .arg(secret, dead, bare)
+                       .toUtf8());
+    QStringList shown;
+    OnNextModal<TFrmWeightUrl>([&](TFrmWeightUrl &sw) {
+        for (QAbstractButton *b : sw.radioItems->buttons())
+            shown << b->text();
+        for (int i : {0, 1, 2}) {
+            sw.radioItems->button(i)->click();
+            shown << sw.edt_newIp->text();
+            sw.BtnThree->click();
+            EXPECT_TRUE(sw.isVisible()) << i;
+        }
+        sw.radioItems->button(3)->click();
+        sw.BtnThree->click();
+    });
+    w.ShowSettingsDialog(4);
+
+    const QString http = QStringLiteral("http://") + bare;
+    ASSERT_EQ(s.boxes.texts.size(), 4) << s.boxes.texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(s.boxes.texts[0].startsWith(QStringLiteral("后台地址 http://%1 无法连接：").arg(dead))) << s.boxes.texts[0].toStdString();
+    EXPECT_TRUE(s.boxes.texts[1].startsWith(QStringLiteral("后台地址 http://%1/ 无法连接：").arg(dead))) << s.boxes.texts[1].toStdString();
+    EXPECT_EQ(s.boxes.texts[2],
+              QStringLiteral("后台地址 ftp://%1/ 不是可用的地址（应为 http://地址:端口/ 或 https://地址:端口/）").arg(bare));
+    EXPECT_EQ(s.boxes.texts[3], QStringLiteral("登录成功"));
+    EXPECT_GE(s.newOffice.count(QStringLiteral("api/sys/login")), 1);
+    EXPECT_EQ(PWBaseUrl, http);
+    EXPECT_EQ(s.f.iniValue(QStringLiteral("PW_PLATFORMURL")), http);
+    ASSERT_EQ(shown.size(), 7);
+    EXPECT_TRUE(shown[0].endsWith(QLatin1Char(' ') + dead)) << shown[0].toStdString();
+    EXPECT_EQ(shown[4], dead);
+
+    // From the wizard: the entry comes back with its scheme; a typed address with a password is
+    // told without it.
+    Wizard wiz;
+    wiz.show();
+    OnNextModal<TFrmWeightUrl>([](TFrmWeightUrl &sw) {
+        sw.radioItems->button(3)->click();
+        sw.BtnThree->click();
+    });
+    wiz.BtnNet->click();
+    EXPECT_EQ(wiz.edt_serverIp->text(), http);
+    s.boxes.texts.clear();
+    wiz.edt_serverIp->setText(QStringLiteral("op:%1@%2").arg(secret, dead));
+    wiz.edt_loginPwd->setText(QStringLiteral("123"));
+    for (QPushButton *button : {wiz.BtnLoginTissue, wiz.Btn5})
+        button->click();
+    ASSERT_EQ(s.boxes.texts.size(), 2) << s.boxes.texts.join(QLatin1Char('|')).toStdString();
+    for (const QString &text : s.boxes.texts)
+        EXPECT_TRUE(text.startsWith(QStringLiteral("后台地址 http://%1 无法连接：").arg(dead))) << text.toStdString();
+
+    for (const QString &text : shown + s.boxes.texts)
+        EXPECT_FALSE(text.contains(secret)) << text.toStdString();
+    EXPECT_FALSE(logText().contains(secret));
 }

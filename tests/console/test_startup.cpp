@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 
 #include "ConsoleFixture.h"
+#include "SettingsWindowsSupport.h"
+#include "UFrmPasswordUpdate.h"
 #include "Gbk.h"
 #include "OfficeFake.h"
 #include "TicketOffice.h"
@@ -143,6 +145,79 @@ TEST(ConsoleStartup, ProgramFolderThatTakesNoFileIsToldOnce)
         EXPECT_EQ(f.messages.filter(told).size(), full ? 1 : 0);
         EXPECT_EQ(f.messages.size(), full ? 1 : 0);
         EXPECT_TRUE(QDir(f.folder.path()).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral("write-test")).isEmpty());
+    }
+}
+
+// Without a default operator password that the password window can take, no operator password
+// passes until the back office sends one. The start tells it in the memo and the error log,
+// naming bin/Installation.ini and how to get it back; the real password window then refuses
+// with that cause, never with "操作密码 错误！". A file that gives one is not told.
+TEST(ConsoleStartup, InstallationFileWithoutOperatorPasswordIsToldByItsCause)
+{
+    const struct {
+        const char *name;
+        const char *file;  // the file's text; nullptr: no file, "/": a folder in its place
+        const char *cause; // what follows the file's name; nullptr: a usable file
+        const char *remedy;
+    } cases[] = {
+        {"no file", nullptr, "不存在", "scripts/build.sh"},
+        {"a folder in its place", "/", "是一个文件夹，不是文件", "scripts/build.sh"},
+        {"no OPERATORPASSWORD", "[INSTALLATION]\r\nCAMERAPASSWORD=admin12345\r\n", "中没有默认操作密码 OPERATORPASSWORD",
+         "OPERATORPASSWORD=数字密码"},
+        {"not digits", "[INSTALLATION]\r\nOPERATORPASSWORD=abc246\r\n",
+         "中的默认操作密码 OPERATORPASSWORD 不是纯数字", "OPERATORPASSWORD=数字密码"},
+        {"usable", "[INSTALLATION]\r\nOPERATORPASSWORD=246810\r\n", nullptr, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ConsoleFixture f;
+        const QString path = f.folder.file(QStringLiteral("bin/Installation.ini"));
+        // Every build writes the shipped values beside it.
+        WriteFileBytes(f.folder.file(QStringLiteral("bin/Installation.default.ini")),
+                       "[INSTALLATION]\r\nOPERATORPASSWORD=246810\r\n");
+        if (c.file && QByteArray(c.file) == "/")
+            QDir().mkpath(path);
+        else if (c.file)
+            WriteFileBytes(path, c.file);
+        TFrmMain_publicWeight &w = f.open();
+        w.show();
+
+        const QStringList memo = f.memoLines().filter(path);
+        const QString errors = ReadLogText(QStringLiteral("ErrorLog"));
+        if (!c.cause) {
+            EXPECT_TRUE(memo.isEmpty()) << memo.join(QLatin1Char('|')).toStdString();
+            EXPECT_FALSE(errors.contains(path));
+        } else {
+            ASSERT_EQ(memo.size(), 1) << f.memoLines().join(QLatin1Char('|')).toStdString();
+            const QString told = memo.first().mid(memo.first().indexOf(QStringLiteral("没有默认操作密码")));
+            EXPECT_TRUE(told.contains(path + QLatin1Char(' ') + QString::fromUtf8(c.cause))) << told.toStdString();
+            EXPECT_TRUE(told.contains(QString::fromUtf8(c.remedy))) << told.toStdString();
+            EXPECT_TRUE(told.contains(QStringLiteral("Installation.default.ini"))) << told.toStdString();
+            EXPECT_TRUE(errors.contains(told)) << errors.toStdString();
+            EXPECT_FALSE(told.contains(QStringLiteral("abc246")));
+        }
+
+        // The real password window, at the exit button.
+        MessageBoxAnswerer boxes;
+        w.passwordDialogHook = nullptr;
+        OnNextModal<TFrmPasswordUpdate>([](TFrmPasswordUpdate &dialog) {
+            for (int d : {1, 3, 5, 7, 9, 0})
+                dialog.btn_digit[d]->click();
+            dialog.btn_confirm->click();
+            if (dialog.isVisible())
+                dialog.reject();
+        });
+        w.BtnClose->click();
+        ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join(QLatin1Char('|')).toStdString();
+        if (!c.cause) {
+            EXPECT_EQ(boxes.texts.first(), QStringLiteral("操作密码 错误！"));
+        } else {
+            EXPECT_TRUE(boxes.texts.first().startsWith(QStringLiteral("操作密码无法核对：安装设置文件 ") + path
+                                                       + QLatin1Char(' ') + QString::fromUtf8(c.cause)))
+                << boxes.texts.first().toStdString();
+        }
+        EXPECT_TRUE(w.isVisible());
+        w.closeAllowed = true;
     }
 }
 

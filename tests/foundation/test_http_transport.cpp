@@ -260,20 +260,46 @@ TEST(HttpTransport, OnlyHttpAndHttpsAddressesAreUsed)
     LoopbackHttpServer server;
     server.setDefaultAnswer(answer(200, "ok"));
     const QString hostPort = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    // Each is told as an address it cannot use (not as a broken connection), and a password
+    // written into it stays out of the failure text.
     const QString refused[] = {QString(), QStringLiteral("ftp://") + hostPort + "/x", QStringLiteral("file:///etc/hostname"),
-                               hostPort + "/x", QStringLiteral("gopher://") + hostPort + "/x"};
+                               hostPort + "/x", QStringLiteral("gopher://") + hostPort + "/x",
+                               QStringLiteral("op:Pw7731@") + hostPort + "/x", QStringLiteral("http://"),
+                               QStringLiteral("http://op:Pw7731@/x")};
     for (const QString &url : refused) {
         HttpRequest req;
         req.url = url;
         const HttpResponse res = HttpExchange(req);
         EXPECT_FALSE(res.transportOk) << url.toStdString();
+        EXPECT_TRUE(res.unusableAddress) << url.toStdString();
+        EXPECT_FALSE(res.refused) << url.toStdString();
         EXPECT_FALSE(res.error.isEmpty()) << url.toStdString();
+        EXPECT_FALSE(res.error.contains(QLatin1String("Pw7731"))) << res.error.toStdString();
     }
     EXPECT_TRUE(server.requests().empty());
 
     HttpRequest upper;
     upper.url = QStringLiteral("  HTTP://") + hostPort + QStringLiteral("/x  ");
     EXPECT_TRUE(HttpExchange(upper).success());
+}
+
+// What an address may show: the user part goes, with or without a scheme before it; the rest
+// stays as written.
+TEST(HttpTransport, AddressWithoutUserInfo)
+{
+    const struct {
+        const char *address, *shown;
+    } cases[] = {
+        {"http://127.0.0.1:26000/", "http://127.0.0.1:26000/"},
+        {"http://op:pw@127.0.0.1:26000/api", "http://127.0.0.1:26000/api"},
+        {"op:pw@127.0.0.1:26000", "127.0.0.1:26000"},
+        {"HTTPS://op@host.example:8443/", "HTTPS://host.example:8443/"},
+        {"http://op:p/w@x@10.0.0.1/", "http://10.0.0.1/"},
+        {"127.0.0.1:26000", "127.0.0.1:26000"},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(AddressWithoutUserInfo(QString::fromUtf8(c.address)), QString::fromUtf8(c.shown)) << c.address;
 }
 
 // Pending window messages run before, all through and after the exchange; with no GUI the

@@ -335,6 +335,25 @@ TEST_P(ClientCore, RefusedConnectionAndTimeOut)
     EXPECT_FALSE(err.value("msg").toString().isEmpty());
 }
 
+// An address the transport cannot use (no scheme, none it speaks, no host) sends nothing; a
+// password written into an address, with or without a scheme, reaches no log line of any core.
+TEST_P(ClientCore, UnusableAddressSendsNothingAndAddressPasswordsStayOutOfTheLogs)
+{
+    const ServiceCase &s = GetParam();
+    const QString live = QStringLiteral("127.0.0.1:%1").arg(office.port());
+    const QString dead = QStringLiteral("127.0.0.1:%1").arg(UnusedLoopbackPort());
+    for (const QString &base : {live + QLatin1Char('/'), QStringLiteral("op:Pw7731@") + live, QStringLiteral("http://"),
+                                QStringLiteral("http://op:Pw7731@") + dead + QLatin1Char('/')}) {
+        SCOPED_TRACE(base.toStdString());
+        s.setBase(base);
+        const QJsonObject err = JsonObj(post("api/x", false));
+        EXPECT_EQ(err.value("code").toInt(), -1);
+        EXPECT_FALSE(err.value("msg").toString().contains(QLatin1String("Pw7731")));
+    }
+    EXPECT_TRUE(office.requests().isEmpty());
+    EXPECT_FALSE(AllLogText().contains(QLatin1String("Pw7731")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Services, ClientCore, ::testing::ValuesIn(Services()),
                          [](const auto &info) { return std::string(info.param.name); });
 
@@ -511,6 +530,67 @@ TEST_F(CoreUnit, ConfigureEmptiesTheLoginStateOfEachService)
             EXPECT_TRUE(text.isEmpty()) << text.toStdString();
         EXPECT_FALSE(c.expiry().isValid());
     }
+}
+
+// A back-office address as a site writes it: "http://" before one without a scheme, and whether
+// the transport can use it.
+TEST(ServiceAddressRule, SchemeAddedAndUsability)
+{
+    const struct {
+        const char *typed, *address;
+        bool usable;
+    } cases[] = {
+        {" 127.0.0.1:26040/ ", "http://127.0.0.1:26040/", true},
+        {"127.0.0.1:26040", "http://127.0.0.1:26040", true},
+        {"backoffice.example.com:26050", "http://backoffice.example.com:26050", true},
+        {"HTTPS://10.0.0.1:8443/", "HTTPS://10.0.0.1:8443/", true},
+        {"op:pw@127.0.0.1:26040", "http://op:pw@127.0.0.1:26040", true},
+        {"ftp://127.0.0.1/", "ftp://127.0.0.1/", false},
+        {"http://", "http://", false},
+        {"127.0.0.1 :26040/", "http://127.0.0.1 :26040/", false},
+        {"", "", false},
+    };
+    for (const auto &c : cases) {
+        bool usable = !c.usable;
+        EXPECT_EQ(ServiceAddress(QString::fromUtf8(c.typed), &usable), QString::fromUtf8(c.address)) << c.typed;
+        EXPECT_EQ(usable, c.usable) << c.typed;
+    }
+}
+
+// How a login that did not reach the back office is told: an address the transport cannot use
+// as such, by name, never as a broken connection; a password in the address is never shown.
+TEST_F(CoreUnit, LoginAtAnUnusableAddressIsToldAsSuch)
+{
+    WriteTestInstallation();
+    PublicWeight_InitDefaults();
+    const QString live = QStringLiteral("127.0.0.1:%1").arg(office.port());
+    const QString dead = QStringLiteral("127.0.0.1:%1").arg(UnusedLoopbackPort());
+    const QString usable = QStringLiteral("（应为 http://地址:端口/ 或 https://地址:端口/）");
+    const struct {
+        QString address;
+        ServiceOutcome::Kind kind;
+        QString told;
+    } cases[] = {
+        {live, ServiceOutcome::UnusableAddress, QStringLiteral("后台地址 ") + live + QStringLiteral(" 不是可用的地址") + usable},
+        {QStringLiteral("op:Pw7731@") + live, ServiceOutcome::UnusableAddress,
+         QStringLiteral("后台地址 ") + live + QStringLiteral(" 不是可用的地址") + usable},
+        {QStringLiteral(" http:// "), ServiceOutcome::UnusableAddress,
+         QStringLiteral("后台地址 http:// 不是可用的地址") + usable},
+        {QStringLiteral("http://op:Pw7731@") + dead + QLatin1Char('/'), ServiceOutcome::NoConnection,
+         QStringLiteral("后台地址 http://") + dead + QStringLiteral("/ 无法连接：")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        ServiceOutcome outcome;
+        EXPECT_FALSE(PublicWeight_Login(c.address, "Admin", "", false, "pw", &outcome));
+        EXPECT_EQ(outcome.kind, c.kind);
+        EXPECT_TRUE(TellServiceUnreachable(outcome, c.address).startsWith(c.told))
+            << ServiceUnreachableText(outcome, c.address).toStdString();
+    }
+    EXPECT_TRUE(office.requests().isEmpty());
+    const QString errors = LogTextOf("ErrorLog_");
+    EXPECT_TRUE(errors.contains(QStringLiteral("后台地址 ") + live + QStringLiteral(" 不是可用的地址")));
+    EXPECT_FALSE(AllLogText().contains(QLatin1String("Pw7731")));
 }
 
 TEST_F(CoreUnit, HttpsRefusesAnUnverifiedCertificate)
