@@ -5,6 +5,7 @@
 #include "InstallSettings.h"
 #include "NumberText.h"
 #include "ProgramFolder.h"
+#include "ServiceCore.h"
 #include "UMyUtils.h"
 #include "UnitPublicWeight.h"
 #include "ketraLogUnit.h"
@@ -151,7 +152,10 @@ std::vector<TFrmMain_publicWeight::SettingKey> TFrmMain_publicWeight::StationSet
     text("raster3_caption", raster3_caption);
     text("raster4_caption", raster4_caption);
     // Login values of the main back office's client.
-    text("PW_PlatformUrl", PWBaseUrl);
+    // An address written without its scheme (by hand, in an older file) is the back office's
+    // plain http one, as the wizard and the address switch take it; the file keeps its line.
+    keys.push_back({QStringLiteral("PW_PlatformUrl"), SettingRule::Text, [] { return PWBaseUrl; },
+                    [](const QString &v) { PWBaseUrl = ServiceAddress(v); }});
     text("PW_LoginUser", PWLoginUser);
     text("PW_LoginTissueId", PWLoginTissueId);
     text("PW_LoginTissueName", PWLoginTissueName);

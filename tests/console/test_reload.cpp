@@ -96,6 +96,25 @@ TEST(ConsoleReload, DeviceRecordShownAndThresholdFromCommParity)
     }
 }
 
+// A back-office address stored without its scheme (written by hand) is the back office's http
+// address, as the wizard and the address switch take it: the reload reaches it, and a save of
+// the settings leaves the file's line as it was.
+TEST(ConsoleReload, StoredBackOfficeAddressWithoutSchemeIsItsHttpAddress)
+{
+    BackOfficeStation s;
+    const QString bare = QStringLiteral("127.0.0.1:%1/").arg(s.office.port());
+    s.f.writeIni(QStringLiteral("[FRMMAIN_PUBLICWEIGHT]\r\nMACHINECODE=DEV-1\r\nPW_PLATFORMURL=%1\r\nPW_LOGINPWD=%2\r\n")
+                     .arg(bare, QLatin1String(kDigest))
+                     .toUtf8());
+    TFrmMain_publicWeight &w = s.reload();
+    EXPECT_EQ(PWBaseUrl, QStringLiteral("http://") + bare);
+    EXPECT_TRUE(s.f.memoLines().first().endsWith(QStringLiteral("加载配置完成 设备编号:DB01一号地磅")))
+        << s.f.memoLines().join(QLatin1Char('\n')).toStdString();
+    w.aInterval = QStringLiteral("12000");
+    ASSERT_EQ(w.SaveSettingsAfterOk(), QString());
+    EXPECT_EQ(s.f.iniValue(QStringLiteral("PW_PLATFORMURL")), bare);
+}
+
 TEST(ConsoleReload, NoStoredPasswordAsksNothing)
 {
     ConsoleFixture f;
