@@ -57,7 +57,7 @@ namespace {
 // A stored address that cannot be used, told naming its field and the value as stored.
 QString unusableAddress(const QString &field, const QString &stored, const QString &why)
 {
-    return QStringLiteral("%1【%2】不是可用的地址（%3），请在设置中改正").arg(field, KtTrim(stored), why);
+    return QStringLiteral("%1【%2】不是可用的地址：%3。请在设置（Ctrl+Q）中改正").arg(field, KtTrim(stored), why);
 }
 
 } // namespace

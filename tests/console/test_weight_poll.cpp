@@ -82,8 +82,8 @@ TEST(WeightPoll, AnUnusableStoredAddressIsToldByFieldAndValue)
                "RASTERIP=192.168.1.5.6:502\r\n");
     TFrmMain_publicWeight &w = f.open();
     w.ReloadConfiguration();
-    const QString weight = QStringLiteral("地磅IP【10.0.0.999】不是可用的地址（不是有效的IP地址");
-    const QString plc = QStringLiteral("光栅IP【192.168.1.5.6:502】不是可用的地址（不是有效的IP地址");
+    const QString weight = QStringLiteral("地磅IP【10.0.0.999】不是可用的地址：不是有效的IP地址");
+    const QString plc = QStringLiteral("光栅IP【192.168.1.5.6:502】不是可用的地址：不是有效的IP地址");
     auto countIn = [](const QStringList &lines, const QString &text) {
         return std::count_if(lines.begin(), lines.end(), [&](const QString &l) { return l.contains(text); });
     };
