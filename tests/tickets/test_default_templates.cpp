@@ -923,8 +923,8 @@ TEST_F(DefaultTemplatesOnLibreOffice, LongestTextsShowWholeInTheirCells)
 
 // A wrapped note with a closing mark where its line is full: on every ticket that shows a note,
 // each mark in turn right after a full first line, and on 废不锈钢单 a note of 200 characters with
-// a "，" after every 18: no line starts with the mark (the character before it goes along), and the
-// row still holds the lines.
+// a "，" after every 19 (a full line): no line starts with the mark (the character before it goes
+// along), and the row still holds the lines.
 TEST_F(DefaultTemplatesOnLibreOffice, WrappedNotesStartNoLineWithAClosingMark)
 {
     TicketSamples samples;
@@ -936,7 +936,7 @@ TEST_F(DefaultTemplatesOnLibreOffice, WrappedNotesStartNoLineWithAClosingMark)
                                        TicketSamples::note(12));
     QString longNote;
     while (longNote.size() < 200)
-        longNote += TicketSamples::note(18) + QStringLiteral("，");
+        longNote += TicketSamples::note(19) + QStringLiteral("，");
     cases << qMakePair(QStringLiteral("废不锈钢单"), longNote.left(200));
     for (const auto &[file, note] : cases) {
         rec.note = note;
