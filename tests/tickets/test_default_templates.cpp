@@ -231,6 +231,22 @@ struct TicketSamples {
     static inline const QString kNote20 = QStringLiteral("含水偏高已按合同扣重二成，请财务核对结算");
     static inline const QString kNote28 = QStringLiteral("含水偏高已按合同扣重百分之二，请财务于月底前核对并结算。");
 
+    // A note of n full-width characters as sites type them, without punctuation.
+    static QString note(int n)
+    {
+        static const QString words = QStringLiteral("含水偏高已按合同扣重百分之二请财务于月底前核对并结算过磅员复核");
+        QString text;
+        while (text.size() < n)
+            text += words;
+        return text.left(n);
+    }
+
+    // Stock-bill and bill numbers as the back office issues them: 17 characters as a rule, 20 at
+    // the most.
+    static inline const QString kUsualBillNo = QStringLiteral("XSCK2026121600012");
+    static inline const QString kLongBillNo = QStringLiteral("XSCK2026121600012345");
+    void setBillNos(const QString &number) { cement.billNo = cement.stockBillNo = number; }
+
     // The note of every record a ticket shows one from (the weighing's own note is the caller's).
     void setNotes(const QString &note)
     {
@@ -685,18 +701,124 @@ TEST_F(DefaultTemplatesOnLibreOffice, EveryTicketPrintsOneCleanPageWithItsTitleA
     EXPECT_EQ(covered, shipped) << "every shipped template has its row";
 }
 
+// How many full-width characters a note's line holds on each ticket that shows a note: the first
+// line (after the scale numbers 2号磅 (1号磅) where they share the cell) and each further line.
+struct NoteLine {
+    QString file;
+    int first, further;
+};
+const QList<NoteLine> kNoteLines{{"出场过磅单", 29, 35}, {"销售提货单", 29, 35}, {"仓库调拨单", 29, 35},
+                                 {"销售收料单", 41, 41}, {"内转过磅单", 31, 31}, {"发料过磅单", 37, 37},
+                                 {"船过磅单", 40, 40},   {"外船过磅单", 40, 40}, {"内船过磅单", 40, 40},
+                                 {"废钢评铁单", 38, 38}, {"废不锈钢单", 19, 19}};
+
+const NoteLine *NoteLineOf(const QString &file)
+{
+    const auto it = std::find_if(kNoteLines.begin(), kNoteLines.end(), [&](const NoteLine &l) { return l.file == file; });
+    return it == kNoteLines.end() ? nullptr : &*it;
+}
+
+// The marks Chinese print never puts at the start of a line.
+const QString kClosingMarks = QStringLiteral("，。、；：！？）」");
+
+// The lines a note is drawn in on the page, in order: each line's text and box. Empty when the
+// note is not on the page whole, its pieces in order.
+QList<PageWord> NoteLinesOnPage(const QList<PageWord> &words, const QString &note)
+{
+    QList<PageWord> lines;
+    QString rest = note;
+    const PageWord *last = nullptr;
+    while (!rest.isEmpty()) {
+        // The next piece: further right on the same line, else the nearest line below.
+        const PageWord *next = nullptr;
+        bool nextOnLine = false;
+        for (const PageWord &w : words) {
+            if (w.text.isEmpty() || !rest.startsWith(w.text) || (!last && w.text.size() < qMin(2, int(note.size()))))
+                continue;
+            const bool onLine = last && OnOneLine(w.box, last->box) && w.box.left() > last->box.right() - 0.5;
+            if (last && !onLine && w.box.top() < last->box.center().y())
+                continue;
+            if (!next || (onLine && !nextOnLine) ||
+                (onLine == nextOnLine && (w.box.top() < next->box.top() - 1 ||
+                                          (qAbs(w.box.top() - next->box.top()) <= 1 && w.box.left() < next->box.left())))) {
+                next = &w;
+                nextOnLine = onLine;
+            }
+        }
+        if (!next)
+            return {};
+        if (nextOnLine) {
+            lines.last().text += next->text;
+            lines.last().box = lines.last().box.united(next->box);
+        } else {
+            lines << *next;
+        }
+        rest = rest.mid(next->text.size());
+        last = next;
+    }
+    return lines;
+}
+
+// The y, in points, of the first rule on the page below y: a row of dark pixels right across
+// [left, left + width]; -1 when there is none.
+double RuleBelow(const QImage &image, double left, double width, double y)
+{
+    const double scale = kPageDpi / 72.0;
+    const int x0 = static_cast<int>(left * scale), x1 = static_cast<int>((left + width) * scale);
+    for (int row = static_cast<int>(y * scale); row < image.height(); ++row) {
+        bool rule = x0 < x1 && x1 < image.width();
+        for (int x = x0; x <= x1 && rule; ++x)
+            rule = qGray(image.pixel(x, row)) < 235;
+        if (rule)
+            return row / scale;
+    }
+    return -1;
+}
+
+// The note stands whole on the page in its row, which is as tall as its lines: the row's rule
+// runs below the last line, no more than a part of a line below it, and no line after the first
+// starts with a closing mark. lines > 0: the note takes that many lines.
+void ExpectNoteFillsItsRow(const QList<PageWord> &words, const QImage &image, const QString &note, int lines = 0)
+{
+    const QList<PageWord> drawn = NoteLinesOnPage(words, note);
+    ASSERT_FALSE(drawn.isEmpty()) << "the note is not on the page whole";
+    QStringList texts;
+    for (const PageWord &l : drawn)
+        texts << l.text;
+    if (lines > 0) {
+        EXPECT_EQ(drawn.size(), lines) << "the note is drawn in the lines " << texts.join(" | ").toStdString();
+    }
+    for (int i = 1; i < drawn.size(); ++i) {
+        EXPECT_FALSE(kClosingMarks.contains(drawn[i].text.front()))
+            << "line " << i + 1 << " starts with a closing mark: " << texts.join(" | ").toStdString();
+    }
+    const QRectF last = drawn.last().box;
+    constexpr double kRuleProbe = 20; // points of the rule looked at, from the last line's left
+    const double rule = RuleBelow(image, last.left(), kRuleProbe, last.center().y());
+    ASSERT_GE(rule, 0) << "no rule below the note";
+    EXPECT_GE(rule, last.bottom() - 1) << "the row's rule runs through the last line (" << last.top() << " to "
+                                       << last.bottom() << " pt) at " << rule << " pt";
+    EXPECT_LT(rule - last.bottom(), last.height() / 2)
+        << "the row ends " << rule - last.bottom() << " pt below its last line: an empty line";
+}
+
 QString CellAddress(int row, int column)
 {
     return QChar('A' + column - 1) + QString::number(row);
 }
 
 // The longest names, goods and grades a site enters, and the station's company line, on every
-// shipped template, once with notes of 28 characters and, on the tickets that show a note, once
-// more with notes of 20: the office that prints the ticket is asked how wide each written text
-// stands in its cell (or the merged area it opens) and at what size it draws it. No text may need
-// more room than its cell has, none is drawn below 7 pt (on the page either: the ticket is not
-// shrunk as a whole), and a note, with the scale numbers where it shares their cell, stands at
-// its full size. TICKET_PAGES_DIR, when set, keeps each page there as a PDF for a look at the paper.
+// shipped template: once with notes of 28 characters and stock-bill and bill numbers of 20; on
+// the tickets that show a note and the stock documents once more with notes of 20 and numbers of
+// the usual 17; and on the tickets that show a note with notes that fill their first line exactly
+// (and with one character more, which takes a line of its own), their first two lines exactly, and
+// on 废不锈钢单 with notes of 200 and 280. The office that
+// prints the ticket is asked how wide each written text stands in its cell (or the merged area it
+// opens) and at what size it draws it. No text may need more room than its cell has, none is drawn
+// below 7 pt (on the page either: the ticket is not shrunk as a whole, but for a note beyond what
+// the ticket keeps its size for), a note, with the scale numbers where it shares their cell,
+// stands at its full size, and the note's row on the page is as tall as its lines.
+// TICKET_PAGES_DIR, when set, keeps each page there as a PDF for a look at the paper.
 TEST_F(DefaultTemplatesOnLibreOffice, LongestTextsShowWholeInTheirCells)
 {
     TicketHooks().settings = [] { return TicketSettings{"PrintOut", TicketSamples::kLongCompany, "", "", "1"}; };
@@ -704,14 +826,39 @@ TEST_F(DefaultTemplatesOnLibreOffice, LongestTextsShowWholeInTheirCells)
     const QString keep = qEnvironmentVariable("TICKET_PAGES_DIR");
     TicketSamples samples;
     samples.lengthen();
+    const QStringList stockDocuments{"02销售出库单", "04采购入库单"};
+    struct Round {
+        QString pages;                                // the kept pages: <ticket><pages>.pdf
+        std::function<QString(const NoteLine &)> note; // the ticket's note; empty: the ticket is not printed
+        QString billNo;
+        int lines = 0;                // the lines the note takes; 0: not counted
+        bool everyTicket = false;     // every ticket prints, not only those that show a note
+        bool stockDocuments = false;  // the stock documents print too
+        bool fullSize = true;         // the ticket keeps its size
+    };
+    const auto onStainless = [](int n) {
+        return [n](const NoteLine &l) { return l.file == "废不锈钢单" ? TicketSamples::note(n) : QString(); };
+    };
+    const std::vector<Round> rounds{
+        {"", [](const NoteLine &) { return TicketSamples::kNote28; }, TicketSamples::kLongBillNo, 0, true},
+        {"-note20", [](const NoteLine &) { return TicketSamples::kNote20; }, TicketSamples::kUsualBillNo, 0, false, true},
+        {"-full1", [](const NoteLine &l) { return TicketSamples::note(l.first); }, TicketSamples::kUsualBillNo, 1},
+        {"-full1over", [](const NoteLine &l) { return TicketSamples::note(l.first + 1); }, TicketSamples::kUsualBillNo, 2},
+        {"-full2", [](const NoteLine &l) { return TicketSamples::note(l.first + l.further); }, TicketSamples::kUsualBillNo, 2},
+        {"-note200", onStainless(200), TicketSamples::kUsualBillNo},
+        {"-note280", onStainless(280), TicketSamples::kUsualBillNo, 0, false, false, false},
+    };
     QStringList showNote;
-    for (const QString &note : {TicketSamples::kNote28, TicketSamples::kNote20}) {
-        rec.note = note;
-        samples.setNotes(note);
-        const bool first = note == TicketSamples::kNote28;
+    for (const Round &round : rounds) {
+        samples.setBillNos(round.billNo);
         for (const TicketSamples::Case &c : samples.cases(rec)) {
-            if (!first && !showNote.contains(c.file))
+            const NoteLine *noteLine = NoteLineOf(c.file);
+            const QString note = round.note(noteLine ? *noteLine : NoteLine{c.file, 0, 0});
+            if (note.isEmpty() ||
+                !(noteLine || round.everyTicket || (round.stockDocuments && stockDocuments.contains(c.file))))
                 continue;
+            rec.note = note;
+            samples.setNotes(note);
             const std::string name = c.file.toStdString() + " (note of " + std::to_string(note.size()) + ")";
             QFile::remove(pdf);
             notes->take();
@@ -721,11 +868,14 @@ TEST_F(DefaultTemplatesOnLibreOffice, LongestTextsShowWholeInTheirCells)
             ASSERT_FALSE(taken.extents.isEmpty()) << name;
             EXPECT_EQ(PdfPageCount(pdf), 1) << name;
             EXPECT_EQ(line(PdfText(pdf), QStringLiteral("有限公司")), TicketSamples::kLongCompany) << name << ": the company line";
+            const QList<PageWord> words = PageWords(pdf);
+            const QImage image = PageImage(pdf, bench.path(""));
             {
                 // In a table, the longest texts too stand clear of their column's borders.
                 SCOPED_TRACE(name);
-                ExpectTable(ReadTemplateSource(ShippedTemplateSource(c.file)), PageWords(pdf),
-                            PageImage(pdf, bench.path("")), c.underHeads);
+                ExpectTable(ReadTemplateSource(ShippedTemplateSource(c.file)), words, image, c.underHeads);
+                if (noteLine)
+                    ExpectNoteFillsItsRow(words, image, note, round.lines);
             }
             for (const CellExtent &e : taken.extents) {
                 const std::string cell = name + " " + CellAddress(e.row, e.column).toStdString() + " \"" +
@@ -736,7 +886,7 @@ TEST_F(DefaultTemplatesOnLibreOffice, LongestTextsShowWholeInTheirCells)
                     << (e.shrinks ? " (shrinks)" : "") << ", its cell has " << e.roomWidth << " x " << e.roomHeight << " mm";
                 EXPECT_GE(DrawnSize(e), kLeastPoints) << cell << ": drawn at " << DrawnSize(e) << " pt";
                 if (e.text.contains(note)) {
-                    if (first && !showNote.contains(c.file))
+                    if (!showNote.contains(c.file))
                         showNote << c.file;
                     EXPECT_EQ(DrawnSize(e), e.fontSize) << cell << ": the note is shrunk to " << DrawnSize(e) << " pt";
                 }
@@ -749,19 +899,64 @@ TEST_F(DefaultTemplatesOnLibreOffice, LongestTextsShowWholeInTheirCells)
                 EXPECT_GE(t.size, kLeastPoints - kPageSizeStep)
                     << name << " \"" << t.text.toStdString() << "\" is drawn at " << t.size << " pt";
             }
-            EXPECT_NEAR(Median(sizes), kBodyPoints, kPageSizeStep) << name << ": the ticket is shrunk as a whole";
+            if (round.fullSize) {
+                EXPECT_NEAR(Median(sizes), kBodyPoints, kPageSizeStep) << name << ": the ticket is shrunk as a whole";
+            }
             if (!keep.isEmpty()) {
                 QDir().mkpath(keep);
-                const QString kept = keep + "/" + c.file + (first ? "" : "-note20") + ".pdf";
+                const QString kept = keep + "/" + c.file + round.pages + ".pdf";
                 QFile::remove(kept);
                 QFile::copy(pdf, kept);
             }
         }
     }
-    // Every ticket that has a note cell printed the samples' note.
+    // Every ticket that has a note cell printed the samples' note, and is in the table of note lines.
     showNote.sort();
     EXPECT_EQ(showNote.join(' ').toStdString(), "仓库调拨单 内船过磅单 内转过磅单 出场过磅单 发料过磅单 外船过磅单 废不锈钢单 "
                                                 "废钢评铁单 船过磅单 销售提货单 销售收料单");
+    QStringList inTable;
+    for (const NoteLine &l : kNoteLines)
+        inTable << l.file;
+    inTable.sort();
+    EXPECT_EQ(inTable, showNote);
+}
+
+// A wrapped note with a closing mark where its line is full: on every ticket that shows a note,
+// each mark in turn right after a full first line, and on 废不锈钢单 a note of 200 characters with
+// a "，" after every 19 (a full line): no line starts with the mark (the character before it goes
+// along), and the row still holds the lines.
+TEST_F(DefaultTemplatesOnLibreOffice, WrappedNotesStartNoLineWithAClosingMark)
+{
+    TicketSamples samples;
+    const QString keep = qEnvironmentVariable("TICKET_PAGES_DIR");
+    QList<QPair<QString, QString>> cases;
+    int mark = 0;
+    for (const NoteLine &l : kNoteLines)
+        cases << qMakePair(l.file, TicketSamples::note(l.first) + kClosingMarks[mark++ % kClosingMarks.size()] +
+                                       TicketSamples::note(12));
+    QString longNote;
+    while (longNote.size() < 200)
+        longNote += TicketSamples::note(19) + QStringLiteral("，");
+    cases << qMakePair(QStringLiteral("废不锈钢单"), longNote.left(200));
+    for (const auto &[file, note] : cases) {
+        rec.note = note;
+        samples.setNotes(note);
+        const std::string name = file.toStdString() + " \"" + note.toStdString() + "\"";
+        for (const TicketSamples::Case &c : samples.cases(rec)) {
+            if (c.file != file)
+                continue;
+            QFile::remove(pdf);
+            ASSERT_TRUE(c.print()) << name;
+            SCOPED_TRACE(name);
+            ExpectNoteFillsItsRow(PageWords(pdf), PageImage(pdf, bench.path("")), note);
+            if (!keep.isEmpty()) {
+                QDir().mkpath(keep);
+                const QString kept = keep + "/" + c.file + "-mark" + QString::number(note.size()) + ".pdf";
+                QFile::remove(kept);
+                QFile::copy(pdf, kept);
+            }
+        }
+    }
 }
 
 // The box, in points, of the pixels of one colour on the page drawn at kPageDpi.
@@ -784,45 +979,76 @@ QRectF ColourBox(const QImage &image, QRgb colour)
     return QRectF(QPointF(left, top) * scale, QPointF(right + 1, bottom + 1) * scale);
 }
 
-// A site logo as wide as sites use (60 mm) and as high as the company row (9 mm), and the longest
-// company line, on the sales-receipt ticket's first print and its reprint (the logo then stands
-// 10 points further left): the line, as drawn on the page, keeps clear of the picture, which keeps
-// its own size.
+// The x, in points, of the right end of the ticket below y: its rightmost rule (or text).
+double TicketRightEnd(const QImage &image, double y)
+{
+    const double scale = kPageDpi / 72.0;
+    int right = -1;
+    for (int row = static_cast<int>(y * scale); row < image.height(); ++row)
+        for (int x = image.width() - 1; x > right; --x)
+            if (qGray(image.pixel(x, row)) < 200)
+                right = x;
+    return (right + 1) / scale;
+}
+
+// A site logo as high as the company row (9 mm), as wide as sites use and as wide as
+// data/Excel/README.md says the sales receipt leaves room for, beside a company line of that many
+// characters, on the ticket's first print and its reprint (the logo then stands 10 points further
+// left): the line, as drawn on the page, ends within the ticket's right rule and keeps at least
+// 1 mm clear of the picture, which keeps its own size.
 TEST_F(DefaultTemplatesOnLibreOffice, ReceiptLogoLeavesTheCompanyLineClear)
 {
-    TicketHooks().settings = [] { return TicketSettings{"PrintOut", TicketSamples::kLongCompany, "", "", ""}; };
-    constexpr double kMmPerInch = 25.4, kLogoDpi = 96;
-    const QSizeF logoMm(60, 9);
-    QImage logo(qRound(logoMm.width() / kMmPerInch * kLogoDpi), qRound(logoMm.height() / kMmPerInch * kLogoDpi),
-                QImage::Format_RGB32);
+    constexpr double kMmPerInch = 25.4, kLogoDpi = 96, kPointsPerMm = 72 / kMmPerInch;
     const QRgb blue = qRgb(0, 0, 255);
-    logo.fill(blue);
-    logo.setDotsPerMeterX(qRound(kLogoDpi / kMmPerInch * 1000));
-    logo.setDotsPerMeterY(qRound(kLogoDpi / kMmPerInch * 1000));
-    ASSERT_TRUE(logo.save(PWLogoPath, "PNG"));
-    TicketSamples samples;
     const QString keep = qEnvironmentVariable("TICKET_PAGES_DIR");
-    for (const QString &mark : {QString(), QStringLiteral("补打")}) {
-        const std::string name = mark.isEmpty() ? "first print" : "reprint";
-        rec.reprintMark = mark;
-        QFile::remove(pdf);
-        ASSERT_TRUE(Ticket_PrintSalesReceipt("PrintOut", "", rec, samples.detail)) << name << ": " << rec.msg.toStdString();
-        EXPECT_EQ(line(PdfText(pdf), QStringLiteral("有限公司")), TicketSamples::kLongCompany) << name;
-        const QRectF picture = ColourBox(PageImage(pdf, bench.path("")), blue);
-        ASSERT_FALSE(picture.isNull()) << name << ": no logo on the page";
-        EXPECT_NEAR(picture.width(), logoMm.width() / kMmPerInch * 72, 2) << name << ": the logo keeps its size";
-        const QList<PageText> texts = PageTexts(pdf);
-        const auto company = std::find_if(texts.begin(), texts.end(),
-                                          [](const PageText &t) { return t.text == TicketSamples::kLongCompany; });
-        ASSERT_NE(company, texts.end()) << name << ": the company line is not drawn in one piece";
-        EXPECT_FALSE(company->box.intersects(picture))
-            << name << ": the company line (" << company->box.left() << " to " << company->box.right()
-            << " pt) meets the logo (" << picture.left() << " to " << picture.right() << " pt)";
-        if (!keep.isEmpty()) {
-            QDir().mkpath(keep);
-            const QString kept = keep + "/销售收料单-logo" + (mark.isEmpty() ? "" : "-reprint") + ".pdf";
-            QFile::remove(kept);
-            QFile::copy(pdf, kept);
+    struct Case {
+        double logoMm;
+        int characters; // of the company line, full-width
+    };
+    // 53 mm: a usual logo; 60 mm and 24 characters, 43 mm and 28: the limits the README states.
+    for (const Case &c : {Case{53, 24}, Case{60, 24}, Case{43, 28}}) {
+        QString company = TicketSamples::kLongCompany;
+        while (company.size() < c.characters)
+            company.insert(company.size() - 4, QStringLiteral("某"));
+        company = company.right(c.characters);
+        TicketHooks().settings = [company] { return TicketSettings{"PrintOut", company, "", "", ""}; };
+        const QSizeF logoMm(c.logoMm, 9);
+        QImage logo(qRound(logoMm.width() / kMmPerInch * kLogoDpi), qRound(logoMm.height() / kMmPerInch * kLogoDpi),
+                    QImage::Format_RGB32);
+        logo.fill(blue);
+        logo.setDotsPerMeterX(qRound(kLogoDpi / kMmPerInch * 1000));
+        logo.setDotsPerMeterY(qRound(kLogoDpi / kMmPerInch * 1000));
+        ASSERT_TRUE(logo.save(PWLogoPath, "PNG"));
+        TicketSamples samples;
+        for (const QString &mark : {QString(), QStringLiteral("补打")}) {
+            const std::string name = QString("%1 mm logo, %2 characters, %3")
+                                         .arg(c.logoMm)
+                                         .arg(c.characters)
+                                         .arg(mark.isEmpty() ? "first print" : "reprint")
+                                         .toStdString();
+            rec.reprintMark = mark;
+            QFile::remove(pdf);
+            ASSERT_TRUE(Ticket_PrintSalesReceipt("PrintOut", "", rec, samples.detail)) << name << ": " << rec.msg.toStdString();
+            EXPECT_EQ(line(PdfText(pdf), QStringLiteral("有限公司")), company) << name;
+            const QImage image = PageImage(pdf, bench.path(""));
+            const QRectF picture = ColourBox(image, blue);
+            ASSERT_FALSE(picture.isNull()) << name << ": no logo on the page";
+            EXPECT_NEAR(picture.width(), c.logoMm * kPointsPerMm, 2) << name << ": the logo keeps its size";
+            const QList<PageText> texts = PageTexts(pdf);
+            const auto line = std::find_if(texts.begin(), texts.end(), [&](const PageText &t) { return t.text == company; });
+            ASSERT_NE(line, texts.end()) << name << ": the company line is not drawn in one piece";
+            EXPECT_GE(line->box.left() - picture.right(), 1 * kPointsPerMm)
+                << name << ": the company line (" << line->box.left() << " to " << line->box.right()
+                << " pt) is not 1 mm clear of the logo (" << picture.left() << " to " << picture.right() << " pt)";
+            const double rightRule = TicketRightEnd(image, line->box.bottom() + 1);
+            EXPECT_LE(line->box.right(), rightRule + 0.5)
+                << name << ": the company line ends at " << line->box.right() << " pt, the ticket at " << rightRule << " pt";
+            if (!keep.isEmpty()) {
+                QDir().mkpath(keep);
+                const QString kept = keep + QString("/销售收料单-logo%1%2.pdf").arg(c.logoMm).arg(mark.isEmpty() ? "" : "-reprint");
+                QFile::remove(kept);
+                QFile::copy(pdf, kept);
+            }
         }
     }
 }

@@ -37,6 +37,7 @@
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/bridge/XUnoUrlResolver.hpp>
+#include <com/sun/star/configuration/theDefaultProvider.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
@@ -80,6 +81,7 @@
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <com/sun/star/util/URL.hpp>
 #include <com/sun/star/util/URLTransformer.hpp>
+#include <com/sun/star/util/XChangesBatch.hpp>
 #include <com/sun/star/util/XCloseBroadcaster.hpp>
 #include <com/sun/star/util/XCloseListener.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
@@ -416,6 +418,26 @@ void leaveNoStartCenter(const QString &profileDir)
               "</oor:items>\n");
 }
 
+// Whether the office lays out the text of cells with the metrics of the printer (as on paper) or
+// with the screen's. A template is opened with the screen's, so that its column widths come out as
+// the template states them (an .xlsx gives them in character widths, which the office measures on
+// its layout device); its text is then laid out with the printer's, so that a row that takes the
+// height of its wrapped text gets the height its lines take on the page. With the screen's the
+// lines of a long text took more height on the page than their row had.
+void usePrinterMetrics(const Reference<uno::XComponentContext> &office, bool on)
+{
+    Reference<lang::XMultiServiceFactory> provider(configuration::theDefaultProvider::get(office), UNO_QUERY_THROW);
+    beans::PropertyValue path;
+    path.Name = "nodepath";
+    path.Value <<= OUString("/org.openoffice.Office.Calc/Input");
+    Sequence<uno::Any> args(1);
+    args.getArray()[0] <<= path;
+    Reference<beans::XPropertySet> input(
+        provider->createInstanceWithArguments("com.sun.star.configuration.ConfigurationUpdateAccess", args), UNO_QUERY_THROW);
+    input->setPropertyValue("UsePrinterMetrics", uno::Any(on));
+    Reference<util::XChangesBatch>(input, UNO_QUERY_THROW)->commitChanges();
+}
+
 // The component context of this process, made once; it only serves to reach the office's pipe.
 Reference<uno::XComponentContext> localContext()
 {
@@ -684,15 +706,33 @@ public:
         call("Add", [&] {
             Reference<frame::XComponentLoader> loader(m_desktop, UNO_QUERY_THROW);
             Sequence<beans::PropertyValue> args = props({prop("Hidden", uno::Any(true)), prop("AsTemplate", uno::Any(true))});
+            setPrinterMetrics(false);
             Reference<lang::XComponent> component =
                 loader->loadComponentFromURL(officeUrl(templatePath), "_blank", 0, args);
             m_doc.set(component, UNO_QUERY);
+            setPrinterMetrics(true);
             if (!m_doc.is())
                 throw OfficeError("the template is no spreadsheet: " + templatePath.toStdString());
             repairImportedSheetNames();
             m_viewSheet.clear(); // the view shows the sheet the template was saved with
             m_sheet.set(sheetsIndex()->getByIndex(0), UNO_QUERY_THROW);
         });
+    }
+
+    // The layout device of the office (usePrinterMetrics), changed only when it is not yet the one
+    // asked for. Tickets still print when the office refuses; a note's row may then be a line off.
+    void setPrinterMetrics(bool on)
+    {
+        if (m_printerMetrics == (on ? 1 : 0))
+            return;
+        try {
+            usePrinterMetrics(m_context, on);
+            m_printerMetrics = on ? 1 : 0;
+        } catch (const uno::RuntimeException &) {
+            throw;
+        } catch (const uno::Exception &e) {
+            ErrorLog("LibreOffice: layout metrics not set: " + fromOu(e.Message));
+        }
     }
 
     int sheetCount() override
@@ -759,8 +799,12 @@ public:
     void setCellText(int row, int column, const QString &value) override
     {
         call("Cells", [&] {
-            // Literal text: a value starting with '=' stays text and never becomes a formula.
             Reference<text::XText> text(cell(row, column), UNO_QUERY_THROW);
+            // Where the cell wraps, its lines break as Chinese print breaks them: no line starts
+            // with a closing mark ("，" "。" "）" ...), which takes the character before it along.
+            // An .xlsx does not keep the rule.
+            Reference<beans::XPropertySet>(text, UNO_QUERY_THROW)->setPropertyValue("ParaIsForbiddenRules", uno::Any(true));
+            // Literal text: a value starting with '=' stays text and never becomes a formula.
             text->setString(toOu(value));
         });
     }
@@ -1275,6 +1319,8 @@ private:
     Reference<sheet::XSpreadsheet> m_viewSheet; // the sheet the view shows, when known
     std::vector<Reference<drawing::XShape>> m_pictures;
     Reference<graphic::XGraphicProvider> m_graphics;
+    // Whether the office lays out text with the printer's metrics: -1 not known yet.
+    int m_printerMetrics = -1;
     rtl::Reference<CloseWatch> m_closeWatch;
     Reference<util::XCloseListener> m_closeListener;
     rtl::Reference<PreviewListener> m_preview;
