@@ -372,10 +372,9 @@ public:
     // finish, and the operator/test buttons. Installed by InstallLaneARoad() at creation.
     void InstallLaneARoad();
     void PollWeights();                                  // one weightTimer tick's work
-    QString WeightServiceUrl() const;
-    // Why the stored weight-service address cannot be used, naming 地磅IP and the value; empty
-    // when it can (or none is set).
-    QString WeightAddressProblem() const;
+    // The poll address of the stored weight service; problem, when given, says why the stored
+    // address cannot be used, naming 地磅IP and the value (empty when it can, or none is set).
+    QString WeightServiceUrl(QString *problem = nullptr) const;
     // A memo line and an error-log line for each stored 地磅IP or 光栅IP that cannot be used.
     void TellUnusableStoredAddresses();
     bool weightFailedA = false, weightFailedB = false;   // latest reading is a failed poll's stand-in

@@ -41,19 +41,6 @@ bool ServiceIsLocal(const QString &weightIP)
            && address.host == QLatin1String("127.0.0.1") && address.port == 44444;
 }
 
-} // namespace
-
-QString TFrmMain_publicWeight::WeightServiceUrl() const
-{
-    // Read as the settings window checks it; an address it cannot read (a settings file
-    // edited by hand) gives none, and every poll fails, telling why (WeightAddressProblem).
-    Console::PeerAddress address;
-    Console::ReadWeightServiceAddress(weightIP, address);
-    return address.url;
-}
-
-namespace {
-
 // A stored address that cannot be used, told naming its field and the value as stored.
 QString unusableAddress(const QString &field, const QString &stored, const QString &why)
 {
@@ -62,24 +49,28 @@ QString unusableAddress(const QString &field, const QString &stored, const QStri
 
 } // namespace
 
-QString TFrmMain_publicWeight::WeightAddressProblem() const
+QString TFrmMain_publicWeight::WeightServiceUrl(QString *problem) const
 {
+    // Read as the settings window checks it; an address it cannot read (a settings file
+    // edited by hand) gives none, and problem says why.
     Console::PeerAddress address;
-    if (KtTrim(weightIP).isEmpty())
-        return QString();
     const QString why = Console::ReadWeightServiceAddress(weightIP, address);
-    return why.isEmpty() ? QString() : unusableAddress(QStringLiteral("地磅IP"), weightIP, why);
+    if (problem)
+        *problem = why.isEmpty() || KtTrim(weightIP).isEmpty() ? QString()
+                                                               : unusableAddress(QStringLiteral("地磅IP"), weightIP, why);
+    return address.url;
 }
 
 void TFrmMain_publicWeight::TellUnusableStoredAddresses()
 {
-    QStringList problems{WeightAddressProblem()};
+    QString weight, plc;
+    WeightServiceUrl(&weight);
     Console::PeerAddress address;
     if (!KtTrim(rasterIP).isEmpty()) {
         if (const QString why = Console::ReadPlcAddress(rasterIP, address); !why.isEmpty())
-            problems << unusableAddress(QStringLiteral("光栅IP"), rasterIP, why);
+            plc = unusableAddress(QStringLiteral("光栅IP"), rasterIP, why);
     }
-    for (const QString &text : problems) {
+    for (const QString &text : {weight, plc}) {
         if (text.isEmpty())
             continue;
         AddMemoLog(text);
@@ -157,11 +148,12 @@ void TFrmMain_publicWeight::PollWeights()
 
         // 6. One exchange with the service (weightPollBusy is held by the tick).
         // A stored address that cannot be used is not dialled: each failed poll says why.
-        const QString addressProblem = WeightAddressProblem();
+        QString addressProblem;
+        const QString url = WeightServiceUrl(&addressProblem);
         QJsonObject answer;
         if (addressProblem.isEmpty()) {
             QString response;
-            PublicWeight_GetComm(WeightServiceUrl(), response);
+            PublicWeight_GetComm(url, response);
             ParseJsonObject(response, answer);
         } else {
             answer.insert(QStringLiteral("code"), -1);
