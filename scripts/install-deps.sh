@@ -13,6 +13,10 @@ if [ "${1:-}" = "--station" ]; then
   OFFICE+=(libreoffice-gtk3)
 fi
 # poppler-utils and zbar-tools let the tests read printed tickets back: their text, fonts and QR codes.
+# The print system the tickets print on (the server, its client tools, filters and the sample
+# drivers, among them Generic PostScript and the 24-pin dot-matrix printer): a station prints on
+# its queues, and the tests start a print server of their own with such queues on files.
+PRINTING=(cups cups-daemon cups-client cups-filters ghostscript)
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev libxkbcommon-dev libxcb1-dev libqt6svg6 qt6-translations-l10n
@@ -21,6 +25,7 @@ PACKAGES=(
   qt6-webengine-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   "${OFFICE[@]}" libreoffice-dev poppler-utils fonts-noto-cjk zbar-tools
+  "${PRINTING[@]}"
   xvfb xauth dbus-daemon
 )
 missing=()

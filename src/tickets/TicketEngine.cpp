@@ -367,9 +367,11 @@ struct TicketNoSheet : OfficeError {
 };
 
 // Steps 8 to 13.1 on an office: the workbook from the template with only its ticket sheet, the
-// title, the printer's cells and the QR picture; the workbook is left marked saved.
+// title, the printer's cells and the QR picture; the workbook is left marked saved. A ticket that
+// prints is laid out for its queue before anything is written or placed, so that the rows the
+// office fits, and what is placed by them, are as that queue's driver prints them.
 void fillTicket(OfficeApplication &app, TicketJob &job, const QString &templatePath, const QString &printTime,
-                const TicketSettings &settings)
+                const TicketSettings &settings, const QString &queue)
 {
     PumpMessages();
     app.addWorkbook(templatePath);
@@ -388,6 +390,8 @@ void fillTicket(OfficeApplication &app, TicketJob &job, const QString &templateP
     app.setDisplayAlerts(true);
     app.activateSheet(ticketSheet);
     app.setCaption(job.caption);
+    if (!queue.isEmpty())
+        app.layOutFor(queue);
 
     TicketSheet sheet(app);
     writeCells(sheet, job.beforeTitle);
@@ -411,7 +415,8 @@ void fillTicket(OfficeApplication &app, TicketJob &job, const QString &templateP
 // ticket may have come out), or it was printed.
 enum class TicketStage { Filling, Printing, Printed };
 
-enum class TicketFailure { None, NoOffice, NoSheet, NoPrinter, PrinterTimeout, OfficeTimeout, OfficeGone, OfficeFailed, OfficeUnusable };
+// UnknownQueue: the print system has the queue, the office does not know it.
+enum class TicketFailure { None, NoOffice, NoSheet, NoPrinter, UnknownQueue, PrinterTimeout, OfficeTimeout, OfficeGone, OfficeFailed, OfficeUnusable };
 
 struct TicketAttempt {
     TicketFailure failure = TicketFailure::None;
@@ -432,6 +437,9 @@ TicketFailure failureOf(const std::exception_ptr &error, QString &detail)
     } catch (const OfficeGone &e) {
         detail = QString::fromUtf8(e.what());
         return TicketFailure::OfficeGone;
+    } catch (const OfficeUnknownQueue &e) {
+        detail = QString::fromUtf8(e.what());
+        return TicketFailure::UnknownQueue;
     } catch (const OfficeNoPrinter &e) {
         detail = QString::fromUtf8(e.what());
         return TicketFailure::NoPrinter;
@@ -474,6 +482,7 @@ QString failureText(const TicketAttempt &a, const TicketJob &job, const QString 
     case TicketFailure::NoSheet:
         return QFileInfo(job.templateFile).completeBaseName() + QString::fromUtf8(kTicketNoSheetText);
     case TicketFailure::NoPrinter:
+    case TicketFailure::UnknownQueue:
         return KtTrim(printerName).isEmpty() ? QString::fromUtf8(kTicketNoDefaultPrinterText)
                                              : QString::fromUtf8(kTicketNoSuchPrinterText) + printerName;
     case TicketFailure::PrinterTimeout:
@@ -518,8 +527,8 @@ bool printOnWarmOffice(TicketOfficeLease &lease, const QString &printerName, Tic
     for (int round = 1;; ++round) {
         OfficeOnThread &app = *lease;
         const TicketAttempt a = attempt([&](TicketStage &stage) {
-            fillTicket(app, job, templatePath, printTime, settings);
             const QString queue = app.printQueueFor(KtTrim(printerName).isEmpty() ? QString() : printerName);
+            fillTicket(app, job, templatePath, printTime, settings, queue);
             stage = TicketStage::Printing;
             app.printOut(queue);
             stage = TicketStage::Printed;
@@ -545,6 +554,13 @@ bool printOnWarmOffice(TicketOfficeLease &lease, const QString &printerName, Tic
             return true;
         }
         failed = a;
+        if (a.failure == TicketFailure::UnknownQueue && round == 1) {
+            // A queue set up after the warm office started: a new office finds it.
+            ErrorLog("ticket " + job.caption + ": " + a.detail + "; the ticket runs once more on a new office");
+            if (lease.restart())
+                continue;
+            return false;
+        }
         if (!officeLost)
             return false;
         if (a.failure == TicketFailure::OfficeGone && a.stage == TicketStage::Filling && round == 1) {
@@ -606,7 +622,11 @@ bool runOnOwnOffice(bool leaveOpen, bool preview, const QString &printerName, Ti
         return false;
     }
     const TicketAttempt a = attempt([&](TicketStage &stage) {
-        fillTicket(app, job, templatePath, printTime, settings);
+        // The workbook handed to the operator, and the preview, keep the office's default printer.
+        const QString queue = leaveOpen || preview
+                                  ? QString()
+                                  : app.printQueueFor(KtTrim(printerName).isEmpty() ? QString() : printerName);
+        fillTicket(app, job, templatePath, printTime, settings, queue);
         if (leaveOpen) {
             app.setVisible(true);
             return;
@@ -616,7 +636,6 @@ bool runOnOwnOffice(bool leaveOpen, bool preview, const QString &printerName, Ti
             app.showPrintPreview();
             waitForPreview(app);
         } else {
-            const QString queue = app.printQueueFor(KtTrim(printerName).isEmpty() ? QString() : printerName);
             stage = TicketStage::Printing;
             app.printOut(queue);
         }

@@ -212,6 +212,7 @@ public:
     void placePicture(int p, bool lock, const OfficeRect &rect) override { m_office->placePicture(p, lock, rect); }
     void setSaved(bool saved) override { m_office->setSaved(saved); }
     QString printQueueFor(const QString &printer) override { return m_office->printQueueFor(printer); }
+    void layOutFor(const QString &queue) override { m_office->layOutFor(queue); }
     void printOut(const QString &queue) override { m_office->printOut(queue); }
     void showPrintPreview() override { m_office->showPrintPreview(); }
     bool previewShowing() override { return m_office->previewShowing(); }

@@ -18,8 +18,10 @@
 #include <algorithm>
 #include <functional>
 
+#include "Gbk.h"
 #include "OfficeCellExtents.h"
 #include "OfficeFake.h"
+#include "PrintServerTestSupport.h"
 #include "TicketOffice.h"
 #include "TicketOfficeTest.h"
 #include "TicketTemplates.h"
@@ -29,6 +31,7 @@
 #include "Ticket_Sales.h"
 #include "Ticket_Scrap.h"
 #include "Ticket_SecondSite.h"
+#include "ketraLogUnit.h"
 #include "ketraQRCode.h"
 
 namespace {
@@ -794,10 +797,11 @@ void ExpectNoteFillsItsRow(const QList<PageWord> &words, const QImage &image, co
     }
     const QRectF last = drawn.last().box;
     constexpr double kRuleProbe = 20; // points of the rule looked at, from the last line's left
-    const double rule = RuleBelow(image, last.left(), kRuleProbe, last.center().y());
+    // The first rule below the first line: none may run between the lines or through the last.
+    const double rule = RuleBelow(image, last.left(), kRuleProbe, drawn.first().box.center().y());
     ASSERT_GE(rule, 0) << "no rule below the note";
-    EXPECT_GE(rule, last.bottom() - 1) << "the row's rule runs through the last line (" << last.top() << " to "
-                                       << last.bottom() << " pt) at " << rule << " pt";
+    EXPECT_GE(rule, last.bottom() - 1) << "the row's rule runs through the note's lines (the last from " << last.top()
+                                       << " to " << last.bottom() << " pt) at " << rule << " pt";
     EXPECT_LT(rule - last.bottom(), last.height() / 2)
         << "the row ends " << rule - last.bottom() << " pt below its last line: an empty line";
 }
@@ -1154,6 +1158,155 @@ TEST_F(DefaultTemplateCells, EveryRuleLeftOnTheTicketIsLabelledAndFilled)
             EXPECT_TRUE(IsLabelStyle(left)) << name << ": " << address << " has no label beside it";
         }
     }
+}
+
+// Tickets printed the station's way, on the queue INPUTPRINTER/OUTPUTPRINTER names, through a print
+// server of the test's own with two queues whose drivers lay text out differently: the generic
+// PostScript printer and the 24-pin dot-matrix printer (120 dpi across: a line of 船过磅单 holds
+// a character fewer there). One is the default queue, the other named; then the other way round.
+// One warm office prints each round, on the named queue, the default, and a reprint, in turn.
+class TicketsOnPrintQueues : public TicketOfficeTest {
+protected:
+    void SetUp() override
+    {
+        TicketOfficeTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        if (!server.start())
+            GTEST_SKIP() << "no print server of the test's own: " << server.why().toStdString();
+        if (!server.addQueue("generic", PrivatePrintServer::kGenericPostScript) ||
+            !server.addQueue("dotmatrix", PrivatePrintServer::kEpson24Pin))
+            GTEST_SKIP() << "the print server has no queue with the sample drivers: " << server.why().toStdString();
+        ASSERT_EQ(InstallDefaultTemplates(PWExcelDir, QStringLiteral(STATION_BINARY_DIR "/station/bin/ExcelTemplates")),
+                  23);
+        TicketHooks().settings = [] { return TicketSettings{"PrintOut", "", "", "", "1"}; };
+        // The office prints on the print system, not into a file.
+        const LibreOfficeOptions options = bench.options();
+        SetOfficeFactory([options] { return StartLibreOffice(options); });
+    }
+    void TearDown() override
+    {
+        StopTicketOffice();
+        InstallTicketOffice({});
+        server.stop();
+        TicketOfficeTest::TearDown();
+    }
+
+    // A warm office started on the print system as it is now (it takes its default queue then).
+    void startWarmOffice()
+    {
+        const LibreOfficeOptions options = bench.options();
+        InstallTicketOffice([options] { return StartLibreOffice(options); });
+        StartTicketOffice();
+    }
+
+    // The document the office handed to the print server for the last job, as a PDF.
+    QString lastJobAsPdf()
+    {
+        const QString document = server.lastDocument();
+        if (document.isEmpty())
+            return QString();
+        const QString pdf = bench.path("job.pdf");
+        QFile::remove(pdf);
+        if (ReadFileBytes(document).startsWith("%PDF"))
+            QFile::copy(document, pdf);
+        else
+            RunTool("ps2pdf", {document, pdf});
+        return pdf;
+    }
+
+    PrivatePrintServer server;
+};
+
+TEST_F(TicketsOnPrintQueues, EveryNoteRowHoldsItsLinesOnTheQueueTheTicketPrintsOn)
+{
+    TicketSamples samples;
+    struct Ticket {
+        QString file;
+        int perLine; // full-width characters a line holds on the generic queue
+        int lines;   // full lines of the note there
+        std::function<bool(const QString &printer, bool reprint)> print;
+    };
+    const std::vector<Ticket> tickets{
+        {"船过磅单", 40, 2,
+         [&](const QString &printer, bool reprint) {
+             rec.reprintMark = reprint ? QStringLiteral("补打") : QString();
+             return Ticket_PrintShip("PrintOut", printer, rec, samples.shipLine);
+         }},
+        {"废不锈钢单", 19, 10,
+         [&](const QString &printer, bool reprint) {
+             samples.truck.reprintMark = reprint ? QStringLiteral("补打") : QString();
+             return Ticket_PrintStainlessScrap("PrintOut", printer, samples.truck);
+         }},
+    };
+    const QStringList queues{"generic", "dotmatrix"};
+    for (const QString &defaultQueue : queues) {
+        const QString other = queues[1 - queues.indexOf(defaultQueue)];
+        SCOPED_TRACE("default queue " + defaultQueue.toStdString());
+        ASSERT_TRUE(server.setDefault(defaultQueue)) << server.why().toStdString();
+        startWarmOffice();
+        // The printer's name as the station's settings give it ("" is the default queue), the
+        // queue that takes the ticket, and whether it is a reprint.
+        const QList<std::tuple<QString, QString, bool>> prints{
+            {other, other, false}, {"", defaultQueue, false}, {other, other, true}, {defaultQueue, defaultQueue, true}};
+        for (const Ticket &t : tickets) {
+            // Lines that are full on the generic queue: on 船过磅单 one character over on the
+            // dot-matrix's; on 废不锈钢单 ten lines, a little taller there.
+            const QString note = TicketSamples::note(t.lines * t.perLine);
+            rec.note = note;
+            samples.setNotes(note);
+            for (const auto &[printer, queue, reprint] : prints) {
+                const std::string name = t.file.toStdString() + " on " + queue.toStdString() +
+                                         (printer.isEmpty() ? " (the default)" : "") + (reprint ? ", reprint" : "");
+                SCOPED_TRACE(name);
+                for (const QString &q : queues)
+                    QFile::remove(server.outputOf(q));
+                const QString before = server.lastDocument();
+                ASSERT_TRUE(t.print(printer, reprint)) << rec.msg.toStdString();
+                ASSERT_TRUE(server.waitIdle()) << server.jobs().toStdString();
+                ASSERT_NE(server.lastDocument(), before) << "no job reached the print server";
+                EXPECT_GT(QFileInfo(server.outputOf(queue)).size(), 0)
+                    << "nothing came out of " << queue.toStdString() << ":\n" << server.jobs().toStdString()
+                    << server.log().toStdString();
+                EXPECT_FALSE(QFileInfo::exists(server.outputOf(queues[1 - queues.indexOf(queue)])));
+                const QString pdf = lastJobAsPdf();
+                if (!qEnvironmentVariableIsEmpty("TICKET_PAGES_DIR"))
+                    QFile::copy(pdf, qEnvironmentVariable("TICKET_PAGES_DIR") + "/" + t.file + "-default-" + defaultQueue +
+                                         "-on-" + queue + (reprint ? "-reprint" : "") + ".pdf");
+                ExpectNoteFillsItsRow(PageWords(pdf), PageImage(pdf, bench.path("")), note);
+            }
+        }
+        StopTicketOffice();
+    }
+    EXPECT_EQ(server.stop(), QList<qint64>()) << "processes of the print server outlived it";
+}
+
+// A queue set up after the warm office started is one that office does not know: it cannot lay
+// the ticket out for it (nor print there). The ticket is not laid out for another printer: it
+// runs once more on a new office, which finds the queue, and the error log says so.
+TEST_F(TicketsOnPrintQueues, AQueueSetUpAfterTheOfficeStartedGetsATicketLaidOutForIt)
+{
+    TicketSamples samples;
+    ASSERT_TRUE(server.setDefault("generic"));
+    startWarmOffice();
+    const QString note = TicketSamples::note(80);
+    rec.note = note;
+    samples.setNotes(note);
+    ASSERT_TRUE(Ticket_PrintShip("PrintOut", "generic", rec, samples.shipLine)) << rec.msg.toStdString();
+    ASSERT_TRUE(server.addQueue("later", PrivatePrintServer::kEpson24Pin)) << server.why().toStdString();
+    ASSERT_TRUE(server.waitIdle());
+    const QString before = server.lastDocument();
+    ASSERT_TRUE(Ticket_PrintShip("PrintOut", "later", rec, samples.shipLine)) << rec.msg.toStdString();
+    ASSERT_TRUE(server.waitIdle()) << server.jobs().toStdString();
+    ASSERT_NE(server.lastDocument(), before) << "no job reached the print server";
+    EXPECT_GT(QFileInfo(server.outputOf("later")).size(), 0) << server.jobs().toStdString();
+    const QString pdf = lastJobAsPdf();
+    ExpectNoteFillsItsRow(PageWords(pdf), PageImage(pdf, bench.path("")), note);
+    QFile log(LogFileNameForTag("ErrorLog"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(Gbk::decode(log.readAll()).contains("the office cannot lay out for the queue later"));
+    StopTicketOffice();
+    EXPECT_EQ(server.stop(), QList<qint64>()) << "processes of the print server outlived it";
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // picture and the ways a ticket fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -125,11 +127,22 @@ TEST_F(TicketEngineTest, ModeDecidesPrintPreviewOrLeaveOpen)
             EXPECT_TRUE(s.quitCalled) << name;
             EXPECT_FALSE(s.visible) << name;
             break;
-        case Printed:
+        case Printed: {
             EXPECT_EQ(s.printedOn, QStringList{c.printedOn}) << name;
             EXPECT_TRUE(s.quitCalled) << name;
             EXPECT_FALSE(s.visible) << name;
+            // The workbook is laid out for the queue it prints on before anything is written.
+            const qsizetype laidOut = s.calls.indexOf("layOutFor " + c.printedOn);
+            const auto firstWrite = std::find_if(s.calls.begin(), s.calls.end(),
+                                                 [](const QString &call) { return call.startsWith("setCellText"); });
+            if (c.printedOn.isEmpty()) {
+                EXPECT_EQ(laidOut, -1) << name;
+            } else {
+                EXPECT_GE(laidOut, 0) << name;
+                EXPECT_LT(laidOut, firstWrite - s.calls.begin()) << name;
+            }
             break;
+        }
         }
     }
 }

@@ -66,6 +66,7 @@
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
+#include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/sheet/XSheetCellRange.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
@@ -719,6 +720,25 @@ public:
         });
     }
 
+    // The rows of the active sheet's used area that take the height of their text are fitted
+    // again, with the layout device the document has now. Rows of a set height (and hidden ones)
+    // keep theirs.
+    void fitRowsAgain()
+    {
+        Reference<sheet::XSheetCellCursor> cursor = activeSheet()->createCursor();
+        Reference<sheet::XUsedAreaCursor>(cursor, UNO_QUERY_THROW)->gotoEndOfUsedArea(false);
+        const sal_Int32 lastRow = Reference<sheet::XCellRangeAddressable>(cursor, UNO_QUERY_THROW)->getRangeAddress().EndRow;
+        Reference<table::XTableRows> rows = Reference<table::XColumnRowRange>(activeSheet(), UNO_QUERY_THROW)->getRows();
+        for (sal_Int32 row = 0; row <= lastRow; ++row) {
+            Reference<beans::XPropertySet> props(rows->getByIndex(row), UNO_QUERY_THROW);
+            bool optimal = false, visible = true;
+            props->getPropertyValue("OptimalHeight") >>= optimal;
+            props->getPropertyValue("IsVisible") >>= visible;
+            if (optimal && visible)
+                props->setPropertyValue("OptimalHeight", uno::Any(true));
+        }
+    }
+
     // The layout device of the office (usePrinterMetrics), changed only when it is not yet the one
     // asked for. Tickets still print when the office refuses; a note's row may then be a line off.
     void setPrinterMetrics(bool on)
@@ -937,6 +957,30 @@ public:
             throw OfficeNoPrinter(printerName.trimmed().isEmpty() ? std::string("no default printer")
                                                                   : "no printer named " + printerName.toStdString());
         return queue;
+    }
+
+    void layOutFor(const QString &queue) override
+    {
+        // A file "print" is laid out with the office's own default printer, as it was opened.
+        if (!m_options.printToPdfFile.isEmpty())
+            return;
+        call("ActivePrinter", [&] {
+            // A new document takes the office's default printer, and lays its text out with that
+            // printer's metrics (usePrinterMetrics); another queue's driver may hold a character
+            // more or fewer on a line, so the rows the office fits are fitted for this one.
+            Reference<view::XPrintable> printable(document(), UNO_QUERY_THROW);
+            printable->setPrinter(props({prop("Name", uno::Any(toOu(queue)))}));
+            OUString taken;
+            for (const beans::PropertyValue &p : printable->getPrinter())
+                if (p.Name == "Name")
+                    p.Value >>= taken;
+            // The office knows the queues it found at its start: one added since is not one of
+            // them, and the ticket would be laid out for another printer (and not printed).
+            if (fromOu(taken) != queue)
+                throw OfficeUnknownQueue("the office cannot lay out for the queue " + queue.toStdString() +
+                                      " (it knows no such printer; it keeps " + fromOu(taken).toStdString() + ")");
+            fitRowsAgain();
+        });
     }
 
     void printOut(const QString &queueName) override

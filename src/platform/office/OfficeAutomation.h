@@ -48,6 +48,13 @@ public:
     using OfficeError::OfficeError;
 };
 
+// The print system has the queue, but the office does not know it (it was set up after the
+// office started), so it cannot lay a ticket out for it nor print there.
+class OfficeUnknownQueue : public OfficeNoPrinter {
+public:
+    using OfficeNoPrinter::OfficeNoPrinter;
+};
+
 struct OfficeRect {
     double left = 0;
     double top = 0;
@@ -97,6 +104,11 @@ public:
     // The queue a print for printerName goes to (a blank name: the default queue); throws
     // OfficeNoPrinter when there is none. Asks the print system, which may take its time.
     virtual QString printQueueFor(const QString &printerName) = 0;
+    // Lays the workbook out as it will print on that queue (printQueueFor): the office takes the
+    // queue's text metrics and fits the rows it fits (those as tall as their text) to them again,
+    // and so does every cell written afterwards. Throws OfficeUnknownQueue when the office cannot
+    // take the queue, so that no ticket prints there laid out for another.
+    virtual void layOutFor(const QString &queue) = 0;
     // One copy of the active sheet to that queue.
     virtual void printOut(const QString &queue) = 0;
     // Shows the print preview of the visible workbook and returns at once; previewShowing()

@@ -152,6 +152,7 @@ public:
             throw OfficeNoPrinter("no printer " + printerName.toStdString());
         return queue;
     }
+    void layOutFor(const QString &queue) override { call("layOutFor " + queue); }
     void printOut(const QString &queue) override
     {
         call("printOut " + queue);

@@ -466,6 +466,11 @@ QString OfficeOnThread::printQueueFor(const QString &printerName)
     return call<QString>("ActivePrinter", [printerName](OfficeApplication &o) { return o.printQueueFor(printerName); });
 }
 
+void OfficeOnThread::layOutFor(const QString &queue)
+{
+    call<void>("ActivePrinter", [queue](OfficeApplication &o) { o.layOutFor(queue); });
+}
+
 void OfficeOnThread::printOut(const QString &queue)
 {
     call<void>("PrintOut", [queue](OfficeApplication &o) { o.printOut(queue); });

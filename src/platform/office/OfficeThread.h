@@ -134,6 +134,7 @@ public:
     void placePicture(int picture, bool lockAspectRatio, const OfficeRect &rect) override;
     void setSaved(bool saved) override;
     QString printQueueFor(const QString &printerName) override;
+    void layOutFor(const QString &queue) override;
     void printOut(const QString &queue) override;
     void showPrintPreview() override;
     bool previewShowing() override;
