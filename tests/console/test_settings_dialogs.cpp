@@ -298,25 +298,27 @@ TEST(SettingsDispatcher, AfterASaveTheStationRunsOnWhatTheFileHolds)
     PWLoginUser = userBefore;
 }
 
-// Change, OK, change back, OK: the file holds the second value, also for the windows that save
-// after closing.
+// Change, OK, change back, OK: the file holds the second value, for the windows that save after
+// closing (the second value is the one the file held before the first save) and for the station
+// settings window.
 TEST(SettingsDispatcher, TwoSavesInARowBothReachTheFile)
 {
     ConsoleFixture f;
     f.writeIni(stationIni());
     TFrmMain_publicWeight &w = f.open();
     MessageBoxAnswerer boxes;
-    for (const char *value : {"12000", "10000"}) {
-        OkWithText(w, &Win::edt_weight_aInterval, QLatin1String(value));
-        EXPECT_EQ(f.iniValue(QStringLiteral("AINTERVAL")), QLatin1String(value));
-        EXPECT_EQ(w.aInterval, QLatin1String(value));
-    }
     for (const char *value : {"15000", "10000"}) {
         w.settingsWindowHook = [&w, value](int) {
             w.aInterval = QLatin1String(value);
             return true;
         };
         w.ShowSettingsDialog(4);
+        EXPECT_EQ(f.iniValue(QStringLiteral("AINTERVAL")), QLatin1String(value));
+        EXPECT_EQ(w.aInterval, QLatin1String(value));
+    }
+    w.settingsWindowHook = nullptr;
+    for (const char *value : {"12000", "10000"}) {
+        OkWithText(w, &Win::edt_weight_aInterval, QLatin1String(value));
         EXPECT_EQ(f.iniValue(QStringLiteral("AINTERVAL")), QLatin1String(value));
         EXPECT_EQ(w.aInterval, QLatin1String(value));
     }
