@@ -140,6 +140,7 @@ void TFrmMain_publicWeight::ShowSettingsDialog(int kind)
     // failure is told.
     bool saved = false;
     const SettingsSnapshot before = TakeSettingsSnapshot();
+    const QString idBefore = deviceId;
     const bool confirmed = settingsWindowHook ? settingsWindowHook(kind) : RunSettingsWindow(kind, saved);
     if (!confirmed)
         return;
@@ -154,9 +155,16 @@ void TFrmMain_publicWeight::ShowSettingsDialog(int kind)
     bool loginChanged = false, stationChanged = false;
     {
         const std::vector<SettingKey> keys = StationSettings();
+        // The device id names the station to the back office, as the login values do.
         for (size_t i = 0; i < keys.size(); ++i)
             if (before.values.value(qsizetype(i)) != after.values.value(qsizetype(i)))
-                (keys[i].name.startsWith(QLatin1String("PW_")) ? loginChanged : stationChanged) = true;
+                (keys[i].name.startsWith(QLatin1String("PW_")) || keys[i].name == QLatin1String("MachineCode")
+                     ? loginChanged
+                     : stationChanged) = true;
+    }
+    if (deviceId != idBefore) {
+        PWLoadometer.code = deviceId;
+        PWTokenExpiry = QDateTime();
     }
     if (kind == 1 || stationChanged) {
         // The lanes are not reset; the back-office configuration is reloaded only when its

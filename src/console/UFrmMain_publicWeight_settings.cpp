@@ -297,10 +297,6 @@ bool TFrmMain_publicWeight::ReadSettingsAsAStart()
         deviceId = runningId;
         LoadSaveSettings(1);
     }
-    if (deviceId != runningId) {
-        PWLoadometer.code = deviceId;
-        PWTokenExpiry = QDateTime();
-    }
     return true;
 }
 

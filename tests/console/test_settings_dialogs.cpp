@@ -256,6 +256,7 @@ TEST(SettingsDispatcher, AfterASaveTheStationRunsOnWhatTheFileHolds)
     };
     handEdit("WEIGHTIP=192.168.1.8\r\n", "WEIGHTIP=192.168.1.9\r\n");
     handEdit("AINTERVAL=10000\r\n", "AINTERVAL=20000\r\n");
+    handEdit("MACHINECODE=DEV\r\n", "MACHINECODE=DEV2\r\n");
     const QByteArray edited = ReadFileBytes(f.iniPath());
 
     OnNextModal<Win>([](Win &win) {
@@ -268,6 +269,7 @@ TEST(SettingsDispatcher, AfterASaveTheStationRunsOnWhatTheFileHolds)
     EXPECT_EQ(ReadFileBytes(f.iniPath()), edited);
     EXPECT_EQ(w.weightIP, QStringLiteral("192.168.1.8")) << "a cancelled window changes nothing";
     EXPECT_EQ(w.weightIPRate, QStringLiteral("700"));
+    EXPECT_EQ(PWLoadometer.code, QStringLiteral("DEV"));
 
     OkWithText(w, &Win::edt_weightIPRate, QStringLiteral("900"));
     EXPECT_EQ(f.iniValue(QStringLiteral("WEIGHTIPRATE")), QStringLiteral("900"));
@@ -276,6 +278,7 @@ TEST(SettingsDispatcher, AfterASaveTheStationRunsOnWhatTheFileHolds)
     EXPECT_EQ(w.weightIP, QStringLiteral("192.168.1.9"));
     EXPECT_EQ(w.aInterval, QStringLiteral("20000"));
     EXPECT_EQ(w.inputTimer->interval(), 20000);
+    EXPECT_EQ(PWLoadometer.code, QStringLiteral("DEV2")) << "the back office knows the station by the file's id";
     const QStringList running = SettingTexts(w);
     ReadAsAStart(w);
     EXPECT_EQ(SettingTexts(w), running) << "the next start uses what the running station uses";
