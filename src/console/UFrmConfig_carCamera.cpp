@@ -56,13 +56,23 @@ const QStringList kChannels{QString(), QStringLiteral("comm"), QStringLiteral("c
 
 int TFrmConfig_carCamera::ItemNumber(const QString &value, int count)
 {
-    const int n = StrToIntDef(value, 0);
-    return n >= 0 && n < count ? n : 0;
+    for (int n = 0; n < count; ++n)
+        if (KtTrim(value) == QString::number(n))
+            return n;
+    return -1;
 }
 
 int TFrmConfig_carCamera::TypeItem(int code)
 {
-    return code == 23 ? 1 : code == 21 ? 2 : 0;
+    return code == 1 ? 0 : code == 23 ? 1 : code == 21 ? 2 : -1;
+}
+
+void TFrmConfig_carCamera::ShowStoredValue(QComboBox *list, int item, const QString &stored)
+{
+    m_storedListValues.insert(list, stored);
+    // A list that cannot be typed into shows its placeholder while no item is current.
+    list->setPlaceholderText(item < 0 ? QStringLiteral("文件中为 ") + stored : QString());
+    list->setCurrentIndex(item);
 }
 
 int TFrmConfig_carCamera::TypeCode(int item)
@@ -328,8 +338,8 @@ void TFrmConfig_carCamera::showEvent(QShowEvent *event)
     TFrmModalBase::showEvent(event);
     Confirmed = false;
     rasterTestResult.clear();
-    cameras[camALeft].type->setCurrentIndex(TypeItem(aLeftTypeCode));
-    cameras[camARight].type->setCurrentIndex(TypeItem(aRightTypeCode));
+    ShowStoredValue(cameras[camALeft].type, TypeItem(aLeftTypeCode), QString::number(aLeftTypeCode));
+    ShowStoredValue(cameras[camARight].type, TypeItem(aRightTypeCode), QString::number(aRightTypeCode));
     // Once per opening, not when a minimised window comes back.
     if (!event->spontaneous())
         RememberShownValues();
@@ -397,6 +407,11 @@ bool TFrmConfig_carCamera::CheckScreens()
             }
         }
     }
+    // An untouched list holds the stored value: the note names it.
+    auto storedNote = [this](const QComboBox *list) {
+        const QString stored = list->currentIndex() >= 0 ? QString::number(list->currentIndex()) : StoredValue(list);
+        return QStringLiteral("（文件中为 %1）").arg(stored);
+    };
     // Cameras that need a screen of their own; lane A's plate cameras and its third monitor
     // need none.
     const std::pair<Camera, const char *> needScreen[] = {
@@ -406,7 +421,7 @@ bool TFrmConfig_carCamera::CheckScreens()
         const CameraControls &c = cameras[cam];
         if (!KtTrim(c.ip->text()).isEmpty() && c.screen->currentIndex() <= 0
             && Judge(QString::fromUtf8(text), c.screen, {c.ip, c.screen},
-                     c.caption + QLatin1Char(' ') + QString::fromUtf8(text)))
+                     c.caption + QLatin1Char(' ') + QString::fromUtf8(text) + storedNote(c.screen)))
             return false;
     }
     // No two cameras of one kind on one screen (a plate camera and a monitor share a screen:
@@ -425,13 +440,17 @@ bool TFrmConfig_carCamera::CheckScreens()
         {camBMid, {camBMid2}, "地磅B 左监控 屏幕重复！请核对"},
     };
     for (const Pair &p : pairs) {
-        const int screen = cameras[p.first].screen->currentIndex();
+        const CameraControls &first = cameras[p.first];
+        const int screen = first.screen->currentIndex();
         if (screen <= 0)
             continue;
         for (Camera other : p.others) {
-            if (cameras[other].screen->currentIndex() == screen
-                && Judge(QString::fromUtf8(p.text), cameras[p.first].screen,
-                         {cameras[p.first].screen, cameras[other].screen}))
+            // A camera's address is part of the rule: one typed into an empty address brings its
+            // stored screen into use, and the clash is then the technician's.
+            const CameraControls &second = cameras[other];
+            if (second.screen->currentIndex() == screen
+                && Judge(QString::fromUtf8(p.text), first.screen, {first.ip, first.screen, second.ip, second.screen},
+                         QString::fromUtf8(p.text) + QStringLiteral("（文件中均为 %1）").arg(screen)))
                 return false;
         }
     }
@@ -613,10 +632,13 @@ void TFrmConfig_carCamera::BtnYesClick()
                 if (Judge(QStringLiteral("光栅%1不能为空！").arg(i + 1), rasterLists[i], {box, rasterLists[i]}))
                     return;
             } else if (!TPLC_XinJe::IsInputName(input)) {
-                // Only a stored value gets here: the list offers the PLC's inputs alone.
-                m_notes << QStringLiteral("光栅%1 的输入 %2 不是PLC的输入（X0 到 X7、X10 到 X13），该光栅读不到")
-                               .arg(i + 1)
-                               .arg(input);
+                // Only a stored value gets here: the list offers the PLC's inputs alone. Ticked
+                // now, the curtain would be read from an input the PLC does not have.
+                if (Judge(QStringLiteral("光栅%1 的输入 %2 不是PLC的输入（X0 到 X7、X10 到 X13），该光栅读不到")
+                              .arg(i + 1)
+                              .arg(input),
+                          rasterLists[i], {box, rasterLists[i]}))
+                    return;
             }
         }
     }

@@ -82,10 +82,16 @@ public:
     QPushButton *BtnYes = nullptr, *BtnCancle = nullptr, *BtnDefault = nullptr, *BtnSpVoice = nullptr;
     QPushButton *BtnRasterTest = nullptr, *BtnServerIp = nullptr, *BtnBaidu = nullptr, *BtnWeightTest = nullptr;
 
-    // List position of a stored number; a text that is no number, or names no item, is 0.
+    // List position of a stored number: the item whose number the text is exactly (the form
+    // the station runs on); -1 for any other text ("7", "02", "x"), which no item is.
     static int ItemNumber(const QString &value, int count);
-    // List position of a camera type code, and back.
+    // List position of a camera type code (-1 for a code no item is, such as 22), and back.
     static int TypeItem(int code);
+    // Shows a stored value in a list: its item, or, when no item is that value, no item and
+    // the value itself ("文件中为 7"), so that the list never shows what does not run.
+    void ShowStoredValue(QComboBox *list, int item, const QString &stored);
+    // The value a list was given by ShowStoredValue (empty when none).
+    QString StoredValue(const QComboBox *list) const { return m_storedListValues.value(list); }
     static int TypeCode(int item);
     // Lane B is not used: its group hidden, the window shortened, its scale channel off and
     // its camera addresses empty and locked.
@@ -126,6 +132,7 @@ private:
     // without an address): changed, whatever they showed.
     QSet<const QWidget *> m_changedByRule;
     QStringList m_notes;
+    QHash<const QComboBox *, QString> m_storedListValues;
     void RememberShownValues();
     // A failed check on fields: refused (text, focus on focus) when one of them was changed and
     // true; otherwise the text (note, when given) is kept as a note, and false.

@@ -205,12 +205,31 @@ public:
     // write of the file, so that a failed write (full disk) leaves the file as it was; the
     // result is false then.
     bool LoadSaveSettings(int mode);
-    // Writes all settings after a settings window's OK; when that fails, says so in the memo
-    // and answers the text for the operator ("" when saved).
+    // Writes all settings after a settings window's OK and then runs on what the file holds
+    // (ReadSettingsAsAStart); when the write fails, says so in the memo and answers the text
+    // for the operator ("" when saved).
     QString SaveSettingsAfterOk();
     // Each key's field as the file gave it at the last read (or took it at the last write);
     // a write leaves the lines of the keys whose field still holds that value as they are.
     QHash<QString, QString> m_settingsAsStored;
+    // Each key's field as a start holds it before it reads the file (taken at the first read).
+    QHash<QString, QString> m_settingDefaults;
+    // Why the last write of the settings failed (empty after a good one).
+    QString m_settingsWriteError;
+    // Takes the file's settings as a start takes them: every key from its start default, then
+    // the file read by the key rules (a hand edit made while the station runs included). The
+    // device id stays when the file holds none, and is written. False, with the fields left as
+    // they were, when the file is in a form the settings reader cannot take (said in the memo).
+    bool ReadSettingsAsAStart();
+    // Every key's field and what the file gave for it, to be put back as a whole.
+    struct SettingsSnapshot {
+        QStringList values;
+        QHash<QString, QString> asStored;
+    };
+    SettingsSnapshot TakeSettingsSnapshot();
+    void PutSettingsSnapshot(const SettingsSnapshot &snapshot);
+    // Says once per read that the settings file cannot be read, and why.
+    void TellSettingsFileProblem(const QString &problem);
     static QString SettingsSection() { return QStringLiteral("FRMMAIN_PUBLICWEIGHT"); }
 
     // --- devices and speech ------------------------------------------------------------------

@@ -139,6 +139,8 @@ void TFrmMain_publicWeight::ShowSettingsDialog(int kind)
     // other windows, whose logins are already in use, are saved after they closed, and a
     // failure is told.
     bool saved = false;
+    const SettingsSnapshot before = TakeSettingsSnapshot();
+    const QString idBefore = deviceId;
     const bool confirmed = settingsWindowHook ? settingsWindowHook(kind) : RunSettingsWindow(kind, saved);
     if (!confirmed)
         return;
@@ -147,8 +149,26 @@ void TFrmMain_publicWeight::ShowSettingsDialog(int kind)
         if (!failure.isEmpty())
             ShowMessageBox(failure);
     }
-    if (kind == 1) {
-        // The lanes are not reset and the back-office configuration is not reloaded.
+    // After the save the station runs on the file's values, also where a line was edited by
+    // hand while it ran: what changed besides the window's own part is applied as well.
+    const SettingsSnapshot after = TakeSettingsSnapshot();
+    bool loginChanged = false, stationChanged = false;
+    {
+        const std::vector<SettingKey> keys = StationSettings();
+        // The device id names the station to the back office, as the login values do.
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (before.values.value(qsizetype(i)) != after.values.value(qsizetype(i)))
+                (keys[i].name.startsWith(QLatin1String("PW_")) || keys[i].name == QLatin1String("MachineCode")
+                     ? loginChanged
+                     : stationChanged) = true;
+    }
+    if (deviceId != idBefore) {
+        PWLoadometer.code = deviceId;
+        PWTokenExpiry = QDateTime();
+    }
+    if (kind == 1 || stationChanged) {
+        // The lanes are not reset; the back-office configuration is reloaded only when its
+        // login values changed.
         ConnectDevices(0);
         auto retime = [](QTimer *t, int interval) {
             if (interval > 0 && t->interval() != interval)
@@ -158,9 +178,9 @@ void TFrmMain_publicWeight::ShowSettingsDialog(int kind)
         retime(rasterTimer, Console::TimerInterval(rasterIPRate, 800));
         retime(inputTimer, Console::TimerInterval(aInterval, 10000));
         retime(outputTimer, Console::TimerInterval(bInterval, 10000));
-    } else {
-        LoadBackendConfiguration();
     }
+    if (kind != 1 || loginChanged)
+        LoadBackendConfiguration();
 }
 
 void TFrmMain_publicWeight::ClearLaneRecords(bool laneA)

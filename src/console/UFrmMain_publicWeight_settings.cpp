@@ -8,6 +8,7 @@
 #include "ServiceCore.h"
 #include "UMyUtils.h"
 #include "UnitPublicWeight.h"
+#include "WinIni.h"
 #include "ketraLogUnit.h"
 #include "ketraToolUnit.h"
 
@@ -173,6 +174,12 @@ bool TFrmMain_publicWeight::LoadSaveSettings(int mode)
     std::vector<SettingKey> keys = StationSettings();
     try {
         if (mode == 0) {
+            if (m_settingDefaults.isEmpty())
+                for (const SettingKey &k : keys)
+                    m_settingDefaults.insert(k.name, k.get());
+            // A file this reader cannot take reads as holding no key: said, with its cause.
+            if (const QString problem = IniFileProblem(UserPath().iniFile); !problem.isEmpty())
+                TellSettingsFileProblem(problem);
             m_settingsAsStored.clear();
             for (SettingKey &k : keys) {
                 QString v;
@@ -226,7 +233,8 @@ bool TFrmMain_publicWeight::LoadSaveSettings(int mode)
                 if (stored == m_settingsAsStored.constEnd() || *stored != k.get())
                     values.emplace_back(k.name, k.get());
             }
-            if (!IniSettingsWrite(section, values))
+            m_settingsWriteError.clear();
+            if (!IniSettingsWrite(section, values, &m_settingsWriteError))
                 return false;
             for (const auto &[name, value] : values)
                 m_settingsAsStored.insert(name, value);
@@ -248,11 +256,65 @@ bool TFrmMain_publicWeight::LoadSaveSettings(int mode)
 
 QString TFrmMain_publicWeight::SaveSettingsAfterOk()
 {
-    if (LoadSaveSettings(1))
+    if (LoadSaveSettings(1)) {
+        // What runs is what the file holds: a line nobody changed in the window may have been
+        // edited by hand while the station ran, and the next start would take it.
+        ReadSettingsAsAStart();
         return QString();
-    const QString text = QStringLiteral("设置未保存：无法写入 %1（磁盘已满或文件夹只读）").arg(UserPath().iniFile);
+    }
+    const QString path = UserPath().iniFile;
+    // A file the settings reader cannot take is left as it is: overwritten, it would lose what
+    // it holds.
+    const QString problem = IniFileProblem(path);
+    const QString text = problem.isEmpty()
+                             ? QStringLiteral("设置未保存：无法写入 %1（磁盘已满或文件夹只读）").arg(path)
+                             : QStringLiteral("设置未保存：本地配置文件 %1 %2").arg(path, problem);
     AddMemoLog(text);
     return text;
+}
+
+void TFrmMain_publicWeight::TellSettingsFileProblem(const QString &problem)
+{
+    const QString text = QStringLiteral("本地配置文件 %1 无法读取，其中的设置未被采用，保存设置也会失败：%2")
+                             .arg(UserPath().iniFile, problem);
+    AddMemoLog(text);
+    ErrorLog(text);
+}
+
+bool TFrmMain_publicWeight::ReadSettingsAsAStart()
+{
+    if (const QString problem = IniFileProblem(UserPath().iniFile); !problem.isEmpty()) {
+        TellSettingsFileProblem(problem);
+        return false;
+    }
+    const QString runningId = deviceId;
+    for (SettingKey &k : StationSettings())
+        if (const auto d = m_settingDefaults.constFind(k.name); d != m_settingDefaults.constEnd())
+            k.set(*d);
+    LoadSaveSettings(0);
+    // A start would look the id up elsewhere and write it: the running one is that id.
+    if (KtTrim(deviceId).isEmpty() && !KtTrim(runningId).isEmpty()) {
+        deviceId = runningId;
+        LoadSaveSettings(1);
+    }
+    return true;
+}
+
+TFrmMain_publicWeight::SettingsSnapshot TFrmMain_publicWeight::TakeSettingsSnapshot()
+{
+    SettingsSnapshot s;
+    for (const SettingKey &k : StationSettings())
+        s.values << k.get();
+    s.asStored = m_settingsAsStored;
+    return s;
+}
+
+void TFrmMain_publicWeight::PutSettingsSnapshot(const SettingsSnapshot &snapshot)
+{
+    std::vector<SettingKey> keys = StationSettings();
+    for (size_t i = 0; i < keys.size() && i < size_t(snapshot.values.size()); ++i)
+        keys[i].set(snapshot.values[qsizetype(i)]);
+    m_settingsAsStored = snapshot.asStored;
 }
 
 void TFrmMain_publicWeight::FixDeviceId()

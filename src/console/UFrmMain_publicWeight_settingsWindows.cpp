@@ -42,10 +42,13 @@ void TFrmMain_publicWeight::CopyStationSettings(TFrmConfig_carCamera &win, bool 
     auto flag = [&b](QCheckBox *c, bool &field) {
         b.push_back({c, [c, &field] { c->setChecked(field); }, [c, &field] { field = c->isChecked(); }});
     };
-    // A stored number picks the list item; the item's position goes back.
-    auto item = [&b](QComboBox *list, QString &field) {
+    // A stored number picks the list item (none, showing the value, when no item is it); the
+    // item's position goes back.
+    auto item = [&b, &win](QComboBox *list, QString &field) {
         b.push_back({list,
-                     [list, &field] { list->setCurrentIndex(TFrmConfig_carCamera::ItemNumber(field, list->count())); },
+                     [&win, list, &field] {
+                         win.ShowStoredValue(list, TFrmConfig_carCamera::ItemNumber(field, list->count()), field);
+                     },
                      [list, &field] { field = QString::number(std::max(0, list->currentIndex())); }});
     };
     // Channel names: one of the list or typed.
@@ -115,11 +118,11 @@ void TFrmMain_publicWeight::CopyStationSettings(TFrmConfig_carCamera &win, bool 
         QComboBox *list = win.rasterLists[i];
         QString &field = *curtains[i];
         // The list shows the input the station reads ("x0" is X0); one that is none of the
-        // list's selects nothing, and the window judges the stored text.
+        // list's selects nothing and shows the stored text, and the window judges it.
         b.push_back({list,
                      [&win, i, list, &field] {
                          win.storedRasterInputs[i] = field;
-                         list->setCurrentIndex(list->findText(KtTrim(field), Qt::MatchFixedString));
+                         win.ShowStoredValue(list, list->findText(KtTrim(field), Qt::MatchFixedString), field);
                      },
                      [list, &field] { field = KtTrim(list->currentText()); }});
     }
@@ -137,24 +140,27 @@ bool TFrmMain_publicWeight::RunSettingsWindow(int kind, bool &saved)
     saved = false;
     if (kind == 1) {
         TFrmConfig_carCamera win(this);
+        // The window shows what the file holds now, as a start would take it (a hand edit made
+        // while the station runs included); the running station keeps its values until OK.
+        const SettingsSnapshot running = TakeSettingsSnapshot();
+        ReadSettingsAsAStart();
+        const SettingsSnapshot file = TakeSettingsSnapshot();
         CopyStationSettings(win, true);
+        PutSettingsSnapshot(running);
         if (RzPanel_MidRight->isHidden())
             win.HideLaneB();
         win.LogoUrl = PublicWeight_BuildUrl(QStringLiteral("logo.jpg"));
-        // OK takes the values and saves them while the window is still open; a failed save
-        // puts the settings back as they were (and as the file still holds them), so that the
-        // running station and its next start agree, and the window stays open as edited.
+        // OK takes the window's changes over the file's values and saves them while the window
+        // is still open; the station then runs on what the file holds. A failed save puts the
+        // settings back as they were (and as the file still holds them), so that the running
+        // station and its next start agree, and the window stays open as edited.
         const bool printToExcelBefore = printToExcel;
-        win.SaveHook = [this, &win, printToExcelBefore]() -> QString {
-            std::vector<SettingKey> keys = StationSettings();
-            QStringList before;
-            for (const SettingKey &k : keys)
-                before << k.get();
+        win.SaveHook = [this, &win, running, file, printToExcelBefore]() -> QString {
+            PutSettingsSnapshot(file);
             CopyStationSettings(win, false);
             const QString failure = SaveSettingsAfterOk();
             if (!failure.isEmpty()) {
-                for (size_t i = 0; i < keys.size(); ++i)
-                    keys[i].set(before[static_cast<qsizetype>(i)]);
+                PutSettingsSnapshot(running);
                 printToExcel = printToExcelBefore;
             }
             return failure;

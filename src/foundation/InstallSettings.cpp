@@ -40,9 +40,10 @@ QString InstallOperatorPasswordProblem()
         return QStringLiteral("安装设置文件 %1 不存在").arg(path) + getItBack;
     if (info.isDir())
         return QStringLiteral("安装设置文件 %1 是一个文件夹，不是文件").arg(path) + getItBack;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("安装设置文件 %1 无法读取（%2）").arg(path, file.errorString()) + getItBack;
+    // Read as every password check reads it: a file in a form the reader cannot take is told
+    // by that form, not as a file without the key.
+    if (const QString problem = IniFileProblem(path); !problem.isEmpty())
+        return QStringLiteral("安装设置文件 %1 无法读取：%2").arg(path, problem) + getItBack;
     const QString writeIt =
         QStringLiteral("。请在其中 [INSTALLATION] 一节写入 OPERATORPASSWORD=数字密码")
         + (shippedBeside ? QStringLiteral("（随附的值见同一文件夹中的 Installation.default.ini）") : QString())

@@ -56,12 +56,14 @@ namespace {
 // One read-modify-write of a settings file at a time.
 QMutex g_iniMutex;
 
-bool saveOrReport(const WinIniFile &ini)
+bool saveOrReport(const WinIniFile &ini, QString *why = nullptr)
 {
     QString error;
     if (ini.save(&error))
         return true;
     ErrorLog(QStringLiteral("写入配置文件失败：") + ini.path() + QLatin1Char(' ') + error);
+    if (why)
+        *why = error;
     return false;
 }
 } // namespace
@@ -110,7 +112,8 @@ bool IniSetting(const QString &section, const QString &key, QString &value, int 
     return false;
 }
 
-bool IniSettingsWrite(const QString &section, const std::vector<std::pair<QString, QString>> &values)
+bool IniSettingsWrite(const QString &section, const std::vector<std::pair<QString, QString>> &values,
+                      QString *error)
 {
     try {
         QMutexLocker lock(&g_iniMutex);
@@ -122,7 +125,9 @@ bool IniSettingsWrite(const QString &section, const std::vector<std::pair<QStrin
         WinIniFile ini(paths.iniFile);
         ini.setOwnerOnly(true); // the file keeps the back-office password digest
         if (!ini.load()) {
-            ErrorLog(QStringLiteral("读取配置文件失败：") + paths.iniFile);
+            ErrorLog(QStringLiteral("读取配置文件失败：") + paths.iniFile + QLatin1Char(' ') + ini.loadError());
+            if (error)
+                *error = ini.loadError();
             return false;
         }
         for (const auto &[key, value] : values) {
@@ -136,7 +141,7 @@ bool IniSettingsWrite(const QString &section, const std::vector<std::pair<QStrin
             if (!ini.setValue(sec, k, value))
                 return false;
         }
-        return saveOrReport(ini);
+        return saveOrReport(ini, error);
     } catch (...) {
         ErrorLog(QStringLiteral("配置文件操作失败：") + UserPath().iniFile);
     }

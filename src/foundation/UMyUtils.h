@@ -34,7 +34,10 @@ bool IniSetting(const QString &section, const QString &key, QString &value, int 
 // read-only folder), none is. False then, with an ErrorLog line. A key whose stored value
 // already reads as the given one keeps its line byte for byte (blanks around, and bytes GBK
 // cannot read, included).
-bool IniSettingsWrite(const QString &section, const std::vector<std::pair<QString, QString>> &values);
+// error (when given) says why it failed: the file's own problem when this reader cannot take
+// the file (it is then left as it is), else the write's.
+bool IniSettingsWrite(const QString &section, const std::vector<std::pair<QString, QString>> &values,
+                      QString *error = nullptr);
 // Upper-cases the letters a to z and nothing else.
 QString UpperAsciiName(const QString &name);
 

@@ -36,40 +36,97 @@ QString WinIniFile::cleanValue(const QString &value)
     return out;
 }
 
+namespace {
+const QByteArray kUtf8Bom("\xEF\xBB\xBF");
+} // namespace
+
+QString WinIniFile::formProblem(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return QStringLiteral("不是 GBK 或 UTF-8 文本：它以 UTF-16 的字节顺序标记开头，请用记事本等另存为 ANSI（GBK）或 UTF-8");
+    if (bytes.contains('\0'))
+        return QStringLiteral("不是 GBK 或 UTF-8 文本：其中有空字节（多半是 UTF-16 编码），请用记事本等另存为 ANSI（GBK）或 UTF-8");
+    // Lines end at LF (CRLF or LF); a file whose lines end at CR alone reads as one line.
+    if (bytes.contains('\r') && !bytes.contains('\n'))
+        return QStringLiteral("各行只以回车符（CR）结尾，读不出其中的行，请改存为 CRLF（Windows）或 LF 行尾");
+    return QString();
+}
+
+QString WinIniFile::decode(const QByteArray &bytes) const
+{
+    return m_utf8Bom ? QString::fromUtf8(bytes) : Gbk::decode(bytes);
+}
+
+QByteArray WinIniFile::encode(const QString &text) const
+{
+    return m_utf8Bom ? text.toUtf8() : Gbk::encode(text);
+}
+
 bool WinIniFile::load()
 {
     m_preamble.clear();
     m_sections.clear();
+    m_utf8Bom = false;
+    m_eol = "\r\n";
+    m_loadError.clear();
     QFile f(m_path);
     if (!f.exists())
         return true;
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly)) {
+        m_loadError = f.errorString();
         return false;
+    }
+    QByteArray all = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        m_loadError = f.errorString();
+        return false;
+    }
+    // Some editors put a byte order mark before UTF-8 text; the text starts after it.
+    if (all.startsWith(kUtf8Bom)) {
+        m_utf8Bom = true;
+        all.remove(0, kUtf8Bom.size());
+    }
+    if (const QString why = formProblem(all); !why.isEmpty()) {
+        m_loadError = why;
+        m_utf8Bom = false;
+        return false;
+    }
+    // New lines take the line end most lines of the file have.
+    const qsizetype lf = all.count('\n');
+    const qsizetype crlf = all.count("\r\n");
+    if (lf > 0 && lf - crlf > crlf)
+        m_eol = "\n";
     // Split by bytes: no GBK character holds a CR or LF byte. Each line keeps its bytes, so that
     // a save gives back what GBK cannot read instead of its replacement.
-    const QList<QByteArray> lines = f.readAll().split('\n');
+    const QList<QByteArray> lines = all.split('\n');
     Section *current = nullptr;
     for (int i = 0; i < lines.size(); ++i) {
         QByteArray bytes = lines.at(i);
-        if (bytes.endsWith('\r'))
-            bytes.chop(1);
-        if (i == lines.size() - 1 && bytes.isEmpty())
+        const bool last = i == lines.size() - 1;
+        if (last && bytes.isEmpty())
             break;
+        QByteArray eol = last ? QByteArray("") : QByteArray("\n");
+        if (bytes.endsWith('\r')) {
+            bytes.chop(1);
+            eol.prepend('\r');
+        }
         // Never null, also for an empty line: null marks a changed line.
         if (bytes.isNull())
             bytes = QByteArray("");
-        const QString line = Gbk::decode(bytes);
+        const QString line = decode(bytes);
         const QString t = line.trimmed();
         if (t.startsWith(QLatin1Char('[')) && t.contains(QLatin1Char(']'))) {
             Section s;
             s.name = t.mid(1, t.indexOf(QLatin1Char(']')) - 1).trimmed();
             s.asRead = bytes;
+            s.eol = eol;
             m_sections.push_back(std::move(s));
             current = &m_sections.back();
             continue;
         }
         Entry e;
         e.asRead = bytes;
+        e.eol = eol;
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq > 0 && !t.startsWith(QLatin1Char(';'))) {
             e.key = line.left(eq).trimmed();
@@ -87,19 +144,42 @@ bool WinIniFile::load()
 
 bool WinIniFile::save(QString *error) const
 {
-    QByteArray bytes;
-    auto writeLine = [&bytes](const QByteArray &asRead, const QString &text) {
-        bytes += asRead.isNull() ? Gbk::encode(text) : asRead;
-        bytes += "\r\n";
+    if (!m_loadError.isEmpty()) {
+        // Written anew, a file this reader could not take would lose what it holds.
+        if (error)
+            *error = m_loadError;
+        return false;
+    }
+    QByteArray bytes = m_utf8Bom ? kUtf8Bom : QByteArray();
+    // A line read without a full line end (the file's last) gets one when a line follows it.
+    QByteArray pendingEol;
+    auto writeLine = [&](const QByteArray &asRead, const QByteArray &eol, const QString &text) {
+        bytes += pendingEol;
+        pendingEol.clear();
+        bytes += asRead.isNull() ? encode(text) : asRead;
+        const QByteArray end = eol.isNull() ? m_eol : eol;
+        bytes += end;
+        if (!end.endsWith('\n'))
+            pendingEol = end == "\r" ? QByteArray("\n") : m_eol;
     };
     auto writeEntries = [&writeLine](const std::vector<Entry> &entries) {
         for (const Entry &e : entries)
-            writeLine(e.asRead, e.key.isEmpty() ? e.raw : e.key + QLatin1Char('=') + e.value);
+            writeLine(e.asRead, e.eol, e.key.isEmpty() ? e.raw : e.key + QLatin1Char('=') + e.value);
     };
     writeEntries(m_preamble);
     for (const Section &s : m_sections) {
-        writeLine(s.asRead, QLatin1Char('[') + s.name + QLatin1Char(']'));
+        writeLine(s.asRead, s.eol, QLatin1Char('[') + s.name + QLatin1Char(']'));
         writeEntries(s.entries);
+    }
+    // Nothing changed: the file stays as it is (its time, its inode), only its mode is made sure.
+    {
+        QFile current(m_path);
+        if (current.exists() && current.size() == bytes.size() && current.open(QIODevice::ReadOnly)
+            && current.readAll() == bytes) {
+            if (m_ownerOnly)
+                current.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            return true;
+        }
     }
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     if (!m_syncToDisk)
@@ -276,6 +356,13 @@ bool WinIniFile::eraseSection(const QString &section)
     return false;
 }
 
+QString IniFileProblem(const QString &path)
+{
+    WinIniFile ini(path);
+    ini.load();
+    return ini.loadError();
+}
+
 QString IniReadString(const QString &path, const QString &section, const QString &key, const QString &def)
 {
     WinIniFile ini(path);
@@ -290,7 +377,7 @@ bool IniWriteString(const QString &path, const QString &section, const QString &
     WinIniFile ini(path);
     if (!ini.load()) {
         if (error)
-            *error = QStringLiteral("cannot read %1").arg(path);
+            *error = QStringLiteral("cannot read %1: %2").arg(path, ini.loadError());
         return false;
     }
     if (!ini.setValue(section, key, value)) {

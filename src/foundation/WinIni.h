@@ -7,13 +7,22 @@
 // order kept, GBK text, CRLF line ends. Names and values are cleaned so that no text can
 // create extra keys or sections (CR, LF and, in names, "[", "]" and "=" are dropped).
 // The file is written whole through a temporary file and a rename; lines that were not changed
-// are written back byte for byte as read, also where GBK cannot read them.
+// are written back byte for byte as read, also where GBK cannot read them, each with its own
+// line end. The file keeps its form: a file that starts with a UTF-8 byte order mark is UTF-8
+// text and keeps its mark, and new lines take the line end the file already uses (LF or CRLF;
+// CRLF in a new file). A save that would give the bytes already on disk writes nothing.
 class WinIniFile {
 public:
     explicit WinIniFile(const QString &path);
 
-    // Reads the file; a missing file reads as empty (true). False when it cannot be read.
+    // Reads the file; a missing file reads as empty (true). False when it cannot be read or is
+    // in a form this reader cannot take (UTF-16, NUL bytes, CR-only line ends): loadError()
+    // then says why, and the file reads as empty (a save refuses to overwrite it).
     bool load();
+    // Why the last load failed, in words for the site (empty after a good load).
+    const QString &loadError() const { return m_loadError; }
+    // Why bytes read from a file are no ini text this reader can take; empty when they are.
+    static QString formProblem(const QByteArray &bytes);
     // Writes the file (creating its folder); false with a reason when that fails.
     bool save(QString *error = nullptr) const;
     // Files that hold passwords are written readable by the owner only (0600).
@@ -50,13 +59,17 @@ private:
         QString value;
         QString raw;
         QByteArray asRead; // the line's bytes while it is unchanged since load (else null)
+        QByteArray eol;    // its line end as read; null for a new line (the file's own then)
     };
     struct Section {
         QString name;
         std::vector<Entry> entries;
         QByteArray asRead; // the header line's bytes when read from the file (else null)
+        QByteArray eol;
     };
     bool saveWithoutSync(const QByteArray &bytes, QString *error) const;
+    QString decode(const QByteArray &bytes) const;
+    QByteArray encode(const QString &text) const;
     Section *find(const QString &section);
     const Section *find(const QString &section) const;
 
@@ -65,7 +78,14 @@ private:
     bool m_syncToDisk = true;
     std::vector<Entry> m_preamble; // lines before the first section
     std::vector<Section> m_sections;
+    bool m_utf8Bom = false;           // UTF-8 text behind a byte order mark (else GBK)
+    QByteArray m_eol = "\r\n";         // line end of new lines
+    QString m_loadError;
 };
+
+// Why this reader cannot take the file at path (its form, or why it cannot be opened); empty
+// when it can, also when the file is missing.
+QString IniFileProblem(const QString &path);
 
 // One-call helpers with the Windows profile semantics: each reads (and writes) the file.
 QString IniReadString(const QString &path, const QString &section, const QString &key, const QString &def);

@@ -37,7 +37,7 @@ bool loadOrFail(WinIniFile &ini, QString *error)
     if (ini.load())
         return true;
     if (error)
-        *error = QStringLiteral("cannot read %1").arg(ini.path());
+        *error = QStringLiteral("cannot read %1: %2").arg(ini.path(), ini.loadError());
     return false;
 }
 } // namespace

@@ -5,6 +5,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -85,6 +88,16 @@ QStringList SettingTexts(TFrmMain_publicWeight &w)
     for (const TFrmMain_publicWeight::SettingKey &k : w.StationSettings())
         out << k.name + QLatin1Char('=') + k.get();
     return out;
+}
+
+// Opens the station settings window through the dispatcher, types text into one edit, OK.
+void OkWithText(TFrmMain_publicWeight &w, QLineEdit *Win::*edit, const QString &text)
+{
+    OnNextModal<Win>([edit, text](Win &win) {
+        (win.*edit)->setText(text);
+        win.BtnYes->click();
+    });
+    w.ShowSettingsDialog(1);
 }
 
 // What a start does with the file: the defaults, then every key read.
@@ -224,6 +237,223 @@ TEST(SettingsDispatcher, FailedSaveKeepsTheWindowOpenAndTheSettingsAsTheyWere)
     }
 }
 
+// A technician edits the file by hand while the station runs, then changes another field in the
+// settings window: the window shows the file's values (the hand edit), and after OK the running
+// station uses exactly what the file holds, as its next start will. A cancelled window changes
+// nothing. The windows that save after closing (back office) take the file's values the same way.
+TEST(SettingsDispatcher, AfterASaveTheStationRunsOnWhatTheFileHolds)
+{
+    ConsoleFixture f;
+    f.writeIni("[FRMMAIN_PUBLICWEIGHT]\r\nMACHINECODE=DEV\r\nWEIGHTIP=192.168.1.8\r\nAINTERVAL=10000\r\n"
+               "IDCARD_AENABLED=0\r\n");
+    TFrmMain_publicWeight &w = f.open();
+    ASSERT_EQ(w.SaveSettingsAfterOk(), QString()); // every key in the file
+    MessageBoxAnswerer boxes;
+    auto handEdit = [&f](const QByteArray &from, const QByteArray &to) {
+        QByteArray text = ReadFileBytes(f.iniPath());
+        ASSERT_TRUE(text.contains(from)) << from.toStdString();
+        f.writeIni(text.replace(from, to));
+    };
+    handEdit("WEIGHTIP=192.168.1.8\r\n", "WEIGHTIP=192.168.1.9\r\n");
+    handEdit("AINTERVAL=10000\r\n", "AINTERVAL=20000\r\n");
+    handEdit("MACHINECODE=DEV\r\n", "MACHINECODE=DEV2\r\n");
+    const QByteArray edited = ReadFileBytes(f.iniPath());
+
+    OnNextModal<Win>([](Win &win) {
+        EXPECT_EQ(win.edt_weightIp->text(), QStringLiteral("192.168.1.9"));
+        EXPECT_EQ(win.edt_weight_aInterval->text(), QStringLiteral("20000"));
+        win.edt_weightIPRate->setText(QStringLiteral("900"));
+        win.BtnCancle->click();
+    });
+    w.ShowSettingsDialog(1);
+    EXPECT_EQ(ReadFileBytes(f.iniPath()), edited);
+    EXPECT_EQ(w.weightIP, QStringLiteral("192.168.1.8")) << "a cancelled window changes nothing";
+    EXPECT_EQ(w.weightIPRate, QStringLiteral("700"));
+    EXPECT_EQ(PWLoadometer.code, QStringLiteral("DEV"));
+
+    OkWithText(w, &Win::edt_weightIPRate, QStringLiteral("900"));
+    EXPECT_EQ(f.iniValue(QStringLiteral("WEIGHTIPRATE")), QStringLiteral("900"));
+    EXPECT_EQ(f.iniValue(QStringLiteral("WEIGHTIP")), QStringLiteral("192.168.1.9"));
+    EXPECT_EQ(f.iniValue(QStringLiteral("AINTERVAL")), QStringLiteral("20000"));
+    EXPECT_EQ(w.weightIP, QStringLiteral("192.168.1.9"));
+    EXPECT_EQ(w.aInterval, QStringLiteral("20000"));
+    EXPECT_EQ(w.inputTimer->interval(), 20000);
+    EXPECT_EQ(PWLoadometer.code, QStringLiteral("DEV2")) << "the back office knows the station by the file's id";
+    const QStringList running = SettingTexts(w);
+    ReadAsAStart(w);
+    EXPECT_EQ(SettingTexts(w), running) << "the next start uses what the running station uses";
+
+    // The back-office wizard saves its login values; a hand edit of a station line made
+    // meanwhile runs too, retimed.
+    handEdit("AINTERVAL=20000\r\n", "AINTERVAL=30000\r\n");
+    const QString userBefore = PWLoginUser;
+    w.settingsWindowHook = [](int) {
+        PWLoginUser = QStringLiteral("operator2");
+        return true;
+    };
+    w.ShowSettingsDialog(2);
+    EXPECT_EQ(f.iniValue(QStringLiteral("PW_LOGINUSER")), QStringLiteral("operator2"));
+    EXPECT_EQ(w.aInterval, QStringLiteral("30000"));
+    EXPECT_EQ(w.inputTimer->interval(), 30000);
+    const QStringList afterWizard = SettingTexts(w);
+    ReadAsAStart(w);
+    EXPECT_EQ(SettingTexts(w), afterWizard);
+    PWLoginUser = userBefore;
+}
+
+// Change, OK, change back, OK: the file holds the second value, for the windows that save after
+// closing (the second value is the one the file held before the first save) and for the station
+// settings window.
+TEST(SettingsDispatcher, TwoSavesInARowBothReachTheFile)
+{
+    ConsoleFixture f;
+    f.writeIni(stationIni());
+    TFrmMain_publicWeight &w = f.open();
+    MessageBoxAnswerer boxes;
+    for (const char *value : {"15000", "10000"}) {
+        w.settingsWindowHook = [&w, value](int) {
+            w.aInterval = QLatin1String(value);
+            return true;
+        };
+        w.ShowSettingsDialog(4);
+        EXPECT_EQ(f.iniValue(QStringLiteral("AINTERVAL")), QLatin1String(value));
+        EXPECT_EQ(w.aInterval, QLatin1String(value));
+    }
+    w.settingsWindowHook = nullptr;
+    for (const char *value : {"12000", "10000"}) {
+        OkWithText(w, &Win::edt_weight_aInterval, QLatin1String(value));
+        EXPECT_EQ(f.iniValue(QStringLiteral("AINTERVAL")), QLatin1String(value));
+        EXPECT_EQ(w.aInterval, QLatin1String(value));
+    }
+}
+
+// A settings file written with LF line ends stays LF, a CRLF one CRLF: an OK of one field
+// changes that line alone, and an OK that changed nothing leaves the file as it was (its bytes
+// and its time).
+TEST(SettingsDispatcher, AnOkKeepsTheFilesLineEndsAndOneWithoutChangeWritesNothing)
+{
+    for (const QByteArray eol : {QByteArray("\n"), QByteArray("\r\n")}) {
+        SCOPED_TRACE(eol == "\n" ? "LF" : "CRLF");
+        ConsoleFixture f;
+        f.writeIni(QByteArray("[FRMMAIN_PUBLICWEIGHT]\r\nMACHINECODE=DEV\r\nWEIGHTIP=127.0.0.1\r\nAINTERVAL=10000\r\n")
+                       .replace("\r\n", eol));
+        TFrmMain_publicWeight &w = f.open();
+        ASSERT_EQ(w.SaveSettingsAfterOk(), QString()); // every key in the file
+        const QByteArray before = ReadFileBytes(f.iniPath());
+        ASSERT_GT(before.count('\n'), 70);
+        EXPECT_EQ(before.count("\r\n"), eol == "\n" ? 0 : before.count('\n')) << "new lines take the file's line end";
+        const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+        {
+            QFile file(f.iniPath());
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        const QDateTime written = QFileInfo(f.iniPath()).lastModified();
+
+        OnNextModal<Win>([](Win &win) { win.BtnYes->click(); });
+        w.ShowSettingsDialog(1);
+        EXPECT_EQ(ReadFileBytes(f.iniPath()), before);
+        EXPECT_EQ(QFileInfo(f.iniPath()).lastModified(), written) << "an OK that changed nothing writes nothing";
+
+        OkWithText(w, &Win::edt_weight_aInterval, QStringLiteral("12000"));
+        QByteArray expected = before;
+        expected.replace("AINTERVAL=10000" + eol, "AINTERVAL=12000" + eol);
+        ASSERT_NE(expected, before);
+        EXPECT_EQ(ReadFileBytes(f.iniPath()), expected);
+    }
+}
+
+// A settings file saved with a UTF-8 byte order mark: its first section is read at the start,
+// and an OK keeps the mark and that one section. One the reader cannot take (UTF-16) is told
+// by its cause at the start and at OK, and left as it is.
+TEST(SettingsDispatcher, TheSettingsFilesByteOrderMarkIsReadAndKept)
+{
+    const QByteArray bom("\xEF\xBB\xBF");
+    {
+        ConsoleFixture f;
+        f.writeIni(bom + stationIni());
+        TFrmMain_publicWeight &w = f.open();
+        EXPECT_EQ(w.weightIP, QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(w.deviceId, QStringLiteral("DEV"));
+        MessageBoxAnswerer boxes;
+        OkWithText(w, &Win::edt_weight_aInterval, QStringLiteral("12000"));
+        const QByteArray after = ReadFileBytes(f.iniPath());
+        EXPECT_TRUE(after.startsWith(bom + "[FRMMAIN_PUBLICWEIGHT]\r\n")) << after.toStdString();
+        EXPECT_EQ(after.count("[FRMMAIN_PUBLICWEIGHT]"), 1);
+        EXPECT_TRUE(after.contains("\r\nAINTERVAL=12000\r\n"));
+        w.weightIP.clear();
+        ReadAsAStart(w);
+        EXPECT_EQ(w.weightIP, QStringLiteral("127.0.0.1"));
+    }
+    {
+        ConsoleFixture f;
+        QByteArray utf16("\xFF\xFE");
+        for (const char ch : stationIni()) {
+            utf16 += ch;
+            utf16 += '\0';
+        }
+        f.writeIni(utf16);
+        TFrmMain_publicWeight &w = f.open();
+        const QString cause = QStringLiteral("不是 GBK 或 UTF-8 文本");
+        EXPECT_FALSE(f.memoLines().filter(f.iniPath()).filter(cause).isEmpty())
+            << f.memoLines().join(QLatin1Char('|')).toStdString();
+        MessageBoxAnswerer boxes;
+        OnNextModal<Win>([](Win &win) {
+            win.edt_weight_aInterval->setText(QStringLiteral("12000"));
+            win.BtnYes->click();
+            EXPECT_TRUE(win.isVisible());
+            win.reject();
+        });
+        w.ShowSettingsDialog(1);
+        ASSERT_EQ(boxes.texts.size(), 1);
+        EXPECT_TRUE(boxes.texts.first().startsWith(QStringLiteral("设置未保存：本地配置文件 ") + f.iniPath() + QLatin1Char(' ') + cause))
+            << boxes.texts.first().toStdString();
+        EXPECT_EQ(ReadFileBytes(f.iniPath()), utf16);
+    }
+}
+
+// A rule that a change in the window breaks is refused at OK, naming it; only a break among
+// values nobody touched is kept and said under the untouched heading.
+TEST(SettingsDispatcher, ARuleAChangeBreaksIsRefusedNotCalledUntouched)
+{
+    const struct {
+        const char *name;
+        QByteArray file;
+        std::function<void(Win &)> change;
+        const char *refusal;
+    } cases[] = {
+        {"an address typed into a monitor whose stored screen another monitor shows",
+         "AMIDIP=192.168.1.31\r\nAMIDSCREEN=2\r\nAMIDSCREEN2=2\r\n",
+         [](Win &win) { win.cameras[Win::camAMid2].ip->setText(QStringLiteral("192.168.1.32")); },
+         "地磅A 左监控 屏幕重复！请核对"},
+        {"curtain supervision ticked over a stored input the PLC does not have",
+         "RASTERIP=192.168.1.50\r\nRASTER1_CAPTION=X9\r\nRASTER2_CAPTION=X1\r\n",
+         [](Win &win) { win.ckb_raster_aenabled->setChecked(true); }, "光栅1 的输入 X9 不是PLC的输入"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ConsoleFixture f;
+        f.writeIni("[FRMMAIN_PUBLICWEIGHT]\r\nMACHINECODE=DEV\r\n" + c.file);
+        TFrmMain_publicWeight &w = f.open();
+        ASSERT_EQ(w.SaveSettingsAfterOk(), QString());
+        const QByteArray before = ReadFileBytes(f.iniPath());
+        MessageBoxAnswerer boxes;
+        bool refused = false;
+        OnNextModal<Win>([&](Win &win) {
+            c.change(win);
+            win.BtnYes->click();
+            refused = win.isVisible() && !win.Confirmed;
+            win.reject();
+        });
+        w.ShowSettingsDialog(1);
+        EXPECT_TRUE(refused);
+        ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(boxes.texts.first().startsWith(QString::fromUtf8(c.refusal))) << boxes.texts.first().toStdString();
+        EXPECT_FALSE(boxes.texts.first().contains(QStringLiteral("未改动")));
+        EXPECT_EQ(ReadFileBytes(f.iniPath()), before);
+    }
+}
+
 // OK judges what the technician changed, and only what was changed goes to the file. Stored
 // values the controls cannot show, or show in another form (a curtain input in lower case, a
 // screen 7, a zero-padded screen or interval, camera type 22), and values that cannot pass
@@ -302,10 +532,11 @@ TEST(SettingsDispatcher, UntouchedStoredValuesNeverBlockOkAndStayByteForByte)
     const QString said = boxes.texts.first();
     EXPECT_TRUE(said.startsWith(QStringLiteral("设置已保存。"))) << said.toStdString();
     const QStringList notes = said.split(QLatin1Char('\n')).mid(1);
+    // A screen the station does not show ("02") is none, and is said with the stored value.
     const QStringList expectedNotes{
         QStringLiteral("打印抬头 含有无法识别的字节"), QStringLiteral("地磅IP 无法使用：不是有效的IP地址"),
-        QStringLiteral("A右监控头 必选显示屏幕"), QStringLiteral("光栅2 的输入 X8 不是PLC的输入"),
-        QStringLiteral("入口打印机：打印机 Office-Z 现在不在打印机列表中")};
+        QStringLiteral("A左监控头 必选显示屏幕（文件中为 02）"), QStringLiteral("A右监控头 必选显示屏幕（文件中为 0）"),
+        QStringLiteral("光栅2 的输入 X8 不是PLC的输入"), QStringLiteral("入口打印机：打印机 Office-Z 现在不在打印机列表中")};
     ASSERT_EQ(notes.size(), expectedNotes.size()) << said.toStdString();
     for (const QString &note : expectedNotes)
         EXPECT_TRUE(said.contains(note)) << note.toStdString() << "\n" << said.toStdString();
@@ -322,11 +553,7 @@ TEST(SettingsDispatcher, AStoredPrinterInAnotherCasePrintsOnItsQueue)
     f.writeIni("[FRMMAIN_PUBLICWEIGHT]\r\nMACHINECODE=DEV\r\nINPUTPRINTER=kitchen\r\n");
     TFrmMain_publicWeight &w = f.open();
     MessageBoxAnswerer boxes;
-    OnNextModal<Win>([](Win &win) {
-        win.edt_weight_aInterval->setText(QStringLiteral("12000"));
-        win.BtnYes->click();
-    });
-    w.ShowSettingsDialog(1);
+    OkWithText(w, &Win::edt_weight_aInterval, QStringLiteral("12000"));
     EXPECT_EQ(f.iniValue(QStringLiteral("AINTERVAL")), QStringLiteral("12000"));
     EXPECT_EQ(f.iniValue(QStringLiteral("INPUTPRINTER")), QStringLiteral("kitchen"));
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('|')).toStdString();
@@ -414,7 +641,8 @@ TEST(StationWindow, CopyInAndOutCases)
              EXPECT_EQ(w.inputOpenGate, QStringLiteral("yes"));
              EXPECT_EQ(w.outputOpenGate, QStringLiteral("1"));
          }},
-        {"a screen number that names no item selects the first and stays; a chosen screen is stored",
+        {"a screen no item is (7, x, 03: the station shows none of them) selects no item, shows the stored text "
+         "and stays",
          [&] {
              w.aLeftIP = QStringLiteral("192.168.1.30");
              w.aLeftScreen = QStringLiteral("7");
@@ -423,9 +651,14 @@ TEST(StationWindow, CopyInAndOutCases)
              w.aRightScreen = QStringLiteral("03");
          },
          [](Win &win) {
-             EXPECT_EQ(win.cameras[Win::camALeft].screen->currentIndex(), 0);
-             EXPECT_EQ(win.cameras[Win::camAMid3].screen->currentIndex(), 0);
-             EXPECT_EQ(win.cameras[Win::camARight].screen->currentText(), QStringLiteral("屏幕3"));
+             const std::pair<Win::Camera, const char *> shown[] = {
+                 {Win::camALeft, "7"}, {Win::camAMid3, "x"}, {Win::camARight, "03"}};
+             for (const auto &[cam, stored] : shown) {
+                 EXPECT_EQ(win.cameras[cam].screen->currentIndex(), -1) << stored;
+                 EXPECT_EQ(win.cameras[cam].screen->placeholderText(), QStringLiteral("文件中为 ") + QLatin1String(stored));
+             }
+             EXPECT_EQ(win.cameras[Win::camAMid].screen->currentText(), QStringLiteral("不显示"));
+             EXPECT_TRUE(win.cameras[Win::camAMid].screen->placeholderText().isEmpty());
          },
          [&] {
              EXPECT_EQ(w.aLeftScreen, QStringLiteral("7"));
@@ -433,13 +666,14 @@ TEST(StationWindow, CopyInAndOutCases)
              // A camera without an address has no screen: the window's own rule.
              EXPECT_EQ(w.aMidScreen3, QStringLiteral("0"));
          }},
-        {"type codes: 22 shows the ICE type and stays 22; a changed list stores its code",
+        {"type codes: 22 (no item) shows itself and stays 22; a changed list stores its code",
          [&] {
              w.aLeftType = QStringLiteral("22");
              w.aRightType = QStringLiteral("21");
          },
          [](Win &win) {
-             EXPECT_EQ(win.cameras[Win::camALeft].type->currentText(), QStringLiteral("华夏智信"));
+             EXPECT_EQ(win.cameras[Win::camALeft].type->currentIndex(), -1);
+             EXPECT_EQ(win.cameras[Win::camALeft].type->placeholderText(), QStringLiteral("文件中为 22"));
              EXPECT_EQ(win.cameras[Win::camARight].type->currentText(), QStringLiteral("大华IPC"));
              win.cameras[Win::camARight].type->setCurrentIndex(1);
          },
@@ -457,6 +691,7 @@ TEST(StationWindow, CopyInAndOutCases)
          [](Win &win) {
              EXPECT_EQ(win.rasterLists[0]->currentText(), QStringLiteral("X12"));
              EXPECT_EQ(win.rasterLists[1]->currentIndex(), -1);
+             EXPECT_EQ(win.rasterLists[1]->placeholderText(), QStringLiteral("文件中为 X9"));
              EXPECT_EQ(win.cmbb_weight_aCaption->currentText(), QStringLiteral("scale-7"));
          },
          [&] {

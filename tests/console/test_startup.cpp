@@ -11,6 +11,7 @@
 #include "SettingsWindowsSupport.h"
 #include "UFrmPasswordUpdate.h"
 #include "Gbk.h"
+#include "InstallSettings.h"
 #include "OfficeFake.h"
 #include "TicketOffice.h"
 #include "UnitPublicWeight.h"
@@ -154,19 +155,31 @@ TEST(ConsoleStartup, ProgramFolderThatTakesNoFileIsToldOnce)
 // with that cause, never with "操作密码 错误！". A file that gives one is not told.
 TEST(ConsoleStartup, InstallationFileWithoutOperatorPasswordIsToldByItsCause)
 {
+    const QByteArray usable("[INSTALLATION]\r\nOPERATORPASSWORD=246810\r\n");
+    QByteArray utf16("\xFF\xFE");
+    for (const char ch : usable) {
+        utf16 += ch;
+        utf16 += '\0';
+    }
     const struct {
         const char *name;
-        const char *file;  // the file's text; nullptr: no file, "/": a folder in its place
+        QByteArray file;   // the file's bytes; null: no file, "/": a folder in its place
         const char *cause; // what follows the file's name; nullptr: a usable file
         const char *remedy;
     } cases[] = {
-        {"no file", nullptr, "不存在", "scripts/build.sh"},
+        {"no file", QByteArray(), "不存在", "scripts/build.sh"},
         {"a folder in its place", "/", "是一个文件夹，不是文件", "scripts/build.sh"},
         {"no OPERATORPASSWORD", "[INSTALLATION]\r\nCAMERAPASSWORD=admin12345\r\n", "中没有默认操作密码 OPERATORPASSWORD",
          "OPERATORPASSWORD=数字密码"},
         {"not digits", "[INSTALLATION]\r\nOPERATORPASSWORD=abc246\r\n",
          "中的默认操作密码 OPERATORPASSWORD 不是纯数字", "OPERATORPASSWORD=数字密码"},
-        {"usable", "[INSTALLATION]\r\nOPERATORPASSWORD=246810\r\n", nullptr, nullptr},
+        {"usable", usable, nullptr, nullptr},
+        // As some editors save it: the mark is no part of the first section's name.
+        {"usable behind a UTF-8 byte order mark", "\xEF\xBB\xBF" + usable, nullptr, nullptr},
+        {"usable with LF line ends", QByteArray(usable).replace("\r\n", "\n"), nullptr, nullptr},
+        {"UTF-16", utf16, "无法读取：不是 GBK 或 UTF-8 文本", "scripts/build.sh"},
+        {"CR-only line ends", QByteArray(usable).replace("\r\n", "\r"), "无法读取：各行只以回车符（CR）结尾",
+         "scripts/build.sh"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,9 +188,9 @@ TEST(ConsoleStartup, InstallationFileWithoutOperatorPasswordIsToldByItsCause)
         // Every build writes the shipped values beside it.
         WriteFileBytes(f.folder.file(QStringLiteral("bin/Installation.default.ini")),
                        "[INSTALLATION]\r\nOPERATORPASSWORD=246810\r\n");
-        if (c.file && QByteArray(c.file) == "/")
+        if (c.file == "/")
             QDir().mkpath(path);
-        else if (c.file)
+        else if (!c.file.isNull())
             WriteFileBytes(path, c.file);
         TFrmMain_publicWeight &w = f.open();
         w.show();
@@ -187,6 +200,8 @@ TEST(ConsoleStartup, InstallationFileWithoutOperatorPasswordIsToldByItsCause)
         if (!c.cause) {
             EXPECT_TRUE(memo.isEmpty()) << memo.join(QLatin1Char('|')).toStdString();
             EXPECT_FALSE(errors.contains(path));
+            // The digits of the file are the ones the password window takes.
+            EXPECT_EQ(DefaultOperatorPasswordDigest(), Md5HexLower(Md5HexLower(QStringLiteral("246810"))));
         } else {
             ASSERT_EQ(memo.size(), 1) << f.memoLines().join(QLatin1Char('|')).toStdString();
             const QString told = memo.first().mid(memo.first().indexOf(QStringLiteral("没有默认操作密码")));

@@ -8,8 +8,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -281,6 +283,127 @@ TEST(WinIniFile, UnchangedLinesKeepTheirBytes)
     EXPECT_EQ(ReadFileBytes(UserPath().iniFile), QByteArray("[S]\r\nk\x81=1\r\nK= a\xff \r\nOTHER=2\r\n"));
     ASSERT_TRUE(write("S", "K", "b"));
     EXPECT_EQ(ReadFileBytes(UserPath().iniFile), QByteArray("[S]\r\nk\x81=1\r\nK=b\r\nOTHER=2\r\n"));
+}
+
+// A file keeps its form: a changed line keeps its own line end, new lines take the one the file
+// uses (CRLF in a new file), a last line without a line end stays so until a line follows it,
+// and a file that starts with a UTF-8 byte order mark is read as UTF-8 behind it and keeps it.
+TEST(WinIniFile, KeepsItsLineEndsAndByteOrderMark)
+{
+    const QByteArray bom("\xEF\xBB\xBF");
+    const QByteArray utf8Value = QStringLiteral("磅房").toUtf8();
+    const struct {
+        const char *name;
+        QByteArray before;
+        const char *key;
+        QString value;
+        QByteArray after;
+    } cases[] = {
+        {"LF, a changed line", "[s]\nk=1\nj=2\n", "j", "3", "[s]\nk=1\nj=3\n"},
+        {"LF, a new line", "[s]\nk=1\n", "n", "4", "[s]\nk=1\nn=4\n"},
+        {"CRLF, a new line", "[s]\r\nk=1\r\n", "n", "4", "[s]\r\nk=1\r\nn=4\r\n"},
+        {"mostly LF, one CRLF line changed", "[s]\nk=1\r\nj=2\nm=3\n", "k", "9", "[s]\nk=9\r\nj=2\nm=3\n"},
+        {"no line end after the last line", "[s]\nk=1", "n", "4", "[s]\nk=1\nn=4\n"},
+        {"no line end after the last line, changed", "[s]\r\nk=1", "k", "2", "[s]\r\nk=2"},
+        {"a byte order mark: UTF-8 text behind it", bom + "[s]\r\nk=" + utf8Value + "\r\n", "j", QStringLiteral("地磅"),
+         bom + "[s]\r\nk=" + utf8Value + "\r\nj=" + QStringLiteral("地磅").toUtf8() + "\r\n"},
+        {"a new file", QByteArray(), "n", "4", "[s]\r\nn=4\r\n"},
+    };
+    ScopedProgramFolder folder;
+    const QString path = folder.file("bin/form.ini");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        if (!c.before.isNull())
+            WriteFileBytes(path, c.before);
+        WinIniFile ini(path);
+        ASSERT_TRUE(ini.load());
+        EXPECT_EQ(ini.sections(), c.before.isNull() ? QStringList() : QStringList{"s"});
+        ASSERT_TRUE(ini.setValue("s", QString::fromUtf8(c.key), c.value));
+        ASSERT_TRUE(ini.save());
+        EXPECT_EQ(ReadFileBytes(path), c.after);
+    }
+    WriteFileBytes(path, bom + "[s]\nk=" + utf8Value + "\n");
+    EXPECT_EQ(IniReadString(path, "s", "k", "<none>"), QStringLiteral("磅房"));
+}
+
+// A save that gives the bytes on disk writes nothing: the file keeps its modification time.
+TEST(WinIniFile, ASaveThatChangesNothingLeavesTheFileAlone)
+{
+    ScopedProgramFolder folder;
+    for (const QByteArray &before : {QByteArray("[s]\nk=1\nj=2"), QByteArray("\xEF\xBB\xBF[s]\r\nk=1\r\n")}) {
+        const QString path = folder.file("bin/same.ini");
+        WriteFileBytes(path, before);
+        const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        const QDateTime mtime = QFileInfo(path).fileTime(QFileDevice::FileModificationTime);
+        WinIniFile ini(path);
+        ASSERT_TRUE(ini.load());
+        ASSERT_TRUE(ini.setValue("s", "k", "1"));
+        ASSERT_TRUE(ini.save());
+        EXPECT_EQ(ReadFileBytes(path), before);
+        EXPECT_EQ(QFileInfo(path).fileTime(QFileDevice::FileModificationTime), mtime);
+        // IniSettingsWrite with the values the file holds: the same.
+        WriteFileBytes(UserPath().iniFile, before);
+        {
+            QFile f(UserPath().iniFile);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        ASSERT_TRUE(IniSettingsWrite("s", {{"k", "1"}}));
+        EXPECT_EQ(ReadFileBytes(UserPath().iniFile), before);
+        EXPECT_EQ(QFileInfo(UserPath().iniFile).fileTime(QFileDevice::FileModificationTime), mtime);
+    }
+}
+
+// A file the reader cannot take (UTF-16 with or without its mark, CR-only line ends) is told by
+// its cause, reads as holding nothing, and is never overwritten: a write refuses and says why.
+TEST(WinIniFile, AFileInAFormTheReaderCannotTakeIsToldAndLeftAlone)
+{
+    QByteArray utf16le("\xFF\xFE");
+    for (QChar ch : QStringLiteral("[S]\r\nK=1\r\n")) {
+        utf16le += char(ch.unicode() & 0xff);
+        utf16le += char(ch.unicode() >> 8);
+    }
+    QByteArray utf16be("\xFE\xFF");
+    for (QChar ch : QStringLiteral("[S]\r\nK=1\r\n")) {
+        utf16be += char(ch.unicode() >> 8);
+        utf16be += char(ch.unicode() & 0xff);
+    }
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        const char *cause;
+    } cases[] = {
+        {"UTF-16 LE", utf16le, "不是 GBK 或 UTF-8 文本"},
+        {"UTF-16 BE", utf16be, "不是 GBK 或 UTF-8 文本"},
+        {"UTF-16 without its mark", utf16le.mid(2), "空字节"},
+        {"CR-only line ends", "[S]\rK=1\r", "只以回车符"},
+    };
+    ScopedProgramFolder folder;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(UserPath().iniFile, c.bytes);
+        WinIniFile ini(UserPath().iniFile);
+        EXPECT_FALSE(ini.load());
+        EXPECT_TRUE(ini.loadError().contains(QString::fromUtf8(c.cause))) << ini.loadError().toStdString();
+        EXPECT_EQ(IniFileProblem(UserPath().iniFile), ini.loadError());
+        EXPECT_EQ(ini.value("S", "K", "<none>"), QStringLiteral("<none>"));
+        ini.setValue("S", "K", "2");
+        QString error;
+        EXPECT_FALSE(ini.save(&error));
+        EXPECT_EQ(error, ini.loadError());
+        QString value;
+        EXPECT_FALSE(read("S", "K", value));
+        EXPECT_FALSE(IniSettingsWrite("S", {{"K", "2"}}, &error));
+        EXPECT_EQ(error, ini.loadError());
+        EXPECT_EQ(ReadFileBytes(UserPath().iniFile), c.bytes);
+    }
+    EXPECT_EQ(IniFileProblem(folder.file("bin/missing.ini")), QString());
 }
 
 // Both ways of writing an ini file replace it whole and leave no temporary file behind; the
