@@ -256,7 +256,7 @@ void tellCompanyLineBesideLogo(const QString &line, const QString &logoFile)
     if (told.contains(key))
         return;
     told.insert(key);
-    const QString text = QStringLiteral("打印抬头“%1”与标志图片%2并排放不下，抬头已缩小分行打印；请缩短打印抬头或换用较窄的标志图片")
+    const QString text = QStringLiteral("打印抬头“%1”与标志图片（%2）全尺寸并排放不下，抬头已缩小分两行打印；请缩短打印抬头或换用较窄的标志图片")
                              .arg(line, logo.fileName());
     ErrorLog(text);
     const CompanyLineSource &station = companyLineSource();
