@@ -87,8 +87,9 @@ TFrmMain_publicWeight::TFrmMain_publicWeight(QWidget *parent) : QMainWindow(pare
     setObjectName(QStringLiteral("TFrmMain_publicWeight"));
     setWindowTitle(QStringLiteral("duzera"));
     FrmMain_publicWeight = this;
-    // Every ticket's company line is the station's 打印抬头 as it stands when the ticket prints.
-    SetTicketCompanyLine(this, [this] { return printCompany; });
+    // Every ticket's company line is the station's 打印抬头 as it stands when the ticket prints; a
+    // line that does not fit beside the site's logo is told in the memo.
+    SetTicketCompanyLine(this, [this] { return printCompany; }, [this](const QString &text) { AddMemoLog(text); });
     BuildWidgets();
     StartUp();
     InstallLaneARoad();

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <cmath>
 
 namespace {
@@ -24,6 +25,7 @@ namespace {
 struct CompanyLineSource {
     const void *owner = nullptr;
     std::function<QString()> read;
+    std::function<void(const QString &)> tell;
 };
 
 CompanyLineSource &companyLineSource()
@@ -240,6 +242,28 @@ void insertQrPicture(OfficeApplication &app, const TicketJob &job, const QString
     app.placePicture(picture, false, place);
 }
 
+// How far the company line keeps from the logo beside it, in points (1.5 mm).
+constexpr double kClearOfLogo = 1.5 * 72 / 25.4;
+
+// A company line that does not fit beside the site's logo at its full size is told once for each
+// line and logo while the station runs, not at every ticket.
+void tellCompanyLineBesideLogo(const QString &line, const QString &logoFile)
+{
+    static QSet<QString> told;
+    const QFileInfo logo(logoFile);
+    const QString key = line + '\n' + logo.absoluteFilePath() + '\n' + QString::number(logo.size()) + '\n'
+                        + QString::number(logo.lastModified().toMSecsSinceEpoch());
+    if (told.contains(key))
+        return;
+    told.insert(key);
+    const QString text = QStringLiteral("打印抬头“%1”与标志图片（%2）全尺寸并排放不下，抬头已缩小分两行打印；请缩短打印抬头或换用较窄的标志图片")
+                             .arg(line, logo.fileName());
+    ErrorLog(text);
+    const CompanyLineSource &station = companyLineSource();
+    if (station.tell)
+        station.tell(text);
+}
+
 void insertLogo(OfficeApplication &app, const TicketJob &job)
 {
     int row = 0, column = 0;
@@ -249,8 +273,12 @@ void insertLogo(OfficeApplication &app, const TicketJob &job)
     const int picture = app.insertPicture(job.logoFile);
     // No size: the picture keeps its own.
     app.placePicture(picture, false, OfficeRect{anchor.left + job.logoLeft, anchor.top + job.logoTop, 0, 0});
-    // The cell's own text (the company line) moves to the right of its row, clear of the picture.
+    // The cell's own text (the company line) moves to the right of its row and keeps clear of the
+    // picture, drawn smaller where the room beside it is short, on two lines where even that is
+    // not enough.
     app.alignCellRight(row, column);
+    if (!app.keepCellTextClearOf(row, column, picture, kClearOfLogo))
+        tellCompanyLineBesideLogo(app.cellText(row, column), job.logoFile);
 }
 
 void writeCells(TicketSheet &sheet, const TicketCells &cells)
@@ -292,9 +320,9 @@ void ResetTicketHooks()
     hooks() = defaultServices();
 }
 
-void SetTicketCompanyLine(const void *owner, std::function<QString()> read)
+void SetTicketCompanyLine(const void *owner, std::function<QString()> read, std::function<void(const QString &)> tell)
 {
-    companyLineSource() = {owner, std::move(read)};
+    companyLineSource() = {owner, std::move(read), std::move(tell)};
 }
 
 void ClearTicketCompanyLine(const void *owner)

@@ -28,9 +28,11 @@ struct TicketServices {
 TicketServices &TicketHooks();
 void ResetTicketHooks();
 // The station's company line (its setting 打印抬头), read by the default settings at each ticket:
-// when not empty it is every ticket's A1; empty, the template's own line prints. The owner that
-// set the source clears it (a later owner's source stays).
-void SetTicketCompanyLine(const void *owner, std::function<QString()> read);
+// when not empty it is every ticket's A1; empty, the template's own line prints. tell gets the
+// notice (also in the error log) that the line does not fit beside the site's logo at full size.
+// The owner that set the source clears it (a later owner's source stays).
+void SetTicketCompanyLine(const void *owner, std::function<QString()> read,
+                          std::function<void(const QString &)> tell = {});
 void ClearTicketCompanyLine(const void *owner);
 
 enum class TicketTitleRule { None, A, B, C, D, E, F, M, R };

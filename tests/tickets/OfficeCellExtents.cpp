@@ -1,5 +1,6 @@
 #include "OfficeCellExtents.h"
 
+#include "OfficeTextWidth.h"
 #include "ProcFs.h"
 
 #include <QFile>
@@ -107,37 +108,6 @@ double mm(sal_Int32 hmm)
     return hmm / 100.0;
 }
 
-// The width of the text set on one line in the cell's font as the office draws it: a text shape
-// that grows with its text, without insets.
-sal_Int32 textWidth(const Reference<lang::XMultiServiceFactory> &factory, const Reference<drawing::XShapes> &page,
-                    const Reference<beans::XPropertySet> &cell, const QString &text)
-{
-    Reference<drawing::XShape> shape(factory->createInstance("com.sun.star.drawing.TextShape"), UNO_QUERY_THROW);
-    page->add(shape);
-    Reference<beans::XPropertySet> props(shape, UNO_QUERY_THROW);
-    props->setPropertyValue("TextAutoGrowWidth", uno::Any(true));
-    props->setPropertyValue("TextAutoGrowHeight", uno::Any(true));
-    props->setPropertyValue("TextWordWrap", uno::Any(false));
-    for (const char *inset : {"TextLeftDistance", "TextRightDistance", "TextUpperDistance", "TextLowerDistance"})
-        props->setPropertyValue(OUString::createFromAscii(inset), uno::Any(sal_Int32(0)));
-    // The text first: the font then applies to it.
-    Reference<text::XTextRange>(shape, UNO_QUERY_THROW)->setString(toOu(text));
-    for (const char *name : {"CharFontName", "CharFontNameAsian", "CharFontNameComplex", "CharFontFamily",
-                             "CharFontFamilyAsian", "CharFontPitch", "CharFontPitchAsian", "CharHeight",
-                             "CharHeightAsian", "CharHeightComplex", "CharWeight", "CharWeightAsian",
-                             "CharWeightComplex", "CharPosture", "CharPostureAsian", "CharLocale", "CharLocaleAsian"}) {
-        const OUString n = OUString::createFromAscii(name);
-        try {
-            props->setPropertyValue(n, cell->getPropertyValue(n));
-        } catch (const uno::Exception &) {
-            // A property the shape lacks leaves its default: the measure stays the office's.
-        }
-    }
-    const sal_Int32 width = shape->getSize().Width;
-    page->remove(shape);
-    return width;
-}
-
 // The height the office gives the row for the lines its texts wrap onto: its optimal height, asked
 // of the row and put back after.
 sal_Int32 neededRowHeight(const Reference<beans::XPropertySet> &row)
@@ -221,7 +191,7 @@ QList<CellExtent> measure(const Reference<uno::XComponentContext> &office, const
         e.wraps = property<bool>(cell, "IsTextWrapped");
         e.fontSize = qMin(property<float>(cell, "CharHeight"), property<float>(cell, "CharHeightAsian"));
         if (!e.text.isEmpty()) {
-            e.textWidth = mm(textWidth(factory, page, cell, e.text));
+            e.textWidth = mm(TextWidthInCellFont(factory, page, cell, toOu(e.text)));
             if (e.wraps)
                 e.textHeight = mm(neededRowHeight(rowProps) - down);
         }

@@ -205,6 +205,10 @@ public:
     QString cellText(int row, int column) override { return m_office->cellText(row, column); }
     void setCellText(int row, int column, const QString &text) override { m_office->setCellText(row, column, text); }
     void alignCellRight(int row, int column) override { m_office->alignCellRight(row, column); }
+    bool keepCellTextClearOf(int row, int column, int picture, double gap) override
+    {
+        return m_office->keepCellTextClearOf(row, column, picture, gap);
+    }
     void setRowHeight(int row, double points) override { m_office->setRowHeight(row, points); }
     OfficeRect rangeRect(int t, int l, int b, int r) override { return m_office->rangeRect(t, l, b, r); }
     int mergeAreaColumns(int row, int column) override { return m_office->mergeAreaColumns(row, column); }

@@ -177,6 +177,18 @@ double Median(QList<double> values)
     return values[values.size() / 2];
 }
 
+// The scale the page is printed at (1: full size), from the width of the ticket's title as drawn
+// (18 pt, full-width characters each as wide as the title's size), to a hundredth of a point:
+// fine enough to tell 99 % from 100 %.
+double PageScale(const QList<PageWord> &words, const QString &title)
+{
+    constexpr double kTitlePoints = 18;
+    for (const PageWord &w : words)
+        if (w.text == title)
+            return w.box.width() / (title.size() * kTitlePoints);
+    return 0;
+}
+
 // Label cells: "label" (or "labelNote" in a note's row) and plain "text"; values are "value" and
 // "valueNote".
 bool IsLabelStyle(const QString &style)
@@ -925,6 +937,126 @@ TEST_F(DefaultTemplatesOnLibreOffice, LongestTextsShowWholeInTheirCells)
     EXPECT_EQ(inTable, showNote);
 }
 
+// The stock documents' head values beyond what their cells hold at full size: stock-bill numbers
+// of 24 and 32 characters, a 单据号 of 32, a 销售区域 of 13 and 16 full-width characters. Each
+// shrinks only its own cell: the page prints at 100 %, the value stands whole in its cell (on two
+// lines where 7 pt is too large for one) and is drawn at 7 pt or more.
+TEST_F(DefaultTemplatesOnLibreOffice, LongHeadValuesShrinkOnlyTheirOwnCells)
+{
+    TicketHooks().settings = [] { return TicketSettings{"PrintOut", TicketSamples::kLongCompany, "", "", "1"}; };
+    notes->measureOn = QUrl::fromLocalFile(bench.path("profile")).toEncoded();
+    const QString keep = qEnvironmentVariable("TICKET_PAGES_DIR");
+    const QString digits = QStringLiteral("CKD20261216000123456789012345678");
+    const QString area = QStringLiteral("福建省泉州市南安市水头镇石材园区");
+    struct Case {
+        QString pages; // the kept pages: <ticket><pages>.pdf
+        QString billNo, stockBillNo, saleArea;
+    };
+    const std::vector<Case> cases{
+        {"-stock24", TicketSamples::kUsualBillNo, digits.left(24), QStringLiteral("闽南")},
+        {"-stock32", TicketSamples::kUsualBillNo, digits.left(32), QStringLiteral("闽南")},
+        {"-bill32-area13", digits.left(32), TicketSamples::kUsualBillNo, area.left(13)},
+        {"-area16", TicketSamples::kUsualBillNo, TicketSamples::kUsualBillNo, area.left(16)},
+    };
+    TicketSamples samples;
+    samples.lengthen();
+    for (const Case &k : cases) {
+        samples.cement.billNo = k.billNo;
+        samples.cement.stockBillNo = k.stockBillNo;
+        samples.cement.saleArea = k.saleArea;
+        for (const TicketSamples::Case &c : samples.cases(rec)) {
+            if (c.file != "02销售出库单" && c.file != "04采购入库单")
+                continue;
+            const std::string name = c.file.toStdString() + k.pages.toStdString();
+            QFile::remove(pdf);
+            notes->take();
+            ASSERT_TRUE(c.print()) << name;
+            const TicketNotes::Taken taken = notes->take();
+            ASSERT_TRUE(taken.failure.isEmpty()) << name << ": " << taken.failure.toStdString();
+            EXPECT_EQ(PdfPageCount(pdf), 1) << name;
+            const QList<PageWord> words = PageWords(pdf);
+            EXPECT_NEAR(PageScale(words, c.title), 1, 0.0005) << name << ": the page is not printed at full size";
+            for (const CellExtent &e : taken.extents) {
+                const std::string cell = name + " " + CellAddress(e.row, e.column).toStdString() + " \"" +
+                                         e.text.toStdString() + "\"";
+                EXPECT_TRUE(TextShowsWhole(e)) << cell << ": the text needs " << e.textWidth << " mm"
+                                               << (e.wraps ? QString(" (%1 mm high)").arg(e.textHeight).toStdString() : "")
+                                               << ", its cell has " << e.roomWidth << " x " << e.roomHeight << " mm";
+                EXPECT_GE(DrawnSize(e), kLeastPoints) << cell << ": drawn at " << DrawnSize(e) << " pt";
+            }
+            for (const PageText &t : PageTexts(pdf))
+                EXPECT_GE(t.size, kLeastPoints - kPageSizeStep) << name << " \"" << t.text.toStdString() << "\" is drawn at "
+                                                                << t.size << " pt";
+            QStringList values{k.billNo, k.stockBillNo};
+            if (c.file == "02销售出库单")
+                values << k.saleArea;
+            for (const QString &value : values) {
+                EXPECT_FALSE(NoteLinesOnPage(words, value).isEmpty())
+                    << name << ": " << value.toStdString() << " is not on the page whole";
+            }
+            if (!keep.isEmpty()) {
+                QDir().mkpath(keep);
+                const QString kept = keep + "/" + c.file + k.pages + ".pdf";
+                QFile::remove(kept);
+                QFile::copy(pdf, kept);
+            }
+        }
+    }
+}
+
+// How long a note of full-width characters each ticket that shows one keeps its size for, as
+// data/Excel/README.md states it: the last length at which the page prints at 100 % (one more
+// character prints it smaller), or, where the README says "more than", a length and the longest
+// tried that both print at 100 %.
+struct NoteLimit {
+    QString file;
+    int limit;
+    int longestTried = 0; // "more than limit (tried up to longestTried)"; 0: the limit is exact
+};
+const QList<NoteLimit> kNoteLimits{{"出场过磅单", 379}, {"销售提货单", 239}, {"仓库调拨单", 239},
+                                   {"销售收料单", 369}, {"内转过磅单", 93},  {"发料过磅单", 407},
+                                   {"船过磅单", 120},   {"外船过磅单", 280, 399}, {"内船过磅单", 280, 399},
+                                   {"废钢评铁单", 76},  {"废不锈钢单", 247}};
+
+TEST_F(DefaultTemplatesOnLibreOffice, NotesKeepTheTicketAtFullSizeUpToTheStatedLength)
+{
+    TicketHooks().settings = [] { return TicketSettings{"PrintOut", TicketSamples::kLongCompany, "", "", "1"}; };
+    TicketSamples samples;
+    samples.lengthen();
+    const auto scaleWith = [&](const QString &file, int length) {
+        const QString note = TicketSamples::note(length);
+        rec.note = note;
+        samples.setNotes(note);
+        for (const TicketSamples::Case &c : samples.cases(rec)) {
+            if (c.file != file)
+                continue;
+            QFile::remove(pdf);
+            if (!c.print())
+                return 0.0;
+            return PageScale(PageWords(pdf), c.title);
+        }
+        return 0.0;
+    };
+    QStringList covered;
+    for (const NoteLimit &l : kNoteLimits) {
+        covered << l.file;
+        const std::string name = l.file.toStdString();
+        EXPECT_NEAR(scaleWith(l.file, l.limit), 1, 0.0005) << name << ": a note of " << l.limit << " characters";
+        if (l.longestTried) {
+            EXPECT_NEAR(scaleWith(l.file, l.longestTried), 1, 0.0005) << name << ": a note of " << l.longestTried << " characters";
+        } else {
+            EXPECT_LT(scaleWith(l.file, l.limit + 1), 0.9995) << name << ": a note of " << l.limit + 1 << " characters";
+        }
+    }
+    // Every ticket that shows a note has its figure.
+    QStringList withNote;
+    for (const NoteLine &l : kNoteLines)
+        withNote << l.file;
+    covered.sort();
+    withNote.sort();
+    EXPECT_EQ(covered, withNote);
+}
+
 // A wrapped note with a closing mark where its line is full: on every ticket that shows a note,
 // each mark in turn right after a full first line, and on 废不锈钢单 a note of 200 characters with
 // a "，" after every 19 (a full line): no line starts with the mark (the character before it goes
@@ -995,22 +1127,31 @@ double TicketRightEnd(const QImage &image, double y)
     return (right + 1) / scale;
 }
 
-// A site logo as high as the company row (9 mm), as wide as sites use and as wide as
-// data/Excel/README.md says the sales receipt leaves room for, beside a company line of that many
-// characters, on the ticket's first print and its reprint (the logo then stands 10 points further
-// left): the line, as drawn on the page, ends within the ticket's right rule and keeps at least
-// 1 mm clear of the picture, which keeps its own size.
+// A site logo as high as the company row (9 mm), from narrow to wider than sites use, beside
+// company lines of 23 to 35 characters, on the ticket's first print and its reprint (the logo then
+// stands 10 points further left): the whole line is drawn in the head, every glyph of it at least
+// 1 mm clear of the picture (which keeps its own size), within the ticket's right rule and at
+// 7 pt or more; at its full 12 pt as long as data/Excel/README.md's rule holds. Where it cannot
+// stand on one line even at 7 pt it takes two, and the station says so once, naming 打印抬头.
 TEST_F(DefaultTemplatesOnLibreOffice, ReceiptLogoLeavesTheCompanyLineClear)
 {
     constexpr double kMmPerInch = 25.4, kLogoDpi = 96, kPointsPerMm = 72 / kMmPerInch;
+    // The rule of data/Excel/README.md: the line stays at full size while the logo's width and
+    // this much for each full-width character add up to no more than kRuleMm.
+    constexpr double kMmPerCharacter = 4.23, kRuleMm = 162.5, kLinePoints = 12;
     const QRgb blue = qRgb(0, 0, 255);
     const QString keep = qEnvironmentVariable("TICKET_PAGES_DIR");
+    QStringList told;
+    const int owner = 0;
+    SetTicketCompanyLine(&owner, {}, [&told](const QString &text) { told << text; });
     struct Case {
         double logoMm;
         int characters; // of the company line, full-width
+        bool twoLines = false;
     };
-    // 53 mm: a usual logo; 60 mm and 24 characters, 43 mm and 28: the limits the README states.
-    for (const Case &c : {Case{53, 24}, Case{60, 24}, Case{43, 28}}) {
+    const std::vector<Case> cases{{24, 23}, {24, 35}, {53, 24}, {53, 28}, {53, 35}, {60, 24},  {60, 25},
+                                  {60, 35}, {70, 23}, {70, 25}, {70, 35}, {43, 28}, {110, 30, true}};
+    for (const Case &c : cases) {
         QString company = TicketSamples::kLongCompany;
         while (company.size() < c.characters)
             company.insert(company.size() - 4, QStringLiteral("某"));
@@ -1024,6 +1165,7 @@ TEST_F(DefaultTemplatesOnLibreOffice, ReceiptLogoLeavesTheCompanyLineClear)
         logo.setDotsPerMeterY(qRound(kLogoDpi / kMmPerInch * 1000));
         ASSERT_TRUE(logo.save(PWLogoPath, "PNG"));
         TicketSamples samples;
+        told.clear();
         for (const QString &mark : {QString(), QStringLiteral("补打")}) {
             const std::string name = QString("%1 mm logo, %2 characters, %3")
                                          .arg(c.logoMm)
@@ -1033,28 +1175,53 @@ TEST_F(DefaultTemplatesOnLibreOffice, ReceiptLogoLeavesTheCompanyLineClear)
             rec.reprintMark = mark;
             QFile::remove(pdf);
             ASSERT_TRUE(Ticket_PrintSalesReceipt("PrintOut", "", rec, samples.detail)) << name << ": " << rec.msg.toStdString();
-            EXPECT_EQ(line(PdfText(pdf), QStringLiteral("有限公司")), company) << name;
             const QImage image = PageImage(pdf, bench.path(""));
             const QRectF picture = ColourBox(image, blue);
             ASSERT_FALSE(picture.isNull()) << name << ": no logo on the page";
             EXPECT_NEAR(picture.width(), c.logoMm * kPointsPerMm, 2) << name << ": the logo keeps its size";
-            const QList<PageText> texts = PageTexts(pdf);
-            const auto line = std::find_if(texts.begin(), texts.end(), [&](const PageText &t) { return t.text == company; });
-            ASSERT_NE(line, texts.end()) << name << ": the company line is not drawn in one piece";
-            EXPECT_GE(line->box.left() - picture.right(), 1 * kPointsPerMm)
-                << name << ": the company line (" << line->box.left() << " to " << line->box.right()
-                << " pt) is not 1 mm clear of the logo (" << picture.left() << " to " << picture.right() << " pt)";
-            const double rightRule = TicketRightEnd(image, line->box.bottom() + 1);
-            EXPECT_LE(line->box.right(), rightRule + 0.5)
-                << name << ": the company line ends at " << line->box.right() << " pt, the ticket at " << rightRule << " pt";
+            // The head's text beside the logo, line by line from the top.
+            QList<PageText> head;
+            for (const PageText &t : PageTexts(pdf))
+                if (t.box.center().y() < picture.bottom() + 2 && t.box.bottom() > picture.top() - 2)
+                    head << t;
+            std::sort(head.begin(), head.end(), [](const PageText &a, const PageText &b) { return a.box.top() < b.box.top(); });
+            QString drawn;
+            for (const PageText &t : head)
+                drawn += t.text;
+            EXPECT_EQ(drawn, company) << name << ": the head shows " << drawn.toStdString();
+            EXPECT_EQ(head.size(), c.twoLines ? 2 : 1) << name << ": the line takes " << head.size() << " lines";
+            const double rightRule = TicketRightEnd(image, picture.bottom() + 3);
+            for (const PageText &t : head) {
+                EXPECT_GE(t.box.left() - picture.right(), 1 * kPointsPerMm)
+                    << name << ": \"" << t.text.toStdString() << "\" (" << t.box.left() << " to " << t.box.right()
+                    << " pt) is not 1 mm clear of the logo (" << picture.left() << " to " << picture.right() << " pt)";
+                EXPECT_LE(t.box.right(), rightRule + 0.5)
+                    << name << ": \"" << t.text.toStdString() << "\" ends at " << t.box.right() << " pt, the ticket at "
+                    << rightRule << " pt";
+                EXPECT_GE(t.size, kLeastPoints - kPageSizeStep) << name << ": drawn at " << t.size << " pt";
+                if (c.logoMm + kMmPerCharacter * c.characters <= kRuleMm) {
+                    EXPECT_NEAR(t.size, kLinePoints, kPageSizeStep) << name << ": not at full size";
+                }
+            }
             if (!keep.isEmpty()) {
                 QDir().mkpath(keep);
-                const QString kept = keep + QString("/销售收料单-logo%1%2.pdf").arg(c.logoMm).arg(mark.isEmpty() ? "" : "-reprint");
+                const QString kept = keep + QString("/销售收料单-logo%1-%2%3.pdf")
+                                                .arg(c.logoMm)
+                                                .arg(c.characters)
+                                                .arg(mark.isEmpty() ? "" : "-reprint");
                 QFile::remove(kept);
                 QFile::copy(pdf, kept);
             }
         }
+        // Told once for the line and the logo, first print and reprint together.
+        if (c.twoLines) {
+            ASSERT_EQ(told.size(), 1) << c.logoMm << " mm, " << c.characters << " characters: " << told.join(" | ").toStdString();
+            EXPECT_TRUE(told[0].contains(QStringLiteral("打印抬头")) && told[0].contains(company)) << told[0].toStdString();
+        } else {
+            EXPECT_TRUE(told.isEmpty()) << c.logoMm << " mm, " << c.characters << " characters: " << told.join(" | ").toStdString();
+        }
     }
+    ClearTicketCompanyLine(&owner);
 }
 
 // A cell the printer wrote, as the fake office records it: row, column, text.

@@ -165,6 +165,47 @@ TEST_F(TicketEngineTest, StepsRunInOrderOnAThreeSheetTemplate)
     EXPECT_EQ(s.calls.join("\n").toStdString(), expected.join("\n").toStdString());
 }
 
+// The company line beside a site logo keeps clear of the picture; where it cannot stand beside it
+// on one line, the station says so in the memo and the error log once for that line and logo,
+// not at every print: a reprint, or the next ticket, says nothing more; another line, or another
+// logo file, is told again.
+TEST_F(TicketEngineTest, ACompanyLineTooLongBesideTheLogoIsToldOncePerLineAndLogo)
+{
+    QStringList told;
+    const int owner = 0;
+    SetTicketCompanyLine(&owner, {}, [&told](const QString &text) { told << text; });
+    const QString logoFile = program.file("logo.png");
+    WriteFileBytes(logoFile, "PNG");
+    const auto print = [&](const QString &company, const QString &mark) {
+        settings.printCompany = company;
+        TicketJob j = job();
+        j.titleRule = TicketTitleRule::C;
+        j.logoFile = logoFile;
+        j.logoCell = "A1";
+        j.logoLeft = mark.isEmpty() ? 13 : 3;
+        j.reprintMark = mark;
+        EXPECT_TRUE(run(j)) << msg.toStdString();
+    };
+    print(QStringLiteral("某某有限公司"), QString());
+    EXPECT_TRUE(office.state().hasCall("keepCellTextClearOf 1,1 0 "));
+    EXPECT_TRUE(told.isEmpty()) << "a line that fits is not told";
+
+    office.state().textBesidePictureWraps = true;
+    const QString longLine = QStringLiteral("广东省佛山市南海区狮山镇某某某某某某某再生资源回收有限公司");
+    print(longLine, QString());
+    print(longLine, QStringLiteral("补打"));
+    print(longLine, QString());
+    ASSERT_EQ(told.size(), 1) << told.join(" | ").toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("打印抬头")) && told[0].contains(longLine)) << told[0].toStdString();
+    print(longLine + QStringLiteral("二"), QString());
+    EXPECT_EQ(told.size(), 2) << "another line";
+    QFile::remove(logoFile);
+    WriteFileBytes(logoFile, "another PNG");
+    print(longLine, QString());
+    EXPECT_EQ(told.size(), 3) << "another logo";
+    ClearTicketCompanyLine(&owner);
+}
+
 TEST_F(TicketEngineTest, FailuresCloseTheOfficeAndNameTheirCause)
 {
     struct Case {

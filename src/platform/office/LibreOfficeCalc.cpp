@@ -1,6 +1,7 @@
 #include "LibreOfficeCalc.h"
 
 #include "OfficeScratch.h"
+#include "OfficeTextWidth.h"
 #include "OfficeThread.h"
 
 #include "MessagePump.h"
@@ -65,6 +66,7 @@
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XPrintAreas.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/sheet/XSheetCellRange.hpp>
@@ -72,6 +74,7 @@
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheetView.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
+#include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/table/CellHoriJustify.hpp>
 #include <com/sun/star/table/CellRangeAddress.hpp>
 #include <com/sun/star/table/XCell.hpp>
@@ -79,6 +82,7 @@
 #include <com/sun/star/table/XColumnRowRange.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <com/sun/star/util/URL.hpp>
 #include <com/sun/star/util/URLTransformer.hpp>
@@ -90,6 +94,7 @@
 #include <com/sun/star/util/XURLTransformer.hpp>
 #include <com/sun/star/view/XPrintable.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -717,6 +722,7 @@ public:
             repairImportedSheetNames();
             m_viewSheet.clear(); // the view shows the sheet the template was saved with
             m_sheet.set(sheetsIndex()->getByIndex(0), UNO_QUERY_THROW);
+            keepTemplatePages();
         });
     }
 
@@ -736,6 +742,28 @@ public:
             props->getPropertyValue("IsVisible") >>= visible;
             if (optimal && visible)
                 props->setPropertyValue("OptimalHeight", uno::Any(true));
+        }
+    }
+
+    // Each sheet prints the range the template lays out, as the template has it: a written text
+    // that runs past its last column would otherwise widen the page, and the office would print
+    // the whole ticket smaller to fit it in. A template that names its own print range keeps it.
+    void keepTemplatePages()
+    {
+        Reference<container::XIndexAccess> sheets = sheetsIndex();
+        for (sal_Int32 i = 0; i < sheets->getCount(); ++i) {
+            Reference<sheet::XPrintAreas> areas(sheets->getByIndex(i), UNO_QUERY);
+            Reference<sheet::XSpreadsheet> sheet(areas, UNO_QUERY);
+            if (!areas.is() || !sheet.is() || areas->getPrintAreas().hasElements())
+                continue;
+            Reference<sheet::XSheetCellCursor> cursor = sheet->createCursor();
+            Reference<sheet::XUsedAreaCursor>(cursor, UNO_QUERY_THROW)->gotoEndOfUsedArea(false);
+            const table::CellRangeAddress end = Reference<sheet::XCellRangeAddressable>(cursor, UNO_QUERY_THROW)->getRangeAddress();
+            table::CellRangeAddress used;
+            used.Sheet = static_cast<sal_Int16>(i);
+            used.EndColumn = end.EndColumn;
+            used.EndRow = end.EndRow;
+            areas->setPrintAreas(Sequence<table::CellRangeAddress>(&used, 1));
         }
     }
 
@@ -826,7 +854,87 @@ public:
             Reference<beans::XPropertySet>(text, UNO_QUERY_THROW)->setPropertyValue("ParaIsForbiddenRules", uno::Any(true));
             // Literal text: a value starting with '=' stays text and never becomes a formula.
             text->setString(toOu(value));
+            fitTextInCell(row, column);
         });
+    }
+
+    bool keepCellTextClearOf(int row, int column, int picture, double gap) override
+    {
+        if (picture < 0 || picture >= static_cast<int>(m_pictures.size()))
+            throw OfficeError("no such picture");
+        return call("Cells", [&] {
+            const Reference<drawing::XShape> &shape = m_pictures[picture];
+            const sal_Int32 pictureRight = shape->getPosition().X + shape->getSize().Width;
+            awt::Point areaAt;
+            mergedArea(row, column)->getPropertyValue("Position") >>= areaAt;
+            const sal_Int32 clear = pictureRight + toHmm(gap) - areaAt.X;
+            if (clear > 0)
+                Reference<beans::XPropertySet>(cell(row, column), UNO_QUERY_THROW)
+                    ->setPropertyValue("ParaLeftMargin", uno::Any(clear));
+            return fitTextInCell(row, column);
+        });
+    }
+
+    // The merged area that holds the cell (the cell itself when it is not merged).
+    Reference<beans::XPropertySet> mergedArea(int row, int column)
+    {
+        Reference<sheet::XSheetCellRange> one(
+            activeSheet()->getCellRangeByPosition(column - 1, row - 1, column - 1, row - 1), UNO_QUERY_THROW);
+        Reference<sheet::XSheetCellCursor> area = activeSheet()->createCursorByRange(one);
+        area->collapseToMergedArea();
+        return Reference<beans::XPropertySet>(area, UNO_QUERY_THROW);
+    }
+
+    // A written text stands whole in its own cell (see setCellText); true when on one line. The
+    // office's own shrinking draws it smaller, but without a floor, so a text that would go below
+    // the least size wraps at that size instead, its row growing to hold the lines (never less
+    // high than the template made it).
+    bool fitTextInCell(int row, int column)
+    {
+        Reference<table::XCell> target = cell(row, column);
+        Reference<beans::XPropertySet> props(target, UNO_QUERY_THROW);
+        bool wraps = false;
+        props->getPropertyValue("IsTextWrapped") >>= wraps;
+        const OUString text = Reference<text::XText>(target, UNO_QUERY_THROW)->getString();
+        if (wraps || text.isEmpty())
+            return true;
+        awt::Size area;
+        mergedArea(row, column)->getPropertyValue("Size") >>= area;
+        sal_Int32 left = 0, right = 0;
+        sal_Int16 indent = 0;
+        props->getPropertyValue("ParaLeftMargin") >>= left;
+        props->getPropertyValue("ParaRightMargin") >>= right;
+        props->getPropertyValue("ParaIndent") >>= indent;
+        const double room = area.Width - left - right - indent;
+        float western = 0, asian = 0;
+        props->getPropertyValue("CharHeight") >>= western;
+        props->getPropertyValue("CharHeightAsian") >>= asian;
+        // No character is wider than its size: a text that short needs no measure.
+        if (text.getLength() * toHmm(std::max(western, asian)) <= room)
+            return true;
+        Reference<lang::XMultiServiceFactory> factory(document(), UNO_QUERY_THROW);
+        Reference<drawing::XShapes> page(Reference<drawing::XDrawPageSupplier>(activeSheet(), UNO_QUERY_THROW)->getDrawPage(),
+                                         UNO_QUERY_THROW);
+        const sal_Int32 width = TextWidthInCellFont(factory, page, props, text);
+        if (width <= room)
+            return true;
+        if (room > 0 && std::min(western, asian) * room / width >= kOfficeLeastTextPoints) {
+            props->setPropertyValue("ShrinkToFit", uno::Any(true));
+            return true;
+        }
+        props->setPropertyValue("ShrinkToFit", uno::Any(false));
+        for (const char *name : {"CharHeight", "CharHeightAsian", "CharHeightComplex"})
+            props->setPropertyValue(OUString::createFromAscii(name), uno::Any(float(kOfficeLeastTextPoints)));
+        props->setPropertyValue("IsTextWrapped", uno::Any(true));
+        Reference<table::XColumnRowRange> rows(activeSheet(), UNO_QUERY_THROW);
+        Reference<beans::XPropertySet> rowProps(rows->getRows()->getByIndex(row - 1), UNO_QUERY_THROW);
+        sal_Int32 before = 0, needed = 0;
+        rowProps->getPropertyValue("Height") >>= before;
+        rowProps->setPropertyValue("OptimalHeight", uno::Any(true));
+        rowProps->getPropertyValue("Height") >>= needed;
+        if (needed < before)
+            rowProps->setPropertyValue("Height", uno::Any(before));
+        return false;
     }
 
     void alignCellRight(int row, int column) override
@@ -868,11 +976,7 @@ public:
     int mergeAreaColumns(int row, int column) override
     {
         return call("MergeArea", [&] {
-            Reference<sheet::XSheetCellRange> one(
-                activeSheet()->getCellRangeByPosition(column - 1, row - 1, column - 1, row - 1), UNO_QUERY_THROW);
-            Reference<sheet::XSheetCellCursor> cursor = activeSheet()->createCursorByRange(one);
-            cursor->collapseToMergedArea();
-            Reference<sheet::XCellRangeAddressable> addr(cursor, UNO_QUERY_THROW);
+            Reference<sheet::XCellRangeAddressable> addr(mergedArea(row, column), UNO_QUERY_THROW);
             table::CellRangeAddress a = addr->getRangeAddress();
             return static_cast<int>(a.EndColumn - a.StartColumn + 1);
         });
@@ -931,7 +1035,34 @@ public:
                 shape->setSize(awt::Size(toHmm(rect.width), toHmm(rect.height)));
             else
                 shape->setSize(naturalSize(shape));
+            keepOnPage(shape);
         });
+    }
+
+    // The printed range (keepTemplatePages) grows to hold a picture that reaches past it: a QR
+    // code over rows the template leaves empty prints whole.
+    void keepOnPage(const Reference<drawing::XShape> &shape)
+    {
+        Reference<sheet::XPrintAreas> areas(activeSheet(), UNO_QUERY);
+        if (!areas.is() || areas->getPrintAreas().getLength() != 1)
+            return;
+        table::CellRangeAddress range = areas->getPrintAreas()[0];
+        const awt::Point at = shape->getPosition();
+        const awt::Size size = shape->getSize();
+        const auto cellAt = [&](sal_Int32 column, sal_Int32 row) {
+            awt::Point p;
+            Reference<beans::XPropertySet>(activeSheet()->getCellByPosition(column, row), UNO_QUERY_THROW)
+                ->getPropertyValue("Position") >>= p;
+            return p;
+        };
+        constexpr sal_Int32 kFarthest = 1000; // rows or columns a ticket could reach
+        const table::CellRangeAddress before = range;
+        while (range.EndRow < kFarthest && cellAt(0, range.EndRow + 1).Y < at.Y + size.Height)
+            ++range.EndRow;
+        while (range.EndColumn < kFarthest && cellAt(range.EndColumn + 1, 0).X < at.X + size.Width)
+            ++range.EndColumn;
+        if (range.EndRow != before.EndRow || range.EndColumn != before.EndColumn)
+            areas->setPrintAreas(Sequence<table::CellRangeAddress>(&range, 1));
     }
 
     void setSaved(bool saved) override
@@ -1460,4 +1591,32 @@ void EndOfficesNow()
     }
     for (const std::shared_ptr<OfficeProcess> &office : offices)
         office->finish(0);
+}
+
+sal_Int32 TextWidthInCellFont(const Reference<lang::XMultiServiceFactory> &factory, const Reference<drawing::XShapes> &page,
+                              const Reference<beans::XPropertySet> &cell, const OUString &text)
+{
+    Reference<drawing::XShape> shape(factory->createInstance("com.sun.star.drawing.TextShape"), UNO_QUERY_THROW);
+    page->add(shape);
+    ScopeExit removeShape([&] { page->remove(shape); });
+    Reference<beans::XPropertySet> props(shape, UNO_QUERY_THROW);
+    props->setPropertyValue("TextAutoGrowWidth", uno::Any(true));
+    props->setPropertyValue("TextAutoGrowHeight", uno::Any(true));
+    props->setPropertyValue("TextWordWrap", uno::Any(false));
+    for (const char *inset : {"TextLeftDistance", "TextRightDistance", "TextUpperDistance", "TextLowerDistance"})
+        props->setPropertyValue(OUString::createFromAscii(inset), uno::Any(sal_Int32(0)));
+    // The text first: the font then applies to it.
+    Reference<text::XTextRange>(shape, UNO_QUERY_THROW)->setString(text);
+    for (const char *name : {"CharFontName", "CharFontNameAsian", "CharFontNameComplex", "CharFontFamily",
+                             "CharFontFamilyAsian", "CharFontPitch", "CharFontPitchAsian", "CharHeight",
+                             "CharHeightAsian", "CharHeightComplex", "CharWeight", "CharWeightAsian",
+                             "CharWeightComplex", "CharPosture", "CharPostureAsian", "CharLocale", "CharLocaleAsian"}) {
+        const OUString n = OUString::createFromAscii(name);
+        try {
+            props->setPropertyValue(n, cell->getPropertyValue(n));
+        } catch (const uno::Exception &) {
+            // A property the shape lacks keeps the shape's own.
+        }
+    }
+    return shape->getSize().Width;
 }

@@ -55,6 +55,9 @@ public:
     using OfficeNoPrinter::OfficeNoPrinter;
 };
 
+// The smallest size, in points, the office draws a written text at.
+constexpr double kOfficeLeastTextPoints = 7;
+
 struct OfficeRect {
     double left = 0;
     double top = 0;
@@ -83,11 +86,18 @@ public:
     virtual QString activeSheetName() = 0;
     virtual void deleteActiveSheet() = 0;
 
-    // Cells of the active sheet. Text is written as literal text, never as a formula.
+    // Cells of the active sheet. Text is written as literal text, never as a formula, and stands
+    // whole in its own cell (or the merged area it opens): a text wider than the cell is drawn
+    // smaller, down to kOfficeLeastTextPoints, and wraps within the cell at that size where even
+    // that is too wide, its row growing with it. A cell that wraps already keeps its size.
     virtual QString cellText(int row, int column) = 0;
     virtual void setCellText(int row, int column, const QString &text) = 0;
     // Puts the cell's text at the right edge of its (merged) cell.
     virtual void alignCellRight(int row, int column) = 0;
+    // The cell's text keeps gap points clear of the picture at its left: it is fitted, as
+    // setCellText fits it, into what its cell leaves to the right of the picture. False when it
+    // needs more than one line at the least size there.
+    virtual bool keepCellTextClearOf(int row, int column, int picture, double gap) = 0;
     // Height 0 hides the row.
     virtual void setRowHeight(int row, double points) = 0;
     virtual OfficeRect rangeRect(int topRow, int leftColumn, int bottomRow, int rightColumn) = 0;

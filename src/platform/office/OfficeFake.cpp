@@ -104,6 +104,11 @@ public:
         active().cells[{row, column}] = text;
     }
     void alignCellRight(int row, int column) override { call(QString("alignCellRight %1,%2").arg(row).arg(column)); }
+    bool keepCellTextClearOf(int row, int column, int picture, double gap) override
+    {
+        call(QString("keepCellTextClearOf %1,%2 %3 %4").arg(row).arg(column).arg(picture).arg(gap));
+        return !m_s->textBesidePictureWraps;
+    }
     void setRowHeight(int row, double points) override
     {
         call(QString("setRowHeight %1 %2").arg(row).arg(points));

@@ -58,6 +58,8 @@ struct FakeOfficeState {
     QString stuckSheet;
     // The factory answers null (no office installed).
     bool unavailable = false;
+    // A text kept clear of a picture beside it needs more than one line.
+    bool textBesidePictureWraps = false;
     // A print finds its queue in the installed printer list (Printers.h); otherwise the name
     // given is the queue.
     bool askPrintSystem = false;

@@ -431,6 +431,11 @@ void OfficeOnThread::alignCellRight(int row, int column)
     call<void>("Cells", [row, column](OfficeApplication &o) { o.alignCellRight(row, column); });
 }
 
+bool OfficeOnThread::keepCellTextClearOf(int row, int column, int picture, double gap)
+{
+    return call<bool>("Cells", [=](OfficeApplication &o) { return o.keepCellTextClearOf(row, column, picture, gap); });
+}
+
 void OfficeOnThread::setRowHeight(int row, double points)
 {
     call<void>("RowHeight", [row, points](OfficeApplication &o) { o.setRowHeight(row, points); });

@@ -127,6 +127,7 @@ public:
     QString cellText(int row, int column) override;
     void setCellText(int row, int column, const QString &text) override;
     void alignCellRight(int row, int column) override;
+    bool keepCellTextClearOf(int row, int column, int picture, double gap) override;
     void setRowHeight(int row, double points) override;
     OfficeRect rangeRect(int topRow, int leftColumn, int bottomRow, int rightColumn) override;
     int mergeAreaColumns(int row, int column) override;
