@@ -75,7 +75,7 @@ void TFrmMain_publicWeight::TellUnusableStoredAddresses()
     }
     // The back office's address, judged by the transport's own rule.
     QString backOffice;
-    if (bool usable = false; !KtTrim(PWBaseUrl).isEmpty() && (ServiceAddress(PWBaseUrl, &usable), !usable))
+    if (!KtTrim(PWBaseUrl).isEmpty() && !HttpAddressUsable(PWBaseUrl))
         backOffice = ServiceAddressUnusableText(PWBaseUrl);
     for (const QString &text : {weight, plc, backOffice}) {
         if (text.isEmpty())

@@ -9,7 +9,6 @@
 
 #include <QElapsedTimer>
 #include <QSaveFile>
-#include <QUrl>
 #include <mutex>
 
 namespace {
