@@ -17,6 +17,7 @@
 
 #include "Gbk.h"
 #include "InstallSettings.h"
+#include "NetAddress.h"
 #include "NumberText.h"
 #include "OfficeThread.h"
 #include "Printers.h"
@@ -571,6 +572,23 @@ bool TFrmConfig_carCamera::CheckPrinters()
     return true;
 }
 
+bool TFrmConfig_carCamera::JudgeDeviceAddress(QLineEdit *edit, const QString &field,
+                                              QString (*read)(const QString &, Console::PeerAddress &),
+                                              const QString &lanRule, const QString &forms)
+{
+    Console::PeerAddress address;
+    const QString why = read(edit->text(), address);
+    if (why.isEmpty())
+        return true;
+    // What was typed is named (never a user part), with why and what the field takes.
+    const QString typed = AddressWithoutUserInfo(KtTrim(edit->text()));
+    const QString text =
+        address.outsideLan
+            ? QStringLiteral("%1（%2【%3】%4）").arg(lanRule, field, typed, why)
+            : QStringLiteral("%1【%2】无法使用：%3（应为局域网IPv4地址，可填 %4，如 192.168.1.10）").arg(field, typed, why, forms);
+    return !Judge(text, edit, {edit});
+}
+
 void TFrmConfig_carCamera::BtnYesClick()
 {
     // 1. Floors, applied silently; each number is kept as its decimal. The weight rate's floor
@@ -589,18 +607,13 @@ void TFrmConfig_carCamera::BtnYesClick()
     if (!CheckTexts())
         return;
     // 3. The weight service: an address the poll can use, in the site's network.
-    Console::PeerAddress address;
     if (KtTrim(edt_weightIp->text()).isEmpty()) {
         ckb_weight_aEnabled->setChecked(false);
         ckb_weight_bEnabled->setChecked(false);
-    } else if (const QString why = Console::ReadWeightServiceAddress(edt_weightIp->text(), address); !why.isEmpty()) {
-        if (Judge(QStringLiteral("地磅IP 无法使用：") + why
-                      + QStringLiteral("（可填 主机、主机:端口 或 http://主机:端口/getdata）"),
-                  edt_weightIp, {edt_weightIp}))
-            return;
-    } else if (!IsLanAddress(address.host)) {
-        if (Judge(QStringLiteral("过磅服务 必须是局域网ip eg: 127.0.0.1"), edt_weightIp, {edt_weightIp}))
-            return;
+    } else if (!JudgeDeviceAddress(edt_weightIp, QStringLiteral("地磅IP"), Console::ReadWeightServiceAddress,
+                                   QStringLiteral("过磅服务 必须是局域网ip eg: 127.0.0.1"),
+                                   QStringLiteral("地址、地址:端口 或 http://地址:端口/getdata"))) {
+        return;
     }
     // 4, 5. Screens.
     if (!CheckScreens())
@@ -609,13 +622,10 @@ void TFrmConfig_carCamera::BtnYesClick()
     if (KtTrim(edt_rasterIp->text()).isEmpty()) {
         ckb_raster_aenabled->setChecked(false);
         ckb_raster_bEnabled->setChecked(false);
-    } else if (const QString why = Console::ReadPlcAddress(edt_rasterIp->text(), address); !why.isEmpty()) {
-        if (Judge(QStringLiteral("光栅IP 无法使用：") + why + QStringLiteral("（可填 主机 或 主机:端口）"),
-                  edt_rasterIp, {edt_rasterIp}))
-            return;
-    } else if (!IsLanAddress(address.host)) {
-        if (Judge(QStringLiteral("光栅服务 必须是局域网ip eg: 192.168.0.1"), edt_rasterIp, {edt_rasterIp}))
-            return;
+    } else if (!JudgeDeviceAddress(edt_rasterIp, QStringLiteral("光栅IP"), Console::ReadPlcAddress,
+                                   QStringLiteral("光栅服务 必须是局域网ip eg: 192.168.0.1"),
+                                   QStringLiteral("地址 或 地址:端口"))) {
+        return;
     }
     // 7. A supervised lane needs both its curtains' inputs.
     const std::pair<QCheckBox *, std::array<int, 2>> lanes[] = {{ckb_raster_aenabled, {0, 1}},

@@ -12,6 +12,11 @@
 
 #include "UFrmDialogKit.h"
 
+namespace Console
+{
+struct PeerAddress;
+}
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -139,6 +144,12 @@ private:
     bool Judge(const QString &text, QWidget *focus, std::initializer_list<const QWidget *> fields,
                const QString &note = QString());
     bool CheckScreens();
+    // 地磅IP or 光栅IP (field) as read (read): false when a changed address cannot be used,
+    // refused naming the field, what was typed and what it takes (forms); an address outside the
+    // LAN is refused with lanRule. An unchanged stored address that cannot be used is noted.
+    bool JudgeDeviceAddress(QLineEdit *edit, const QString &field,
+                            QString (*read)(const QString &, Console::PeerAddress &), const QString &lanRule,
+                            const QString &forms);
     // Every typed text as the settings file will give it back after a restart: blanks around a
     // secret or an exactly matched name, line breaks, characters outside GBK and texts longer
     // than a read returns are refused, naming the field. A stored text left as it was is kept

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "JsonRead.h"
+#include "NetAddress.h"
 #include "NumberText.h"
 #include "SettingsWidgets.h"
 #include "UFrmPasswordUpdate.h"
@@ -146,7 +147,7 @@ void TFrmConfig_publicWeight::showEvent(QShowEvent *event)
 {
     TFrmModalBase::showEvent(event);
     Confirmed = false;
-    edt_serverIp->setText(PWBaseUrl);
+    ShowAddress(PWBaseUrl);
     edt_loginUser->setText(PWLoginUser);
     edt_realName->setText(PWNickName);
     edt_loginTissue->clear();
@@ -192,9 +193,22 @@ bool TFrmConfig_publicWeight::TellUnreachable(const ServiceOutcome &outcome, con
     return true;
 }
 
-QString TFrmConfig_publicWeight::TakeAddress()
+void TFrmConfig_publicWeight::ShowAddress(const QString &address)
+{
+    // A password written into the address stays off the screen; the login still uses it.
+    m_address = address;
+    edt_serverIp->setText(AddressWithoutUserInfo(address));
+}
+
+QString TFrmConfig_publicWeight::EditedAddress() const
 {
     const QString typed = KtTrim(edt_serverIp->text());
+    return typed == KtTrim(AddressWithoutUserInfo(m_address)) ? KtTrim(m_address) : typed;
+}
+
+QString TFrmConfig_publicWeight::TakeAddress()
+{
+    const QString typed = EditedAddress();
     if (typed.isEmpty()) {
         Refuse(QStringLiteral("后台地址 不能为空？"), edt_serverIp);
         return QString();
@@ -207,8 +221,7 @@ QString TFrmConfig_publicWeight::TakeAddress()
         Refuse(ServiceAddressUnusableText(typed), edt_serverIp);
         return QString();
     }
-    if (address != typed)
-        edt_serverIp->setText(address);
+    ShowAddress(address);
     return address;
 }
 
@@ -294,11 +307,11 @@ void TFrmConfig_publicWeight::Btn6Click()
 void TFrmConfig_publicWeight::BtnNetClick()
 {
     TFrmWeightUrl switcher(this);
-    switcher.CurrentUrl = KtTrim(edt_serverIp->text());
+    switcher.CurrentUrl = EditedAddress();
     switcher.LoginMode = false;
     switcher.exec();
     if (switcher.Confirmed)
-        edt_serverIp->setText(switcher.NewUrl);
+        ShowAddress(switcher.NewUrl);
 }
 
 void TFrmConfig_publicWeight::BtnThreeClick()

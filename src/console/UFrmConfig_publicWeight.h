@@ -75,6 +75,12 @@ private:
     // The trimmed back-office address as the transport takes it ("http://" put before an address
     // without a scheme, also in its edit); empty after a refusal in words that name it.
     QString TakeAddress();
+    // The address as the site wrote it, user part included; the edit shows it without that part
+    // (AddressWithoutUserInfo). An edit left as shown stands for this address.
+    QString m_address;
+    void ShowAddress(const QString &address);
+    // The address the edit stands for: m_address while the edit shows it, else what is typed.
+    QString EditedAddress() const;
     // Where the back office could not be asked (nothing answers, a time-out, an answer that is
     // not the service's): says so naming the address, logs the transport's words, and gives
     // true. False when the service answered, whatever its code.

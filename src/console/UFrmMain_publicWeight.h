@@ -59,7 +59,7 @@ bool CameraConfigured(const QString &address);
 int ScreenColumn(const QString &screen);
 // Whether ConnectDevices(mode) (re)connects a configured camera with this refresh mode.
 bool ShouldConnectCamera(int mode, const QString &refreshMode, bool online);
-// The PLC address is used when it is a host holding a "." or host:port (ReadPlcAddress).
+// The PLC address is used when ReadPlcAddress takes it (a LAN IPv4 address, with or without port).
 bool PlcAddressUsable(const QString &rasterIP);
 
 // Virtual-key code of a Qt key event (F1..F12 -> 112.., letters and digits -> ASCII,
@@ -394,7 +394,8 @@ public:
     // The poll address of the stored weight service; problem, when given, says why the stored
     // address cannot be used, naming 地磅IP and the value (empty when it can, or none is set).
     QString WeightServiceUrl(QString *problem = nullptr) const;
-    // A memo line and an error-log line for each stored 地磅IP or 光栅IP that cannot be used.
+    // A memo line and an error-log line for each stored 地磅IP, 光栅IP or back-office address
+    // (PW_PlatformUrl) that cannot be used.
     void TellUnusableStoredAddresses();
     bool weightFailedA = false, weightFailedB = false;   // latest reading is a failed poll's stand-in
     int weightFailCount = 0;                             // consecutive failed polls

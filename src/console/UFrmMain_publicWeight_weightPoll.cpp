@@ -9,8 +9,10 @@
 #include <QProcess>
 
 #include "JsonRead.h"
+#include "NetAddress.h"
 #include "NumberText.h"
 #include "ProgramFolder.h"
+#include "ServiceCore.h"
 #include "StationAddresses.h"
 #include "UnitPublicWeight.h"
 #include "ketraLogUnit.h"
@@ -44,7 +46,8 @@ bool ServiceIsLocal(const QString &weightIP)
 // A stored address that cannot be used, told naming its field and the value as stored.
 QString unusableAddress(const QString &field, const QString &stored, const QString &why)
 {
-    return QStringLiteral("%1【%2】不是可用的地址：%3。请在设置（Ctrl+Q）中改正").arg(field, KtTrim(stored), why);
+    return QStringLiteral("%1【%2】不是可用的地址：%3。请在设置（Ctrl+Q）中改正")
+        .arg(field, AddressWithoutUserInfo(KtTrim(stored)), why);
 }
 
 } // namespace
@@ -70,7 +73,11 @@ void TFrmMain_publicWeight::TellUnusableStoredAddresses()
         if (const QString why = Console::ReadPlcAddress(rasterIP, address); !why.isEmpty())
             plc = unusableAddress(QStringLiteral("光栅IP"), rasterIP, why);
     }
-    for (const QString &text : {weight, plc}) {
+    // The back office's address, judged by the transport's own rule.
+    QString backOffice;
+    if (!KtTrim(PWBaseUrl).isEmpty() && !HttpAddressUsable(PWBaseUrl))
+        backOffice = ServiceAddressUnusableText(PWBaseUrl);
+    for (const QString &text : {weight, plc, backOffice}) {
         if (text.isEmpty())
             continue;
         AddMemoLog(text);

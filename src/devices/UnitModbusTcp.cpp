@@ -1,5 +1,7 @@
 #include "UnitModbusTcp.h"
 
+#include "NetAddress.h"
+
 #include <QElapsedTimer>
 
 #include "MessagePump.h"
@@ -235,9 +237,19 @@ bool TModbusTcpClient::Connect()
 {
     Disconnect();
     m_lastError.clear();
-    const QByteArray host = Host.trimmed().toUtf8();
+    QByteArray host = Host.trimmed().toUtf8();
     if (host.isEmpty())
         return fail(QStringLiteral("No host given"));
+    // The address is dialled as the station reads it: a dotted-number host in its decimal
+    // form, since the resolver reads "010" as octal and "0x10" as hex. An IPv6 literal is
+    // read strictly by the resolver itself.
+    if (!host.contains(':')) {
+        QString dial;
+        bool ipv4 = false;
+        if (const QString why = HostProblem(Host.trimmed(), dial, ipv4); !why.isEmpty())
+            return fail(QStringLiteral("Host not found: ") + why);
+        host = dial.toUtf8();
+    }
 
     const quint64 serial = m_serial;
     auto dropped = [this, serial] { return m_serial != serial; };

@@ -1,6 +1,7 @@
 #include "HttpTransport.h"
 
 #include "MessagePump.h"
+#include "NumberText.h"
 #include "SaveFile.h"
 #include "ScopeGuard.h"
 
@@ -8,7 +9,6 @@
 
 #include <QElapsedTimer>
 #include <QSaveFile>
-#include <QUrl>
 #include <mutex>
 
 namespace {
@@ -76,11 +76,28 @@ size_t onHeader(char *ptr, size_t size, size_t n, void *user)
     return size * n;
 }
 
+// The address curl is given: the host as the address rule dials it, no user part, and the
+// characters outside ASCII of the path and query as UTF-8 percent-escapes.
+QByteArray curlUrl(const HttpAddress &address)
+{
+    HttpAddress dialled = address;
+    dialled.rest.clear();
+    QByteArray url = dialled.dialUrl().toUtf8();
+    for (const char c : address.rest.toUtf8()) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            url += '%' + QByteArray::number(static_cast<unsigned char>(c), 16).toUpper();
+        else
+            url += c;
+    }
+    return url;
+}
+
 HttpResponse perform(const HttpRequest &req)
 {
     HttpResponse res;
     std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    if (!HttpAddressUsable(req.url))
+    HttpAddress address;
+    if (!HttpAddressProblem(req.url, &address).isEmpty())
         return HttpUnusableAddressResponse(req.url);
     CURL *easy = curl_easy_init();
     CURLM *multi = curl_multi_init();
@@ -99,7 +116,7 @@ HttpResponse perform(const HttpRequest &req)
                                     ? req.totalTimeoutMs
                                     : qint64(qMax(1, req.connectTimeoutMs)) + qMax(1, req.readTimeoutMs);
     char errbuf[CURL_ERROR_SIZE] = {0};
-    const QByteArray url = req.url.trimmed().toUtf8();
+    const QByteArray url = curlUrl(address);
     curl_slist *headers = nullptr;
     // Also when something run by the message pump throws through the wait.
     ScopeExit cleanup([&] {
@@ -114,6 +131,16 @@ HttpResponse perform(const HttpRequest &req)
     headers = curl_slist_append(headers, "Expect:");
 
     curl_easy_setopt(easy, CURLOPT_URL, url.constData());
+    // The login of the user part, as curl would take it from the address (percent-escapes
+    // decoded); the password may then hold "@" as the site wrote it.
+    const qsizetype colon = address.userInfo.indexOf(QLatin1Char(':'));
+    const QByteArray user = QByteArray::fromPercentEncoding(address.userInfo.left(colon).toUtf8());
+    const QByteArray password =
+        colon < 0 ? QByteArray() : QByteArray::fromPercentEncoding(address.userInfo.mid(colon + 1).toUtf8());
+    if (!address.userInfo.isEmpty()) {
+        curl_easy_setopt(easy, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, password.constData());
+    }
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
@@ -214,34 +241,12 @@ HttpResponse perform(const HttpRequest &req)
 }
 } // namespace
 
-bool HttpAddressUsable(const QString &url)
-{
-    const QString trimmed = url.trimmed();
-    const QString lower = trimmed.toLower();
-    if (!lower.startsWith(QLatin1String("http://")) && !lower.startsWith(QLatin1String("https://")))
-        return false;
-    // Without a host curl would take the first part of the path for one ("http:///api").
-    return !QUrl(trimmed).host().isEmpty();
-}
-
 HttpResponse HttpUnusableAddressResponse(const QString &url)
 {
     HttpResponse res;
     res.unusableAddress = true;
-    res.error = QStringLiteral("unsupported address: %1").arg(AddressWithoutUserInfo(url));
+    res.error = QStringLiteral("unsupported address: %1 (%2)").arg(AddressWithoutUserInfo(KtTrim(url)), HttpAddressProblem(url));
     return res;
-}
-
-QString AddressWithoutUserInfo(const QString &address)
-{
-    // Addresses of our peers never hold "@" otherwise: everything before the last one, after
-    // the scheme, is taken for the user part, also where a password holds "/", "?" or "#".
-    const qsizetype at = address.lastIndexOf(QLatin1Char('@'));
-    if (at < 0)
-        return address;
-    const qsizetype scheme = address.indexOf(QLatin1String("://"));
-    const qsizetype hostFrom = scheme >= 0 && scheme < at ? scheme + 3 : 0;
-    return address.left(hostFrom) + address.mid(at + 1);
 }
 
 HttpResponse HttpExchange(const HttpRequest &request)

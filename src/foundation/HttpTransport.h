@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "NetAddress.h"
+
 // One HTTP exchange over libcurl, one client per request, synchronous for its caller. Window
 // messages are pumped before, after and all through the wait (every kPumpSliceMs), so the
 // console's timers and clicks run meanwhile and may start nested requests (each has its own
@@ -41,14 +43,11 @@ struct HttpResponse {
 
 HttpResponse HttpExchange(const HttpRequest &request);
 
-// True when the transport can use the address: http or https with a host.
-bool HttpAddressUsable(const QString &url);
-// What the transport answers for such an address without sending anything.
+// The transport takes an address only when HttpAddressUsable (NetAddress.h) holds for it, and
+// dials its host as that rule reads it: a dotted-number host in its decimal form, so that curl
+// never reads "010" as octal; a user part goes as the login, never in the address curl sees.
+// What the transport answers for an address it cannot use, without sending anything.
 HttpResponse HttpUnusableAddressResponse(const QString &url);
-// The address as it may be shown or logged: a user part ("user:password@", with or without a
-// scheme before it) is left out, so that a password written into an address never reaches the
-// screen or a log line.
-QString AddressWithoutUserInfo(const QString &address);
 
 // Total limits of the file downloads: they keep their idle limit (timeoutMs) and may take this
 // long in all, generous for a picture or an update package on a slow line.

@@ -1,5 +1,7 @@
 #include "ketraToolUnit.h"
 
+#include "NetAddress.h"
+
 #include "NumberText.h"
 #include "ketraLogUnit.h"
 
@@ -244,13 +246,13 @@ QString UnixTimeMs()
 
 bool IsLanAddress(const QString &address)
 {
-    QString a = KtTrim(address).toLower();
-    a.remove(QStringLiteral("https://"), Qt::CaseInsensitive);
-    a.remove(QStringLiteral("http://"), Qt::CaseInsensitive);
-    if (a.isEmpty())
+    // The host alone decides, read as every address is: a user part, a port or a path do not
+    // count, and a name never is a LAN address.
+    QString decimal;
+    if (!ReadIPv4(AddressHost(address), &decimal))
         return false;
-    return a.startsWith(QLatin1String("10.")) || a.startsWith(QLatin1String("127.")) || a.startsWith(QLatin1String("172."))
-        || a.startsWith(QLatin1String("192.168."));
+    return decimal.startsWith(QLatin1String("10.")) || decimal.startsWith(QLatin1String("127."))
+           || decimal.startsWith(QLatin1String("172.")) || decimal.startsWith(QLatin1String("192.168."));
 }
 
 // ---- speech -------------------------------------------------------------------------------

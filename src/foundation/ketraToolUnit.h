@@ -54,7 +54,8 @@ QString Md5Hex(const QString &text);
 QString Md5HexLower(const QString &text);
 // Milliseconds from 1970-01-01 to the local wall-clock time taken as UTC+8, as decimal text.
 QString UnixTimeMs();
-// "10.", "127.", "172." or "192.168." at the start once the scheme is removed.
+// The address's host (AddressHost) is an IPv4 text (ReadIPv4) whose decimal form begins
+// "10.", "127.", "172." or "192.168."; the whole of "172." counts, a name never does.
 bool IsLanAddress(const QString &address);
 
 // ---- speech -------------------------------------------------------------------------------

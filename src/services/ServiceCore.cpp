@@ -10,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QUrl>
 
 namespace {
 
@@ -325,23 +324,21 @@ void ServicePostJson(const ServiceProfile &profile, const QString &base, const Q
 
 QString ServiceAddress(const QString &typed, bool *usable)
 {
-    const QString trimmed = KtTrim(typed);
-    const QString address = trimmed.isEmpty() || trimmed.contains(QLatin1String("://"))
-                                ? trimmed
-                                : QStringLiteral("http://") + trimmed;
-    if (usable) {
-        const QUrl url(address, QUrl::StrictMode);
-        const QString scheme = url.scheme().toLower();
-        *usable = url.isValid() && !url.host().isEmpty()
-                  && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-    }
+    const QString address = WithHttpScheme(typed);
+    if (usable)
+        *usable = HttpAddressUsable(address);
     return address;
 }
 
 QString ServiceAddressUnusableText(const QString &address)
 {
-    return QStringLiteral("后台地址 %1 不是可用的地址（应为 http://地址:端口/ 或 https://地址:端口/）")
-        .arg(AddressWithoutUserInfo(KtTrim(address)));
+    // Judged as the wizard takes it; an address the transport was given without its scheme
+    // is told so.
+    QString why = HttpAddressProblem(WithHttpScheme(address));
+    if (why.isEmpty())
+        why = HttpAddressProblem(address);
+    return QStringLiteral("后台地址 %1 不是可用的地址%2（应为 http://地址:端口/ 或 https://地址:端口/）")
+        .arg(AddressWithoutUserInfo(KtTrim(address)), why.isEmpty() ? QString() : QStringLiteral("：") + why);
 }
 
 QString ServiceUnreachableText(const ServiceOutcome &outcome, const QString &address)

@@ -115,9 +115,11 @@ struct ServiceOutcome {
 };
 // A back-office address as a site writes it, made the form the transport takes: trimmed, and
 // "http://" put before one written without a scheme (the back office's plain http address).
-// usable, when given, tells whether the transport can use it: http or https with a host.
+// usable, when given, tells whether the transport can use it, by the transport's own rule
+// (HttpAddressProblem): http or https, a host that is a name or a decimal IPv4 text, a port of
+// 1 to 65535, a path without blanks.
 QString ServiceAddress(const QString &typed, bool *usable = nullptr);
-// "后台地址 X 不是可用的地址" with what would be, X without a user part.
+// "后台地址 X 不是可用的地址：why" with what would be, X as typed without its user part.
 QString ServiceAddressUnusableText(const QString &address);
 // What a technician reads when the exchange at address did not reach the service: an address
 // the transport cannot use, nothing answers, a time-out, a broken connection, an HTTP error or an answer that is not the

@@ -18,6 +18,7 @@
 
 #include "ConsoleFixture.h"
 #include "FakeBackOffice.h"
+#include "HttpTransport.h"
 #include "Gbk.h"
 #include "LoopbackSocket.h"
 #include "SettingsWindowsSupport.h"
@@ -399,8 +400,9 @@ TEST(BackOfficeWizard, AddressWithoutSchemeGetsHttpOrIsRefusedByName)
             again.edt_serverIp->setText(unusable);
             button->click();
             ASSERT_EQ(s.boxes.texts.size(), 1);
-            EXPECT_EQ(s.boxes.texts.first(),
-                      QStringLiteral("后台地址 %1 不是可用的地址（应为 http://地址:端口/ 或 https://地址:端口/）").arg(unusable));
+            EXPECT_TRUE(s.boxes.texts.first().startsWith(QStringLiteral("后台地址 %1 不是可用的地址：").arg(unusable)))
+                << s.boxes.texts.first().toStdString();
+            EXPECT_TRUE(s.boxes.texts.first().endsWith(QStringLiteral("（应为 http://地址:端口/ 或 https://地址:端口/）")));
             EXPECT_EQ(again.focusWidget(), again.edt_serverIp);
             EXPECT_EQ(again.edt_serverIp->text(), unusable) << "left as typed";
         }
@@ -586,8 +588,9 @@ TEST(AddressSwitch, EntryWithoutSchemeLogsInAndAddressPasswordsShowNowhere)
     ASSERT_EQ(s.boxes.texts.size(), 4) << s.boxes.texts.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(s.boxes.texts[0].startsWith(QStringLiteral("后台地址 http://%1 无法连接：").arg(dead))) << s.boxes.texts[0].toStdString();
     EXPECT_TRUE(s.boxes.texts[1].startsWith(QStringLiteral("后台地址 http://%1/ 无法连接：").arg(dead))) << s.boxes.texts[1].toStdString();
-    EXPECT_EQ(s.boxes.texts[2],
-              QStringLiteral("后台地址 ftp://%1/ 不是可用的地址（应为 http://地址:端口/ 或 https://地址:端口/）").arg(bare));
+    EXPECT_EQ(s.boxes.texts[2], QStringLiteral("后台地址 ftp://%1/ 不是可用的地址：只支持 http 或 https 地址"
+                                               "（应为 http://地址:端口/ 或 https://地址:端口/）")
+                                    .arg(bare));
     EXPECT_EQ(s.boxes.texts[3], QStringLiteral("登录成功"));
     EXPECT_GE(s.newOffice.count(QStringLiteral("api/sys/login")), 1);
     EXPECT_EQ(PWBaseUrl, http);
@@ -618,4 +621,168 @@ TEST(AddressSwitch, EntryWithoutSchemeLogsInAndAddressPasswordsShowNowhere)
     for (const QString &text : shown + s.boxes.texts)
         EXPECT_FALSE(text.contains(secret)) << text.toStdString();
     EXPECT_FALSE(logText().contains(secret));
+}
+
+// A back-office address is read as its digits say: "127.0.0.010" is 127.0.0.10 (the fake back
+// office there answers; a listener on 127.0.0.8, where octal would lead, gets nothing),
+// "http:/host" is refused rather than made a host "http", and the forms that the wizard and the
+// transport once judged apart get one answer from both: refused, and nothing is sent.
+TEST(BackOfficeWizard, AnAddressIsReadAsItsDigitsSay)
+{
+    TwoOffices s;
+    FakeBackOffice office("127.0.0.10");
+    office.reply(QStringLiteral("api/sys/login"), loginAnswer());
+    office.reply(QStringLiteral("api/sys/getUserTissueList"),
+                 FakeReply::json(QJsonObject{{QStringLiteral("code"), 0},
+                                             {QStringLiteral("msg"), QStringLiteral("张三")},
+                                             {QStringLiteral("data"),
+                                              QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("8")},
+                                                                     {QStringLiteral("tissueName"), QStringLiteral("二厂")}}}}}));
+    const QString P = QString::number(office.port());
+    int unused = 0;
+    const int octal = ListenOnLoopback(unused, 16, "127.0.0.8", office.port());
+    ASSERT_GE(octal, 0);
+
+    Wizard wiz;
+    wiz.show();
+    wiz.edt_serverIp->setText(QStringLiteral("http://127.0.0.010:%1/").arg(P));
+    wiz.edt_loginUser->setText(QStringLiteral("op"));
+    wiz.BtnLoginTissue->click();
+    wiz.edt_loginPwd->setText(QStringLiteral("123"));
+    wiz.Btn5->click();
+    EXPECT_EQ(s.boxes.texts, QStringList{QStringLiteral("登录成功")});
+    EXPECT_EQ(office.count(QStringLiteral("api/sys/getUserTissueList")), 1);
+    EXPECT_EQ(office.count(QStringLiteral("api/sys/login")), 1);
+    EXPECT_FALSE(ConnectionWaiting(octal));
+    EXPECT_EQ(wiz.PageControl1->currentWidget(), wiz.TabSheetDevice);
+
+    const QString host = QStringLiteral("127.0.0.10");
+    const QString forms[] = {
+        QStringLiteral("http:/%1:%2/").arg(host, P),         QStringLiteral("http://%1:99999/").arg(host),
+        QStringLiteral("http://%1:%2/pa th").arg(host, P),   QStringLiteral("http://%41/"),
+        QStringLiteral("http://%1:+%2/").arg(host, P),       QStringLiteral("http://%1:0x%2/").arg(host, QString::number(office.port(), 16)),
+        QStringLiteral("http:%1:%2/").arg(host, P),          QStringLiteral("http://%1:%2/%zz").arg(host, P),
+        QStringLiteral("http://127.0.0.0x10:%1/").arg(P),    QStringLiteral("http://2130706442:%1/").arg(P),
+    };
+    office.clearRequests();
+    for (const QString &form : forms) {
+        SCOPED_TRACE(form.toStdString());
+        Wizard again;
+        again.show();
+        s.boxes.texts.clear();
+        again.edt_serverIp->setText(form);
+        again.edt_loginUser->setText(QStringLiteral("op"));
+        again.edt_loginTissue->addItem(QStringLiteral("8-二厂"));
+        again.Btn5->click();
+        ASSERT_EQ(s.boxes.texts.size(), 1);
+        EXPECT_TRUE(s.boxes.texts.first().startsWith(QStringLiteral("后台地址 ") + form + QStringLiteral(" 不是可用的地址：")))
+            << s.boxes.texts.first().toStdString();
+        HttpRequest direct;
+        direct.url = form;
+        const HttpResponse res = HttpExchange(direct);
+        EXPECT_TRUE(res.unusableAddress) << res.error.toStdString();
+        EXPECT_FALSE(res.transportOk);
+    }
+    EXPECT_TRUE(office.requests().isEmpty());
+    EXPECT_FALSE(ConnectionWaiting(octal));
+    ::close(octal);
+}
+
+// Address-switch entries with a password, written with "http://", without a scheme or with a
+// full-width "＠": picked from the wizard and used in login mode, no secret shows in the
+// wizard's field (also when it opens after a switch), the list, the new-address field, a box or
+// any log file; the login itself keeps the user part. Each is labelled by its host alone. The
+// log search finds the port of the entry where nothing answers, which it names.
+TEST(AddressSwitch, PasswordsInEntriesShowNowhere)
+{
+    TwoOffices s;
+    TFrmMain_publicWeight &w = *s.f.window;
+    const QString live = QStringLiteral("127.0.0.1:%1").arg(s.newOffice.port());
+    const int deadPort = UnusedLoopbackPort();
+    WriteFileBytes(s.f.folder.file(QStringLiteral("bin/Installation.ini")),
+                   Gbk::encode(QStringLiteral("[INSTALLATION]\r\nBACKOFFICEURL1=http://op:Sec1et@%1/\r\n"
+                                              "BACKOFFICEURL2=op:Sec2et@%1/\r\nBACKOFFICEURL3=http://op:Sec3et＠%1/\r\n"
+                                              "BACKOFFICEURL4=http://op:Sec4et@127.0.0.1:%2/\r\n")
+                                   .arg(live)
+                                   .arg(deadPort)));
+    const QString shownLive = QStringLiteral("http://%1/").arg(live);
+    QStringList shown;
+    auto look = [&](TFrmWeightUrl &sw) {
+        for (QAbstractButton *b : sw.radioItems->buttons()) {
+            shown << b->text();
+            EXPECT_TRUE(b->text().startsWith(QStringLiteral("内网地址 "))) << b->text().toStdString();
+        }
+        shown << sw.edt_serverIp->text() << sw.edt_newIp->text();
+    };
+
+    // Picked from the wizard: the field names the host, the login goes with the user part.
+    for (int item : {0, 1}) {
+        Wizard wiz;
+        wiz.show();
+        OnNextModal<TFrmWeightUrl>([&](TFrmWeightUrl &sw) {
+            sw.radioItems->button(item)->click();
+            look(sw);
+            EXPECT_EQ(sw.Lbl_newIp->text(), QStringLiteral("内网地址"));
+            sw.BtnThree->click();
+        });
+        wiz.BtnNet->click();
+        shown << wiz.edt_serverIp->text();
+        EXPECT_EQ(wiz.edt_serverIp->text(), shownLive) << item;
+        s.newOffice.clearRequests();
+        wiz.edt_loginUser->setText(QStringLiteral("op"));
+        wiz.edt_loginPwd->setText(QStringLiteral("123"));
+        wiz.Btn5->click();
+        ASSERT_EQ(s.newOffice.count(QStringLiteral("api/sys/login")), 1) << s.boxes.texts.join('|').toStdString();
+        const QByteArray login = QByteArray("op:Sec") + QByteArray::number(item + 1) + "et";
+        EXPECT_EQ(s.newOffice.requestsTo(QStringLiteral("api/sys/login")).first().header("Authorization"),
+                  "Basic " + login.toBase64());
+        shown << wiz.edt_serverIp->text();
+    }
+    // The full-width "＠" is refused, named, and its password is not shown.
+    {
+        Wizard wiz;
+        wiz.show();
+        s.boxes.texts.clear();
+        OnNextModal<TFrmWeightUrl>([&](TFrmWeightUrl &sw) {
+            sw.radioItems->button(2)->click();
+            look(sw);
+            sw.BtnThree->click();
+            EXPECT_TRUE(sw.isVisible());
+            sw.Btn7->click();
+        });
+        wiz.BtnNet->click();
+        ASSERT_EQ(s.boxes.texts.size(), 1);
+        EXPECT_TRUE(s.boxes.texts.first().startsWith(QStringLiteral("后台地址 ") + shownLive + QStringLiteral(" 不是可用的地址：用户名与主机之间是全角“＠”")))
+            << s.boxes.texts.first().toStdString();
+        shown << s.boxes.texts;
+    }
+
+    // In login mode (Ctrl+T, 保存更新), then the wizard opens on the switched address.
+    for (int item : {3, 0, 1}) {
+        s.boxes.texts.clear();
+        OnNextModal<TFrmWeightUrl>([&](TFrmWeightUrl &sw) {
+            sw.radioItems->button(item)->click();
+            look(sw);
+            sw.BtnThree->click();
+            if (sw.isVisible())
+                sw.Btn7->click();
+        });
+        w.ShowSettingsDialog(4);
+        shown << s.boxes.texts;
+        Wizard wiz;
+        wiz.show();
+        shown << wiz.edt_serverIp->text();
+        if (item != 3)
+            EXPECT_EQ(wiz.edt_serverIp->text(), shownLive);
+    }
+    EXPECT_EQ(PWBaseUrl, QStringLiteral("http://op:Sec2et@%1/").arg(live)) << "the station logs in with it";
+
+    const QString logs = logText();
+    EXPECT_TRUE(logs.contains(QString::number(deadPort))) << "the log search finds the address it names";
+    for (const QString &secret : {QStringLiteral("Sec1et"), QStringLiteral("Sec2et"), QStringLiteral("Sec3et"),
+                                  QStringLiteral("Sec4et")}) {
+        for (const QString &text : shown)
+            EXPECT_FALSE(text.contains(secret)) << text.toStdString();
+        EXPECT_FALSE(logs.contains(secret)) << secret.toStdString();
+    }
 }

@@ -114,7 +114,13 @@ TEST(ConsoleAddresses, TypedFormsOfTheWeightServiceAndThePlc)
         {"192.168.001.010", "http://192.168.1.10:44444/getdata"},
         {"http://010.0.0.09:8080/", "http://10.0.0.9:8080/getdata"},
         {"10.0.0.0999", ""},
-        {"Scale-Server.lan", "http://scale-server.lan:44444/getdata"},
+        // Names, letters for digits, hex parts, public addresses, empty ports are refused.
+        {"Scale-Server.lan", ""},
+        {"192.168.1.1O", ""},
+        {"127.0.0.0x10", ""},
+        {"8.8.8.8", ""},
+        {"192.168.1.8:", ""},
+        {"127.0.0.1：44444", ""},
     };
     for (const auto &[typed, url] : weight) {
         PeerAddress a;
@@ -128,7 +134,7 @@ TEST(ConsoleAddresses, TypedFormsOfTheWeightServiceAndThePlc)
         int port;
     } plc[] = {
         {"192.168.1.5", "192.168.1.5", 0}, {" 192.168.1.5:1502 ", "192.168.1.5", 1502},
-        {"plc.site.lan:502", "plc.site.lan", 502}, {"192.168.1.5:", "", 0},
+        {"plc.site.lan:502", "", 0}, {"192.168.1.5:", "", 0},
         {":502", "", 0}, {"192.168.1.5:0", "", 0}, {"192.168.1.5:502:1", "", 0},
         {"http://192.168.1.5", "", 0}, {"[::1]:502", "", 0}, {"plc", "", 0},
         {"192.168.001.010:0502", "192.168.1.10", 502}, {"10.0.0.09", "10.0.0.9", 0},

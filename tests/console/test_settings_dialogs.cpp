@@ -534,7 +534,7 @@ TEST(SettingsDispatcher, UntouchedStoredValuesNeverBlockOkAndStayByteForByte)
     const QStringList notes = said.split(QLatin1Char('\n')).mid(1);
     // A screen the station does not show ("02") is none, and is said with the stored value.
     const QStringList expectedNotes{
-        QStringLiteral("打印抬头 含有无法识别的字节"), QStringLiteral("地磅IP 无法使用：不是有效的IP地址"),
+        QStringLiteral("打印抬头 含有无法识别的字节"), QStringLiteral("地磅IP【10.0.0.999】无法使用：主机“10.0.0.999”不是有效的IPv4地址"),
         QStringLiteral("A左监控头 必选显示屏幕（文件中为 02）"), QStringLiteral("A右监控头 必选显示屏幕（文件中为 0）"),
         QStringLiteral("光栅2 的输入 X8 不是PLC的输入"), QStringLiteral("入口打印机：打印机 Office-Z 现在不在打印机列表中")};
     ASSERT_EQ(notes.size(), expectedNotes.size()) << said.toStdString();
@@ -742,9 +742,17 @@ TEST(StationWindow, FloorsAndRefusals)
     };
     const std::vector<Case> cases = {
         {"weight service outside the LAN", [](Win &win) { win.edt_weightIp->setText(QStringLiteral("8.8.8.8")); },
-         QStringLiteral("过磅服务 必须是局域网ip eg: 127.0.0.1"), QStringLiteral("edt_weightIp")},
-        {"curtain PLC outside the LAN", [](Win &win) { win.edt_rasterIp->setText(QStringLiteral("plc.example.com")); },
-         QStringLiteral("光栅服务 必须是局域网ip eg: 192.168.0.1"), QStringLiteral("edt_rasterIp")},
+         QStringLiteral("过磅服务 必须是局域网ip eg: 127.0.0.1（地磅IP【8.8.8.8】不是局域网地址，应以 10.、127.、172. 或 "
+                        "192.168. 开头）"),
+         QStringLiteral("edt_weightIp")},
+        {"curtain PLC outside the LAN", [](Win &win) { win.edt_rasterIp->setText(QStringLiteral("8.8.4.4:502")); },
+         QStringLiteral("光栅服务 必须是局域网ip eg: 192.168.0.1（光栅IP【8.8.4.4:502】不是局域网地址，应以 10.、127.、172. "
+                        "或 192.168. 开头）"),
+         QStringLiteral("edt_rasterIp")},
+        {"curtain PLC at a host name", [](Win &win) { win.edt_rasterIp->setText(QStringLiteral("plc.example.com")); },
+         QStringLiteral("光栅IP【plc.example.com】无法使用：“plc.example.com”是主机名，这里只能填IPv4地址（应为局域网IPv4地址，"
+                        "可填 地址 或 地址:端口，如 192.168.1.10）"),
+         QStringLiteral("edt_rasterIp")},
         {"lane A monitor without a screen", [&](Win &win) { cam(win, Win::camAMid2, "10.0.0.2", 0); },
          QStringLiteral("必选显示屏幕"), QStringLiteral("cmbb_aMid2Screen")},
         {"lane B monitor 2 without a screen", [&](Win &win) { cam(win, Win::camBMid2, "10.0.0.9", 0); },
@@ -1074,7 +1082,8 @@ TEST(StationWindow, TypedValuesAreUsedAsARestartReadsThemOrRefused)
         win.cmbb_weight_aCaption->setCurrentText(QStringLiteral("comm"));
     };
     const QString longHeader(1100, QChar(0x78C5)); // 磅: 2200 GBK bytes
-    const QString addressHint = QStringLiteral("（可填 主机、主机:端口 或 http://主机:端口/getdata）");
+    const QString addressHint = QStringLiteral("（应为局域网IPv4地址，可填 地址、地址:端口 或 http://地址:端口/getdata，如 192.168.1.10）");
+    const QString plcHint = QStringLiteral("（应为局域网IPv4地址，可填 地址 或 地址:端口，如 192.168.1.10）");
     struct Case {
         const char *name;
         std::function<void(Win &)> type;
@@ -1162,36 +1171,41 @@ TEST(StationWindow, TypedValuesAreUsedAsARestartReadsThemOrRefused)
          QStringLiteral("A端口 首尾不能有空格（重启后读回时会被去掉）")},
         {"a port typed twice",
          [](Win &win) { PasteInto(win.edt_weightIp, QStringLiteral("192.168.1.5:44444:44444")); },
-         QStringLiteral("地磅IP 无法使用：不是有效的地址") + addressHint},
+         QStringLiteral("地磅IP【192.168.1.5:44444:44444】无法使用：“192.168.1.5:44444:44444”中的“:”多于一个") + addressHint},
         {"another path", [](Win &win) { PasteInto(win.edt_weightIp, QStringLiteral("http://192.168.1.5:44444/x")); },
-         QStringLiteral("地磅IP 无法使用：路径只能是 /getdata") + addressHint},
+         QStringLiteral("地磅IP【http://192.168.1.5:44444/x】无法使用：路径只能是 /getdata") + addressHint},
         {"a weight service at five dotted numbers",
          [](Win &win) { PasteInto(win.edt_weightIp, QStringLiteral("192.168.1.5.6")); },
-         QStringLiteral("地磅IP 无法使用：不是有效的IP地址（应为四段 0 到 255 的数字）") + addressHint},
+         QStringLiteral("地磅IP【192.168.1.5.6】无法使用：主机“192.168.1.5.6”不是有效的IPv4地址，应为四段 0 到 255 的数字，"
+                        "这里有 5 段") + addressHint},
         {"a weight service host with a part that is only a dash",
          [](Win &win) { PasteInto(win.edt_weightIp, QStringLiteral("10.-")); },
-         QStringLiteral("地磅IP 无法使用：不是有效的主机名") + addressHint},
+         QStringLiteral("地磅IP【10.-】无法使用：主机名“10.-”不是有效的主机名") + addressHint},
         {"a weight service name whose last part is a number",
          [](Win &win) { PasteInto(win.edt_weightIp, QStringLiteral("http://scale.10:44444")); },
-         QStringLiteral("地磅IP 无法使用：不是有效的IP地址（应为四段 0 到 255 的数字）") + addressHint},
+         QStringLiteral("地磅IP【http://scale.10:44444】无法使用：主机“scale.10”不是有效的IPv4地址，应为四段 0 到 255 的数字，"
+                        "这里有 2 段") + addressHint},
         {"a weight service at a number above 255",
          [](Win &win) { PasteInto(win.edt_weightIp, QStringLiteral("10.999.1.1")); },
-         QStringLiteral("地磅IP 无法使用：不是有效的IP地址（应为四段 0 到 255 的数字）") + addressHint},
+         QStringLiteral("地磅IP【10.999.1.1】无法使用：主机“10.999.1.1”不是有效的IPv4地址，第2段“999”不是 0 到 255 的十进制数")
+             + addressHint},
         {"a weight service address with an empty user part",
          [](Win &win) { PasteInto(win.edt_weightIp, QStringLiteral("http://@10.0.0.5")); },
-         QStringLiteral("地磅IP 无法使用：不能带用户名、参数或#") + addressHint},
+         QStringLiteral("地磅IP【http://10.0.0.5】无法使用：“@”前缺少用户名") + addressHint},
         {"a curtain PLC at a number above 255",
          [](Win &win) { PasteInto(win.edt_rasterIp, QStringLiteral("10.999.1.1")); },
-         QStringLiteral("光栅IP 无法使用：不是有效的IP地址（应为四段 0 到 255 的数字）（可填 主机 或 主机:端口）")},
+         QStringLiteral("光栅IP【10.999.1.1】无法使用：主机“10.999.1.1”不是有效的IPv4地址，第2段“999”不是 0 到 255 的十进制数")
+             + plcHint},
         {"a curtain PLC at five dotted numbers with a port",
          [](Win &win) { PasteInto(win.edt_rasterIp, QStringLiteral("192.168.1.5.6:502")); },
-         QStringLiteral("光栅IP 无法使用：不是有效的IP地址（应为四段 0 到 255 的数字）（可填 主机 或 主机:端口）")},
+         QStringLiteral("光栅IP【192.168.1.5.6:502】无法使用：主机“192.168.1.5.6”不是有效的IPv4地址，应为四段 0 到 255 的数字，"
+                        "这里有 5 段") + plcHint},
         {"a curtain PLC host ending in a dash",
          [](Win &win) { PasteInto(win.edt_rasterIp, QStringLiteral("plc-.site")); },
-         QStringLiteral("光栅IP 无法使用：不是有效的主机名（可填 主机 或 主机:端口）")},
+         QStringLiteral("光栅IP【plc-.site】无法使用：主机名“plc-.site”不是有效的主机名") + plcHint},
         {"a PLC port that is no number",
          [](Win &win) { PasteInto(win.edt_rasterIp, QStringLiteral("192.168.1.5:plc")); },
-         QStringLiteral("光栅IP 无法使用：端口须在 1 到 65535 之间（可填 主机 或 主机:端口）")},
+         QStringLiteral("光栅IP【192.168.1.5:plc】无法使用：端口“plc”应为 1 到 65535 的数字") + plcHint},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -1221,4 +1235,66 @@ TEST(StationWindow, TypedValuesAreUsedAsARestartReadsThemOrRefused)
         c.used();
     }
     SetPrinterList(nullptr);
+}
+
+// Device addresses typed with the typos of device labels and hurried hands, through the real
+// window's OK for both fields: refused naming the field, what was typed and why (a full-width
+// character by name), or taken as typed. Names are refused there, as are letters for digits,
+// hex and exponent parts that a resolver would read as a number.
+TEST(StationWindow, DeviceAddressesAreReadAsTheirDigitsSay)
+{
+    ConsoleFixture f;
+    TFrmMain_publicWeight &w = f.open();
+    MessageBoxAnswerer boxes;
+    const struct {
+        const char *typed;
+        const char *why; // null: taken
+    } cases[] = {
+        {"192.168.1.1O", "第4段“1O”不是 0 到 255 的十进制数"},
+        {"192.168.1.l0", "第4段“l0”不是 0 到 255 的十进制数"},
+        {"127.0.0.0x10", "第4段“0x10”不是 0 到 255 的十进制数"},
+        {"192.168.010.0x10", "第4段“0x10”不是 0 到 255 的十进制数"},
+        {"192.168.1.1e2", "第4段“1e2”不是 0 到 255 的十进制数"},
+        {"10.scale.lan", "“10.scale.lan”是主机名，这里只能填IPv4地址"},
+        {"8.8.8.8", "不是局域网地址"},
+        {"192.168.1.8:", "“:”后缺少端口"},
+        {"127.0.0.1：502", "含全角字符“：”（应为半角“:”）"},
+        {"１２７.0.0.1", "含全角字符“１”（应为半角数字）"},
+        {"127.0.0.10", nullptr},
+        {"127.0.0.010", nullptr},
+        {"192.168.001.010:502", nullptr},
+    };
+    const struct {
+        QLineEdit *Win::*edit;
+        QString field;
+        QString TFrmMain_publicWeight::*stored;
+    } fields[] = {{&Win::edt_weightIp, QStringLiteral("地磅IP"), &TFrmMain_publicWeight::weightIP},
+                  {&Win::edt_rasterIp, QStringLiteral("光栅IP"), &TFrmMain_publicWeight::rasterIP}};
+    for (const auto &field : fields) {
+        for (const auto &c : cases) {
+            const QString typed = QString::fromUtf8(c.typed);
+            SCOPED_TRACE(field.field.toStdString() + " " + c.typed);
+            const QString before = w.*field.stored;
+            boxes.texts.clear();
+            bool stayedOpen = false;
+            OnNextModal<Win>([&](Win &win) {
+                PasteInto(win.*field.edit, typed);
+                win.BtnYes->click();
+                stayedOpen = win.isVisible();
+                win.reject();
+            });
+            w.ShowSettingsDialog(1);
+            if (!c.why) {
+                EXPECT_FALSE(stayedOpen) << boxes.texts.join('|').toStdString();
+                EXPECT_EQ(w.*field.stored, typed);
+                continue;
+            }
+            EXPECT_TRUE(stayedOpen);
+            ASSERT_EQ(boxes.texts.size(), 1);
+            EXPECT_TRUE(boxes.texts.first().contains(field.field + QStringLiteral("【") + typed + QStringLiteral("】")))
+                << boxes.texts.first().toStdString();
+            EXPECT_TRUE(boxes.texts.first().contains(QString::fromUtf8(c.why))) << boxes.texts.first().toStdString();
+            EXPECT_EQ(w.*field.stored, before);
+        }
+    }
 }

@@ -5,9 +5,16 @@
 #include <QFile>
 #include <QFileDevice>
 
+#include <unistd.h>
+
+#include <algorithm>
+
 #include "../services/ServiceTestSupport.h"
 #include "ConsoleFixture.h"
 #include "FakeWeightService.h"
+#include "Gbk.h"
+#include "LoopbackSocket.h"
+#include "ModbusTestServer.h"
 #include "LaneAStation.h"
 #include "ProgramFolder.h"
 #include "SettingsWindowsSupport.h"
@@ -82,8 +89,8 @@ TEST(WeightPoll, AnUnusableStoredAddressIsToldByFieldAndValue)
                "RASTERIP=192.168.1.5.6:502\r\n");
     TFrmMain_publicWeight &w = f.open();
     w.ReloadConfiguration();
-    const QString weight = QStringLiteral("地磅IP【10.0.0.999】不是可用的地址：不是有效的IP地址");
-    const QString plc = QStringLiteral("光栅IP【192.168.1.5.6:502】不是可用的地址：不是有效的IP地址");
+    const QString weight = QStringLiteral("地磅IP【10.0.0.999】不是可用的地址：主机“10.0.0.999”不是有效的IPv4地址");
+    const QString plc = QStringLiteral("光栅IP【192.168.1.5.6:502】不是可用的地址：主机“192.168.1.5.6”不是有效的IPv4地址");
     auto countIn = [](const QStringList &lines, const QString &text) {
         return std::count_if(lines.begin(), lines.end(), [&](const QString &l) { return l.contains(text); });
     };
@@ -101,6 +108,83 @@ TEST(WeightPoll, AnUnusableStoredAddressIsToldByFieldAndValue)
     const QString commLog = LogTextOf(QStringLiteral("ketraCommLog"));
     EXPECT_TRUE(commLog.contains(QStringLiteral("读取当前重量: 失败10") + weight)) << commLog.toStdString();
     EXPECT_FALSE(commLog.contains(QStringLiteral("url不能为空")));
+}
+
+// The addresses sites store with the typos of device labels and hurried hands, read as their
+// digits say: a letter for a digit, a hex or exponent part, a name, a public address, an empty
+// port or a full-width colon is told at the reload naming its field and value (never a user
+// part), and never dialled; the controls are dialled in decimal. Listeners on 127.0.0.8 and
+// 127.0.0.16 at the ports of the weight service and the PLC on 127.0.0.10 show that nothing
+// reaches an address that octal ("010" as 8) or hex ("0x10" as 16) would make of the digits.
+TEST(WeightPoll, StoredAddressesAreReadAsTheirDigitsSay)
+{
+    FakeWeightService scale("127.0.0.10");
+    scale.set(QStringLiteral("comm"), 12345, true);
+    ModbusTestServer plc;
+    ASSERT_TRUE(plc.start("127.0.0.10"));
+    const QString P = QString::number(scale.port()), Q = QString::number(plc.port());
+    int unused = 0;
+    const int others[] = {ListenOnLoopback(unused, 16, "127.0.0.8", scale.port()),
+                          ListenOnLoopback(unused, 16, "127.0.0.16", scale.port()),
+                          ListenOnLoopback(unused, 16, "127.0.0.8", plc.port()),
+                          ListenOnLoopback(unused, 16, "127.0.0.16", plc.port())};
+    for (int fd : others)
+        ASSERT_GE(fd, 0) << "a loopback address other than 127.0.0.1 must bind here";
+    const struct {
+        QString weightIP, rasterIP;
+        bool usable; // dialled (the loopback ones reach 127.0.0.10), else told
+    } cases[] = {
+        {QStringLiteral("192.168.1.1O"), QStringLiteral("192.168.1.1O"), false},
+        {QStringLiteral("192.168.1.l0"), QStringLiteral("192.168.1.l0:502"), false},
+        {QStringLiteral("127.0.0.0x10:") + P, QStringLiteral("127.0.0.0x10:") + Q, false},
+        {QStringLiteral("http://127.0.0.0x10:") + P + QStringLiteral("/getdata"), QStringLiteral("127.0.0.0x10"), false},
+        {QStringLiteral("192.168.1.1e2"), QStringLiteral("192.168.1.1e2"), false},
+        {QStringLiteral("10.scale.lan"), QStringLiteral("10.scale.lan"), false},
+        {QStringLiteral("8.8.8.8"), QStringLiteral("8.8.8.8"), false},
+        {QStringLiteral("192.168.1.8:"), QStringLiteral("192.168.1.8:"), false},
+        {QStringLiteral("127.0.0.1：") + P, QStringLiteral("127.0.0.1：502"), false},
+        {QStringLiteral("http://op:Pw7731@127.0.0.10:") + P, QStringLiteral("127.0.0.10:0"), false},
+        {QStringLiteral("127.0.0.10:") + P, QStringLiteral("127.0.0.10:") + Q, true},
+        {QStringLiteral("127.0.0.010:") + P, QStringLiteral("127.0.0.010:") + Q, true},
+        {QStringLiteral("http://127.000.000.010:") + P + QStringLiteral("/getdata"), QStringLiteral("127.0.0.010:") + Q, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.weightIP.toStdString());
+        ConsoleFixture f;
+        f.writeIni("[FRMMAIN_PUBLICWEIGHT]\r\nMACHINECODE=DEV\r\nAENABLED=1\r\nACAPTION=comm\r\nWEIGHTIP="
+                   + Gbk::encode(c.weightIP) + "\r\nRASTERIP=" + Gbk::encode(c.rasterIP) + "\r\n");
+        const int polls = scale.polls(), plcConnections = plc.connectionCount();
+        TFrmMain_publicWeight &w = f.open();
+        w.ReloadConfiguration(); // tells, and connects the PLC
+        w.PollWeights();
+        const QStringList memo = f.memoLines();
+        const QString errors = LogTextOf(QStringLiteral("ErrorLog_"));
+        auto told = [&](const QString &field, const QString &value) {
+            const QString text = field + QStringLiteral("【") + value + QStringLiteral("】不是可用的地址：");
+            return std::any_of(memo.begin(), memo.end(), [&](const QString &l) { return l.contains(text); })
+                   && errors.contains(text);
+        };
+        if (c.usable) {
+            EXPECT_FALSE(told(QStringLiteral("地磅IP"), c.weightIP)) << memo.join('\n').toStdString();
+            EXPECT_FALSE(told(QStringLiteral("光栅IP"), c.rasterIP));
+            EXPECT_EQ(scale.polls(), polls + 1);
+            EXPECT_EQ(w.Edt_weightValue, QStringLiteral("12.345"));
+            EXPECT_GT(plc.connectionCount(), plcConnections);
+            EXPECT_EQ(w.plc->Host(), QStringLiteral("127.0.0.10"));
+        } else {
+            const QString weightShown = QString(c.weightIP).replace(QStringLiteral("op:Pw7731@"), QString());
+            EXPECT_TRUE(told(QStringLiteral("地磅IP"), weightShown)) << memo.join('\n').toStdString();
+            EXPECT_TRUE(told(QStringLiteral("光栅IP"), c.rasterIP)) << memo.join('\n').toStdString();
+            EXPECT_EQ(scale.polls(), polls);
+            EXPECT_EQ(plc.connectionCount(), plcConnections);
+            EXPECT_EQ(w.Edt_weightValue, QStringLiteral("0.001"));
+            EXPECT_FALSE(errors.contains(QStringLiteral("Pw7731")));
+        }
+        for (int fd : others)
+            EXPECT_FALSE(ConnectionWaiting(fd)) << "a connection reached an address the digits do not name";
+    }
+    for (int fd : others)
+        ::close(fd);
 }
 
 TEST(WeightPoll, NoAddressMeansNoRequestAndUnchangedReadings)

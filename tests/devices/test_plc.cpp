@@ -10,7 +10,9 @@
 
 #include <QThread>
 #include <netdb.h>
+#include <unistd.h>
 
+#include "LoopbackSocket.h"
 #include "MessagePump.h"
 #include "ModbusTestServer.h"
 #include "PostedClick.h"
@@ -349,3 +351,33 @@ TEST(PlcClient, InputNames)
 }
 
 } // namespace
+
+// The PLC client dials a dotted-number host in decimal, as the station reads it: 127.0.0.010 is
+// the PLC on 127.0.0.10, never 127.0.0.8 (octal) where a listener waits, and a hex part
+// (0x10, 16 to the resolver) or a letter typed for a digit reaches nothing.
+TEST(PlcClient, ADottedNumberHostIsDialledInDecimal)
+{
+    ModbusTestServer server;
+    ASSERT_TRUE(server.start("127.0.0.10"));
+    server.setInputs(QStringLiteral("1"));
+    int unused = 0;
+    const int others[] = {ListenOnLoopback(unused, 16, "127.0.0.8", server.port()),
+                          ListenOnLoopback(unused, 16, "127.0.0.16", server.port())};
+    for (int fd : others)
+        ASSERT_GE(fd, 0);
+    Plc p;
+    p.plc.Port = server.port();
+    ASSERT_TRUE(p.plc.Connect(&p.client, QStringLiteral("127.0.0.010"), 0)) << p.plc.AppCaption.toStdString();
+    EXPECT_TRUE(p.plc.ReadArea(QStringLiteral("X"), 12));
+    EXPECT_EQ(p.plc.CoilValue.left(1), QStringLiteral("1"));
+    for (const char *host : {"127.0.0.0x10", "127.0.0.1O", "2130706448"}) {
+        const int connections = server.connectionCount();
+        EXPECT_FALSE(p.plc.Connect(&p.client, QString::fromLatin1(host), 0)) << host;
+        EXPECT_TRUE(p.plc.AppCaption.startsWith(QStringLiteral("脱机Host"))) << p.plc.AppCaption.toStdString();
+        EXPECT_EQ(server.connectionCount(), connections) << host;
+    }
+    for (int fd : others) {
+        EXPECT_FALSE(ConnectionWaiting(fd));
+        ::close(fd);
+    }
+}

@@ -283,6 +283,84 @@ TEST(HttpTransport, OnlyHttpAndHttpsAddressesAreUsed)
     EXPECT_TRUE(HttpExchange(upper).success());
 }
 
+// One rule judges an address for the wizard, the service core and the transport: its answer and
+// the address it dials, a dotted-number host always in decimal.
+TEST(HttpTransport, AddressRule)
+{
+    const struct {
+        const char *address;
+        const char *dialled; // empty: refused
+    } cases[] = {
+        {"http://127.0.0.010:26040/", "http://127.0.0.10:26040/"},
+        {" HTTPS://192.168.001.010/api?x=1#y ", "https://192.168.1.10/api?x=1#y"},
+        {"http://Back-Office.example:8080", "http://back-office.example:8080"},
+        {"http://op:Sec@ret6@10.0.0.1:26040/", "http://10.0.0.1:26040/"},
+        {"http://127.0.0.1:26040/a@b/%41", "http://127.0.0.1:26040/a@b/%41"},
+        {"http://10.scale.lan/", "http://10.scale.lan/"},
+        {"http://127.0.0.0x10:26040/", ""},
+        {"http://192.168.1.1O/", ""},
+        {"http://192.168.1.l0/", ""},
+        {"http://192.168.1.1e2/", ""},
+        {"http://2130706433/", ""},
+        {"http://127.1/", ""},
+        {"http:/127.0.0.10:26040/", ""},
+        {"http:127.0.0.10:26040/", ""},
+        {"http://127.0.0.10:99999/", ""},
+        {"http://127.0.0.10:26040/pa th", ""},
+        {"http://%41/", ""},
+        {"http://127.0.0.10:+80/", ""},
+        {"http://127.0.0.10:0x50/", ""},
+        {"http://127.0.0.10:/", ""},
+        {"http://127.0.0.10:26040/%zz", ""},
+        {"http://op:pw＠127.0.0.10:26040/", ""},
+        {"http://127.0.0.1：26040/", ""},
+        {"http://[::1]:26040/", ""},
+        {"http://@127.0.0.1/", ""},
+    };
+    for (const auto &c : cases) {
+        HttpAddress parts;
+        const QString why = HttpAddressProblem(QString::fromUtf8(c.address), &parts);
+        EXPECT_EQ(why.isEmpty(), *c.dialled != 0) << c.address << " " << why.toStdString();
+        EXPECT_EQ(HttpAddressUsable(QString::fromUtf8(c.address)), why.isEmpty()) << c.address;
+        if (why.isEmpty())
+            EXPECT_EQ(parts.dialUrl(), QString::fromUtf8(c.dialled)) << c.address;
+    }
+    EXPECT_TRUE(HttpAddressProblem(QStringLiteral("http://127.0.0.1：26040/")).contains(QStringLiteral("全角字符“：”")));
+}
+
+// A dotted-number host reaches the address its digits name in decimal (127.0.0.010 is
+// 127.0.0.10, where the fake back office listens), never the octal 127.0.0.8 where a listener
+// waits; a user part goes as the request's login, a password with "@" in it whole.
+TEST(HttpTransport, ADottedNumberHostIsDialledInDecimal)
+{
+    FakeBackOffice office("127.0.0.10");
+    office.reply(QStringLiteral("x"), FakeReply::json(R"({"code":0})"));
+    int unused = 0;
+    const int octal = ListenOnLoopback(unused, 16, "127.0.0.8", office.port());
+    ASSERT_GE(octal, 0);
+    const struct {
+        QString url;
+        QByteArray login; // empty: none
+    } cases[] = {
+        {QStringLiteral("http://127.0.0.010:%1/x").arg(office.port()), {}},
+        {QStringLiteral("http://127.000.000.010:%1/x").arg(office.port()), {}},
+        {QStringLiteral("http://op:Sec@ret6@127.0.0.010:%1/x").arg(office.port()), "op:Sec@ret6"},
+        {QStringLiteral("http://op:Sec%40ret@127.0.0.10:%1/x").arg(office.port()), "op:Sec@ret"},
+    };
+    for (const auto &c : cases) {
+        office.clearRequests();
+        HttpRequest req;
+        req.url = c.url;
+        const HttpResponse res = HttpExchange(req);
+        EXPECT_TRUE(res.success()) << c.url.toStdString() << " " << res.error.toStdString();
+        ASSERT_EQ(office.requests().size(), 1) << c.url.toStdString();
+        EXPECT_EQ(office.requests().first().header("Authorization"),
+                  c.login.isEmpty() ? QByteArray() : "Basic " + c.login.toBase64());
+    }
+    EXPECT_FALSE(ConnectionWaiting(octal));
+    ::close(octal);
+}
+
 // What an address may show: the user part goes, with or without a scheme before it; the rest
 // stays as written.
 TEST(HttpTransport, AddressWithoutUserInfo)
@@ -294,7 +372,13 @@ TEST(HttpTransport, AddressWithoutUserInfo)
         {"http://op:pw@127.0.0.1:26000/api", "http://127.0.0.1:26000/api"},
         {"op:pw@127.0.0.1:26000", "127.0.0.1:26000"},
         {"HTTPS://op@host.example:8443/", "HTTPS://host.example:8443/"},
-        {"http://op:p/w@x@10.0.0.1/", "http://10.0.0.1/"},
+        // The authority ends at the first "/", "?" or "#"; its last "@" (or "＠") ends the user part.
+        {"http://op:Sec@ret6@127.0.0.1:26000/", "http://127.0.0.1:26000/"},
+        {"http://127.0.0.1:26000/a@b/", "http://127.0.0.1:26000/a@b/"},
+        {"http://op:Sec3et＠127.0.0.1:26000/", "http://127.0.0.1:26000/"},
+        {"op:pw＠127.0.0.1:26000/x@y", "127.0.0.1:26000/x@y"},
+        // A password holding "/" leaves no host before it: all up to the last "@" is hidden.
+        {"http://op:p/w@x@10.0.0.1/", "http://***@10.0.0.1/"},
         {"127.0.0.1:26000", "127.0.0.1:26000"},
         {"", ""},
     };

@@ -46,11 +46,16 @@ TEST(SystemUtils, IsLanAddressTable)
     struct Case { const char *address; bool lan; };
     const Case cases[] = {
         {"  HTTP://192.168.1.20:8080/api/x  ", true}, {"https://10.0.0.1", true}, {"127.0.0.1:44444", true},
-        {"172.200.1.1", true},                         {"http://172.16.0.9", true},  {"192.168.", true},
+        {"172.200.1.1", true},                         {"http://172.16.0.9", true},  {"192.168.", false},
         {"192.169.1.1", false},                        {"8.8.8.8", false},           {"http://weigh.example.com", false},
         {"localhost", false},                          {"", false},                  {"   ", false},
         {"https://", false},                           {"http://https://", false},   {"HtTpS://10.1.1.1", true},
         {"11.0.0.1", false},                           {"100.64.0.1", false},
+        // The host alone, read as four decimal numbers: a user part does not count, a letter for
+        // a digit, a hex part or a name is no LAN address, a leading zero is decimal.
+        {"http://op:pw@127.0.0.1:26040/", true},       {"op:10.0.0.1@8.8.8.8", false},
+        {"192.168.1.1O", false},                       {"127.0.0.0x10", false},     {"10.scale.lan", false},
+        {"http://127.0.0.010:26040/", true},           {"0x7f.0.0.1", false},       {"192.168.1.1000", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(IsLanAddress(QString::fromLatin1(c.address)), c.lan) << c.address;

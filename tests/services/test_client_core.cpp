@@ -549,6 +549,12 @@ TEST(ServiceAddressRule, SchemeAddedAndUsability)
         {"http://", "http://", false},
         {"127.0.0.1 :26040/", "http://127.0.0.1 :26040/", false},
         {"", "", false},
+        // A scheme written wrong stays as written and is refused, not made a host "http".
+        {"http:/127.0.0.10:26040/", "http:/127.0.0.10:26040/", false},
+        {"HTTP:127.0.0.10:26040/", "HTTP:127.0.0.10:26040/", false},
+        {"127.0.0.010:26040/", "http://127.0.0.010:26040/", true},
+        {"127.0.0.0x10:26040/", "http://127.0.0.0x10:26040/", false},
+        {"localhost:26040/", "http://localhost:26040/", true},
     };
     for (const auto &c : cases) {
         bool usable = !c.usable;
@@ -571,11 +577,15 @@ TEST_F(CoreUnit, LoginAtAnUnusableAddressIsToldAsSuch)
         ServiceOutcome::Kind kind;
         QString told;
     } cases[] = {
-        {live, ServiceOutcome::UnusableAddress, QStringLiteral("后台地址 ") + live + QStringLiteral(" 不是可用的地址") + usable},
+        {live, ServiceOutcome::UnusableAddress,
+         QStringLiteral("后台地址 ") + live + QStringLiteral(" 不是可用的地址：应以 http:// 或 https:// 开头") + usable},
         {QStringLiteral("op:Pw7731@") + live, ServiceOutcome::UnusableAddress,
-         QStringLiteral("后台地址 ") + live + QStringLiteral(" 不是可用的地址") + usable},
+         QStringLiteral("后台地址 ") + live + QStringLiteral(" 不是可用的地址：应以 http:// 或 https:// 开头") + usable},
         {QStringLiteral(" http:// "), ServiceOutcome::UnusableAddress,
-         QStringLiteral("后台地址 http:// 不是可用的地址") + usable},
+         QStringLiteral("后台地址 http:// 不是可用的地址：缺少主机") + usable},
+        {QStringLiteral("http://127.0.0.0x10:26000/"), ServiceOutcome::UnusableAddress,
+         QStringLiteral("后台地址 http://127.0.0.0x10:26000/ 不是可用的地址：主机“127.0.0.0x10”不是有效的IPv4地址，"
+                        "第4段“0x10”不是 0 到 255 的十进制数") + usable},
         {QStringLiteral("http://op:Pw7731@") + dead + QLatin1Char('/'), ServiceOutcome::NoConnection,
          QStringLiteral("后台地址 http://") + dead + QStringLiteral("/ 无法连接：")},
     };

@@ -158,6 +158,7 @@ struct FakeBackOffice::Impl {
     std::atomic<bool> stopping{false};
     int frontFd = -1;
     int frontPort = 0;
+    QString host;
     int backPort = 0;
     httplib::Server back;
     std::thread frontThread;
@@ -325,8 +326,9 @@ struct FakeBackOffice::Impl {
     }
 };
 
-FakeBackOffice::FakeBackOffice() : d(std::make_unique<Impl>())
+FakeBackOffice::FakeBackOffice(const char *host) : d(std::make_unique<Impl>())
 {
+    d->host = QString::fromLatin1(host);
     Impl *impl = d.get();
     auto handler = [impl](const httplib::Request &req, httplib::Response &res) { impl->answer(req, res); };
     d->back.Post(".*", handler);
@@ -335,7 +337,7 @@ FakeBackOffice::FakeBackOffice() : d(std::make_unique<Impl>())
     d->back.Delete(".*", handler);
     d->backPort = d->back.bind_to_any_port("127.0.0.1");
     d->backThread = std::thread([impl] { impl->back.listen_after_bind(); });
-    d->frontFd = ListenOnLoopback(d->frontPort);
+    d->frontFd = ListenOnLoopback(d->frontPort, 16, host);
     d->frontThread = std::thread([impl] { impl->frontLoop(); });
     for (int i = 0; i < 200 && !d->back.is_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -362,7 +364,7 @@ QString FakeBackOffice::baseUrl() const { return baseUrlWithoutSlash() + QLatin1
 
 QString FakeBackOffice::baseUrlWithoutSlash() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(d->frontPort);
+    return QStringLiteral("http://%1:%2").arg(d->host).arg(d->frontPort);
 }
 
 void FakeBackOffice::reply(const QString &path, const FakeReply &reply)

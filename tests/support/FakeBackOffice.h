@@ -61,13 +61,14 @@ struct RecordedRequest {
 
 class FakeBackOffice {
 public:
-    FakeBackOffice();
+    // host: the loopback address it listens on (127.0.0.1 unless given).
+    explicit FakeBackOffice(const char *host = "127.0.0.1");
     ~FakeBackOffice();
     FakeBackOffice(const FakeBackOffice &) = delete;
     FakeBackOffice &operator=(const FakeBackOffice &) = delete;
 
     int port() const;
-    // "http://127.0.0.1:<port>/"
+    // "http://<host>:<port>/"
     QString baseUrl() const;
     QString baseUrlWithoutSlash() const;
 

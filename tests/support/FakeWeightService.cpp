@@ -4,7 +4,7 @@
 
 #include "NumberText.h"
 
-FakeWeightService::FakeWeightService()
+FakeWeightService::FakeWeightService(const char *host) : m_server(host)
 {
     publish();
 }

@@ -12,9 +12,11 @@
 //   scale.fail(3, "串口未打开");           // code 3 from now on
 class FakeWeightService {
 public:
-    FakeWeightService();
-    // "http://127.0.0.1:<port>", as the station keeps a full address of the service.
+    // host: the loopback address it listens on (127.0.0.1 unless given).
+    explicit FakeWeightService(const char *host = "127.0.0.1");
+    // "http://<host>:<port>", as the station keeps a full address of the service.
     QString address() const;
+    int port() const { return m_server.port(); }
     // The reading of one channel in kilograms (the other channels keep theirs).
     void set(const QString &channel, double kilograms, bool stable);
     // Answers with a code other than 0 until the next set().
