@@ -144,8 +144,8 @@ QString ServiceBuildUrl(const QString &base, const QString &path)
 QString ServiceLoginUrl(const QString &base, const QString &loginPath)
 {
     QString b = KtTrim(base);
-    // A base the transport cannot use keeps that fault: a bare "http://" must not make the
-    // login path's first part the host.
+    // A base that cannot be used keeps that fault: a bare "http://" must not make the login
+    // path's first part the host.
     if (!b.endsWith(QLatin1Char('/')) || !SiteAddressUsable(b))
         b += QLatin1Char('/');
     return b + loginPath;

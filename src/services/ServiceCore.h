@@ -75,7 +75,7 @@ bool ServicePrepareWithLogin(const ServiceProfile &profile, HttpRequest &http, b
 // "/" inserted only when neither side has one (a "/" is never removed, so "/" + "/" gives "//").
 QString ServiceBuildUrl(const QString &base, const QString &path);
 // The login address: the trimmed base with a closing "/" followed by the login path (a base
-// the transport cannot use always gets the "/", so that it stays unusable).
+// that cannot be used always gets the "/", so that it stays unusable).
 QString ServiceLoginUrl(const QString &base, const QString &loginPath);
 // Percent-encodes an address the way the station's HTTP client always did: bytes outside
 // printable ASCII, the blank and * # % < > + [ ] become "%XX" per UTF-8 byte.
