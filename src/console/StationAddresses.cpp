@@ -34,14 +34,15 @@ QString ReadWeightServiceAddress(const QString &typed, PeerAddress &address)
     const QString text = KtTrim(typed);
     if (text.isEmpty())
         return QStringLiteral("缺少地址");
+    // Before anything else is read, so that no reason quotes a character of a user part.
+    if (text.contains(u'@') || text.contains(QChar(0xFF20)))
+        return QStringLiteral("不能带用户名或密码（不能含“@”）");
     if (const QString why = FullWidthProblem(text); !why.isEmpty())
         return why;
     // A bare address or address:port is the service's own http address.
     HttpAddress parts;
-    if (const QString why = HttpAddressProblem(WithHttpScheme(text), &parts); !why.isEmpty())
+    if (const QString why = SiteAddressProblem(WithHttpScheme(text), &parts); !why.isEmpty())
         return why;
-    if (!parts.userInfo.isEmpty())
-        return QStringLiteral("不能带用户名或密码");
     if (!parts.rest.isEmpty() && parts.rest != QLatin1String("/") && parts.rest != QLatin1String("/getdata")
         && parts.rest != QLatin1String("/getdata/"))
         return QStringLiteral("路径只能是 /getdata");
@@ -58,11 +59,12 @@ QString ReadPlcAddress(const QString &typed, PeerAddress &address)
     const QString text = KtTrim(typed);
     if (text.isEmpty())
         return QStringLiteral("缺少地址");
-    if (const QString why = FullWidthProblem(text); !why.isEmpty())
-        return why;
+    // Before anything else is read, so that no reason quotes a character of a user part.
     for (const QChar c : {QChar(u'/'), QChar(u'?'), QChar(u'#'), QChar(u'@'), QChar(0xFF20)})
         if (text.contains(c))
             return QStringLiteral("只能填 地址 或 地址:端口");
+    if (const QString why = FullWidthProblem(text); !why.isEmpty())
+        return why;
     HttpAddress parts;
     if (const QString why = HttpAddressProblem(QStringLiteral("http://") + text, &parts); !why.isEmpty())
         return why;

@@ -203,7 +203,10 @@ void TFrmConfig_publicWeight::ShowAddress(const QString &address)
 QString TFrmConfig_publicWeight::EditedAddress() const
 {
     const QString typed = KtTrim(edt_serverIp->text());
-    return typed == KtTrim(AddressWithoutUserInfo(m_address)) ? KtTrim(m_address) : typed;
+    if (typed == KtTrim(AddressWithoutUserInfo(m_address)))
+        return KtTrim(m_address);
+    // An edit of the shown address that keeps its "***@" keeps the login written there.
+    return WithHiddenUserPart(typed, KtTrim(m_address));
 }
 
 QString TFrmConfig_publicWeight::TakeAddress()

@@ -75,8 +75,9 @@ private:
     // The trimmed back-office address as the transport takes it ("http://" put before an address
     // without a scheme, also in its edit); empty after a refusal in words that name it.
     QString TakeAddress();
-    // The address as the site wrote it, user part included; the edit shows it without that part
-    // (AddressWithoutUserInfo). An edit left as shown stands for this address.
+    // The address as the site wrote it, user part included; the edit shows that part as "***@"
+    // (AddressWithoutUserInfo). An edit left as shown stands for this address, and an edit that
+    // keeps the "***@" keeps its user part.
     QString m_address;
     void ShowAddress(const QString &address);
     // The address the edit stands for: m_address while the edit shows it, else what is typed.

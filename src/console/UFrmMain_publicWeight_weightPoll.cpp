@@ -73,9 +73,9 @@ void TFrmMain_publicWeight::TellUnusableStoredAddresses()
         if (const QString why = Console::ReadPlcAddress(rasterIP, address); !why.isEmpty())
             plc = unusableAddress(QStringLiteral("光栅IP"), rasterIP, why);
     }
-    // The back office's address, judged by the transport's own rule.
+    // The back office's address, judged by the rule of an address a site writes.
     QString backOffice;
-    if (!KtTrim(PWBaseUrl).isEmpty() && !HttpAddressUsable(PWBaseUrl))
+    if (!KtTrim(PWBaseUrl).isEmpty() && !SiteAddressUsable(PWBaseUrl))
         backOffice = ServiceAddressUnusableText(PWBaseUrl);
     for (const QString &text : {weight, plc, backOffice}) {
         if (text.isEmpty())

@@ -27,6 +27,11 @@ QStringList TFrmWeightUrl::SiteCandidates()
 
 QString TFrmWeightUrl::NetLabel(const QString &address)
 {
+    // Judged as the save takes it: an entry without a scheme is the http address.
+    bool usable = false;
+    ServiceAddress(address, &usable);
+    if (!usable)
+        return QStringLiteral("不可用地址");
     return IsLanAddress(address) ? QStringLiteral("内网地址") : QStringLiteral("外网地址");
 }
 
@@ -91,16 +96,28 @@ void TFrmWeightUrl::showEvent(QShowEvent *event)
         radioItems->removeButton(b);
         delete b;
     }
-    // One item per site address that is set; each item carries its own address, so a gap in
-    // the list never shifts a choice onto the next address.
-    int id = 0;
-    for (const QString &address : Candidates) {
-        if (KtTrim(address).isEmpty())
+    // One item per site address that is set; each item carries its own address and entry, so a
+    // gap in the list never shifts a choice onto the next address. Entries that read the same
+    // (they differ in their hidden user part) are told apart by their key.
+    QList<qsizetype> set;
+    QStringList texts;
+    for (qsizetype i = 0; i < Candidates.size(); ++i) {
+        if (KtTrim(Candidates.at(i)).isEmpty())
             continue;
-        auto *item = new QRadioButton(NetLabel(address) + QLatin1Char(' ') + AddressWithoutUserInfo(address), RadioGroup1);
+        set << i;
+        texts << NetLabel(Candidates.at(i)) + QLatin1Char(' ') + AddressWithoutUserInfo(KtTrim(Candidates.at(i)));
+    }
+    for (int id = 0; id < set.size(); ++id) {
+        const QString address = Candidates.at(set.at(id));
+        const QString entry = QStringLiteral("BACKOFFICEURL%1").arg(set.at(id) + 1);
+        QString text = texts.at(id);
+        if (texts.count(text) > 1)
+            text += QStringLiteral("（%1）").arg(entry);
+        auto *item = new QRadioButton(text, RadioGroup1);
         item->setObjectName(QStringLiteral("RadioGroup1_item%1").arg(id));
         item->setProperty("address", address);
-        radioItems->addButton(item, id++);
+        item->setProperty("entry", entry);
+        radioItems->addButton(item, id);
         m_itemsLayout->addWidget(item);
     }
 }
@@ -120,11 +137,17 @@ void TFrmWeightUrl::BtnThreeClick()
         RadioGroup1->setFocus();
         return;
     }
+    // A refusal names the entry picked: two entries may read the same but for a hidden user part.
+    QAbstractButton *chosen = radioItems->checkedButton();
+    const QString entry = chosen ? chosen->property("entry").toString() : QString();
+    const auto refuse = [&](const QString &text) {
+        ShowAppMessage(this, entry.isEmpty() ? text : QStringLiteral("所选 %1：").arg(entry) + text);
+    };
     // The same rule as the wizard's address: an entry without a scheme is the http address.
     bool usable = false;
     const QString address = ServiceAddress(NewUrl, &usable);
     if (!usable) {
-        ShowAppMessage(this, ServiceAddressUnusableText(NewUrl));
+        refuse(ServiceAddressUnusableText(NewUrl));
         return;
     }
     if (LoginMode) {
@@ -132,7 +155,7 @@ void TFrmWeightUrl::BtnThreeClick()
         const bool loggedIn = PublicWeight_Login(address, PWLoginUser, PWLoginTissueId, false, PWLoginPassword, &outcome);
         // A candidate where nothing answers is told as such, not as a wrong password.
         if (const QString unreachable = TellServiceUnreachable(outcome, address); !unreachable.isEmpty()) {
-            ShowAppMessage(this, unreachable);
+            refuse(unreachable);
             return;
         }
         if (!loggedIn) {

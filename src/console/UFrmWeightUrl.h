@@ -15,8 +15,9 @@ class QVBoxLayout;
 // ("称重服务器网址"). The caller sets CurrentUrl and LoginMode, runs exec(), reads Confirmed (and
 // the new address in NewUrl) and deletes the window. In login mode a save first logs in at
 // the new address with the current login and then makes it the login state's address. The
-// window shows addresses without their user part: a password written into one stays off the
-// screen.
+// window shows a user part of an address as "***@": a password written into one stays off the
+// screen. An entry that cannot be used reads "不可用地址"; entries that read the same are
+// followed by their key, and a refusal that names an address names the entry picked.
 class TFrmWeightUrl : public TFrmModalBase
 {
     Q_OBJECT
@@ -43,7 +44,8 @@ public:
     QPushButton *BtnThree = nullptr; // "保存更新"
     QPushButton *Btn7 = nullptr;     // "取消"
 
-    // "内网地址" for a LAN address, else "外网地址".
+    // "不可用地址" for an address the service clients cannot use, "内网地址" for a LAN address,
+    // else "外网地址".
     static QString NetLabel(const QString &address);
 
     void RadioGroup1Click();

@@ -131,12 +131,10 @@ HttpResponse perform(const HttpRequest &req)
     headers = curl_slist_append(headers, "Expect:");
 
     curl_easy_setopt(easy, CURLOPT_URL, url.constData());
-    // The login of the user part, as curl would take it from the address (percent-escapes
-    // decoded); the password may then hold "@" as the site wrote it.
-    const qsizetype colon = address.userInfo.indexOf(QLatin1Char(':'));
-    const QByteArray user = QByteArray::fromPercentEncoding(address.userInfo.left(colon).toUtf8());
-    const QByteArray password =
-        colon < 0 ? QByteArray() : QByteArray::fromPercentEncoding(address.userInfo.mid(colon + 1).toUtf8());
+    // The login of the user part, its percent-escapes decoded: a password may hold "@" as the
+    // site wrote it, and "/", "?" or "#" written as %2F, %3F, %23.
+    const QByteArray user = address.loginUser();
+    const QByteArray password = address.loginPassword();
     if (!address.userInfo.isEmpty()) {
         curl_easy_setopt(easy, CURLOPT_USERNAME, user.constData());
         curl_easy_setopt(easy, CURLOPT_PASSWORD, password.constData());
@@ -241,11 +239,12 @@ HttpResponse perform(const HttpRequest &req)
 }
 } // namespace
 
-HttpResponse HttpUnusableAddressResponse(const QString &url)
+HttpResponse HttpUnusableAddressResponse(const QString &url, const QString &why)
 {
     HttpResponse res;
     res.unusableAddress = true;
-    res.error = QStringLiteral("unsupported address: %1 (%2)").arg(AddressWithoutUserInfo(KtTrim(url)), HttpAddressProblem(url));
+    res.error = QStringLiteral("unsupported address: %1 (%2)")
+                    .arg(AddressWithoutUserInfo(KtTrim(url)), why.isEmpty() ? HttpAddressProblem(url) : why);
     return res;
 }
 

@@ -46,8 +46,9 @@ HttpResponse HttpExchange(const HttpRequest &request);
 // The transport takes an address only when HttpAddressUsable (NetAddress.h) holds for it, and
 // dials its host as that rule reads it: a dotted-number host in its decimal form, so that curl
 // never reads "010" as octal; a user part goes as the login, never in the address curl sees.
-// What the transport answers for an address it cannot use, without sending anything.
-HttpResponse HttpUnusableAddressResponse(const QString &url);
+// What the transport answers for an address it cannot use, without sending anything: the address
+// as it may be shown (AddressWithoutUserInfo) and why (by the transport's rule unless given).
+HttpResponse HttpUnusableAddressResponse(const QString &url, const QString &why = QString());
 
 // Total limits of the file downloads: they keep their idle limit (timeoutMs) and may take this
 // long in all, generous for a picture or an update package on a slow line.

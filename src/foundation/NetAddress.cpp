@@ -27,19 +27,7 @@ QChar halfWidthOf(QChar c)
     return QChar();
 }
 
-// Where the authority begins: after "scheme://", or at 0 when the text begins with no scheme.
-qsizetype authorityStart(const QString &text)
-{
-    const qsizetype sep = text.indexOf(QLatin1String("://"));
-    if (sep <= 0 || !isAsciiLetter(text.at(0)))
-        return 0;
-    for (qsizetype i = 1; i < sep; ++i) {
-        const QChar c = text.at(i);
-        if (!isAsciiLetter(c) && !isAsciiDigit(c) && c != u'+' && c != u'-' && c != u'.')
-            return 0;
-    }
-    return sep + 3;
-}
+bool isSchemeSeparator(QChar c) { return c == u':' || c == u'/' || c == u'\\'; }
 
 // Where the authority ends: at the first "/", "?" or "#" after its start.
 qsizetype authorityEnd(const QString &text, qsizetype from)
@@ -57,6 +45,33 @@ qsizetype lastAt(const QString &text, qsizetype from, qsizetype end)
         if (isAt(text.at(i)))
             return i;
     return -1;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+QByteArray percentDecoded(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    QByteArray out;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes.at(i) == '%' && i + 2 < bytes.size() && hexValue(bytes.at(i + 1)) >= 0
+            && hexValue(bytes.at(i + 2)) >= 0) {
+            out += char(hexValue(bytes.at(i + 1)) * 16 + hexValue(bytes.at(i + 2)));
+            i += 2;
+        } else {
+            out += bytes.at(i);
+        }
+    }
+    return out;
 }
 
 QString quoted(const QString &text) { return QStringLiteral("“%1”").arg(text); }
@@ -161,12 +176,57 @@ bool ReadIPv4(const QString &text, QString *decimal)
     return IPv4Problem(text, decimal).isEmpty();
 }
 
-QString HttpAddress::dialUrl() const
+namespace {
+
+const QString kUnclearUserPart = QStringLiteral(
+    "“@”在“/”、“?”或“#”之后，分不清用户名、密码与主机（密码中的“/”、“?”、“#”应写作 %2F、%3F、%23，路径中的“@”应写作 %40）");
+
+// The scheme as written (see AddressText).
+void readScheme(const QString &text, AddressText &r)
 {
-    return scheme + QLatin1String("://") + host + (port > 0 ? QStringLiteral(":%1").arg(port) : QString()) + rest;
+    if (text.isEmpty() || !isAsciiLetter(text.at(0)))
+        return;
+    qsizetype word = 1;
+    while (word < text.size()
+           && (isAsciiLetter(text.at(word)) || isAsciiDigit(text.at(word)) || text.at(word) == u'+'
+               || text.at(word) == u'-' || text.at(word) == u'.'))
+        ++word;
+    qsizetype run = word;
+    while (run < text.size() && isSchemeSeparator(text.at(run)))
+        ++run;
+    if (run == word)
+        return;
+    const QString lower = text.left(word).toLower();
+    const bool http = lower == QLatin1String("http") || lower == QLatin1String("https");
+    const QStringView separator = QStringView(text).mid(word, run - word);
+    qsizetype end = run;
+    if (separator.startsWith(u"://"))
+        end = word + 3; // what follows "://" is the authority's, even a further "/"
+    else if (!http && (separator.size() < 2 || lastAt(text, run, text.size()) >= 0))
+        return; // "host:port", "user:password@", or a typo that cannot be told from a user part
+    r.scheme = text.left(end);
+    r.schemeWord = lower;
+    r.schemeSound = http && separator.startsWith(u"://");
+    r.authorityStart = end;
 }
 
-QString HttpAddressProblem(const QString &address, HttpAddress *parts)
+// Why the scheme cannot be used (empty when it can), naming what was typed.
+QString schemeProblem(const AddressText &t)
+{
+    if (t.schemeSound)
+        return QString();
+    if (t.scheme.isEmpty())
+        return QStringLiteral("应以 http:// 或 https:// 开头");
+    if (t.schemeWord == QLatin1String("http") || t.schemeWord == QLatin1String("https"))
+        return QStringLiteral("开头%1应为%2").arg(quoted(t.scheme), quoted(t.schemeWord + QLatin1String("://")));
+    if (t.scheme.size() == t.schemeWord.size() + 3)
+        return QStringLiteral("只支持 http 或 https 地址");
+    return QStringLiteral("开头%1应为“http://”或“https://”").arg(quoted(t.scheme));
+}
+
+// The one judgement behind the transport's rule and the site's (site: an unclear user part is
+// refused, and so is a host that is the word http or https).
+QString judge(const QString &address, HttpAddress *parts, bool site)
 {
     HttpAddress read;
     if (parts)
@@ -174,40 +234,84 @@ QString HttpAddressProblem(const QString &address, HttpAddress *parts)
     const QString text = KtTrim(address);
     if (text.isEmpty())
         return QStringLiteral("地址为空");
-    const qsizetype from = authorityStart(text);
-    read.scheme = text.left(std::max<qsizetype>(from - 3, 0)).toLower();
-    if (read.scheme != QLatin1String("http") && read.scheme != QLatin1String("https")) {
-        const QString lower = text.toLower();
-        if (lower.startsWith(QLatin1String("http:")) || lower.startsWith(QLatin1String("https:")))
-            return QStringLiteral("“%1”后应为“//”").arg(text.left(text.indexOf(u':') + 1));
-        if (from > 0)
-            return QStringLiteral("只支持 http 或 https 地址");
-        return QStringLiteral("应以 http:// 或 https:// 开头");
+    const AddressText t = ReadAddressText(text);
+    if (const QString why = schemeProblem(t); !why.isEmpty())
+        return why;
+    read.scheme = t.schemeWord;
+    const qsizetype from = t.authorityStart;
+    const qsizetype end = t.authorityEnd;
+    qsizetype at = t.lastAt;
+    if (t.unclear()) {
+        if (site)
+            return kUnclearUserPart;
+        // An address the program was given: the authority as the standard reads it.
+        at = lastAt(text, from, end);
     }
-    const qsizetype end = authorityEnd(text, from);
-    const qsizetype at = lastAt(text, from, end);
+    const auto refuse = [&](const QString &why) { return t.unclear() ? kUnclearUserPart : why; };
     if (at >= 0) {
         if (text.at(at) != u'@')
-            return QStringLiteral("用户名与主机之间是全角“＠”（应为半角“@”）");
+            return refuse(QStringLiteral("用户名与主机之间是全角“＠”（应为半角“@”）"));
         read.userInfo = text.mid(from, at - from);
         if (read.userInfo.isEmpty())
-            return QStringLiteral("“@”前缺少用户名");
+            return refuse(QStringLiteral("“@”前缺少用户名"));
     }
     const qsizetype hostFrom = at >= 0 ? at + 1 : from;
     if (const QString why = hostPortProblem(text.mid(hostFrom, end - hostFrom), read.host, read.ipv4, read.port);
         !why.isEmpty())
-        return why;
+        return refuse(why);
     read.rest = text.mid(end);
     for (qsizetype i = 0; i < read.rest.size(); ++i) {
         const QChar c = read.rest.at(i);
         if (c.unicode() <= 0x20 || c.unicode() == 0x7F || c.isSpace())
-            return QStringLiteral("路径中含有空格或控制字符");
+            return refuse(QStringLiteral("路径中含有空格或控制字符"));
         if (c == u'%' && (i + 2 >= read.rest.size() || !isHexDigit(read.rest.at(i + 1)) || !isHexDigit(read.rest.at(i + 2))))
-            return QStringLiteral("路径中的“%”后应为两位十六进制数");
+            return refuse(QStringLiteral("路径中的“%”后应为两位十六进制数"));
     }
+    if (site && (read.host == QLatin1String("http") || read.host == QLatin1String("https")))
+        return QStringLiteral("主机“%1”是协议名（地址应以“%1://”开头）").arg(read.host);
     if (parts)
         *parts = read;
     return QString();
+}
+
+} // namespace
+
+AddressText ReadAddressText(const QString &text)
+{
+    AddressText t;
+    t.text = text;
+    readScheme(text, t);
+    t.authorityEnd = authorityEnd(text, t.authorityStart);
+    t.lastAt = lastAt(text, t.authorityStart, text.size());
+    return t;
+}
+
+QString AddressText::shown() const
+{
+    if (lastAt < 0)
+        return text;
+    return scheme + QStringLiteral("***@") + text.mid(lastAt + 1);
+}
+
+QString HttpAddress::dialUrl() const
+{
+    return scheme + QLatin1String("://") + host + (port > 0 ? QStringLiteral(":%1").arg(port) : QString()) + rest;
+}
+
+QByteArray HttpAddress::loginUser() const
+{
+    return percentDecoded(userInfo.left(userInfo.indexOf(u':')));
+}
+
+QByteArray HttpAddress::loginPassword() const
+{
+    const qsizetype colon = userInfo.indexOf(u':');
+    return colon < 0 ? QByteArray() : percentDecoded(userInfo.mid(colon + 1));
+}
+
+QString HttpAddressProblem(const QString &address, HttpAddress *parts)
+{
+    return judge(address, parts, false);
 }
 
 bool HttpAddressUsable(const QString &address)
@@ -215,42 +319,47 @@ bool HttpAddressUsable(const QString &address)
     return HttpAddressProblem(address).isEmpty();
 }
 
+QString SiteAddressProblem(const QString &address, HttpAddress *parts)
+{
+    return judge(address, parts, true);
+}
+
+bool SiteAddressUsable(const QString &address)
+{
+    return SiteAddressProblem(address).isEmpty();
+}
+
 QString WithHttpScheme(const QString &typed)
 {
     const QString trimmed = KtTrim(typed);
-    const QString lower = trimmed.toLower();
-    if (trimmed.isEmpty() || authorityStart(trimmed) > 0 || lower.startsWith(QLatin1String("http:"))
-        || lower.startsWith(QLatin1String("https:")))
+    if (trimmed.isEmpty() || !ReadAddressText(trimmed).scheme.isEmpty())
         return trimmed;
     return QStringLiteral("http://") + trimmed;
 }
 
 QString AddressWithoutUserInfo(const QString &address)
 {
-    const qsizetype from = authorityStart(address);
-    const qsizetype end = authorityEnd(address, from);
-    if (const qsizetype at = lastAt(address, from, end); at >= 0)
-        return address.left(from) + address.mid(at + 1);
-    // A password that holds "/", "?" or "#" ends the authority early, and what is left of it
-    // reads as no host: everything up to the address's last "@" is then hidden.
-    const qsizetype later = lastAt(address, end, address.size());
-    if (later < 0)
-        return address;
-    QString dial;
-    bool ipv4 = false;
-    int port = 0;
-    if (hostPortProblem(address.mid(from, end - from), dial, ipv4, port).isEmpty())
-        return address;
-    return address.left(from) + QStringLiteral("***") + address.mid(later);
+    return ReadAddressText(address).shown();
+}
+
+QString WithHiddenUserPart(const QString &typed, const QString &original)
+{
+    const AddressText edited = ReadAddressText(typed);
+    const AddressText was = ReadAddressText(original);
+    if (edited.lastAt < 0 || was.lastAt < 0 || edited.lastAt != edited.authorityStart + 3
+        || typed.mid(edited.authorityStart, 4) != QLatin1String("***@"))
+        return typed;
+    return typed.left(edited.authorityStart) + original.mid(was.authorityStart, was.lastAt - was.authorityStart)
+           + typed.mid(edited.lastAt);
 }
 
 QString AddressHost(const QString &address)
 {
-    const QString text = KtTrim(address);
-    const qsizetype from = authorityStart(text);
-    const qsizetype end = authorityEnd(text, from);
-    const qsizetype at = lastAt(text, from, end);
-    const QString hostPort = text.mid(at >= 0 ? at + 1 : from, end - (at >= 0 ? at + 1 : from));
+    const AddressText t = ReadAddressText(KtTrim(address));
+    if (t.unclear())
+        return QString();
+    const qsizetype from = t.lastAt >= 0 ? t.lastAt + 1 : t.authorityStart;
+    const QString hostPort = t.text.mid(from, t.authorityEnd - from);
     if (hostPort.startsWith(u'['))
         return hostPort.left(hostPort.indexOf(u']') + 1);
     return hostPort.left(hostPort.indexOf(u':'));

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 
 // Addresses as the station reads them. One reading of a dotted IPv4 text serves every place that
@@ -25,35 +26,79 @@ bool ReadIPv4(const QString &text, QString *decimal = nullptr);
 // decimal form, or the name in lower case), ipv4 whether it is an IPv4 address.
 QString HostProblem(const QString &host, QString &dial, bool &ipv4);
 
+// An address as written, cut into its parts once; every rule below, the texts that show an
+// address and the transport's dialling read it through this one reading.
+// - The scheme: a word followed by "://", or "http"/"https" followed by any other run of ":",
+//   "/" and "\" ("http:/", "http//", "http:"), or a word followed by two or more of them
+//   ("htp//") when no "@" follows. What is not a scheme belongs to the authority.
+// - The user part: everything after the scheme up to the LAST "@" or "＠" of the address. It is
+//   found before anything else is read, so that no character of it is ever taken for the host,
+//   the port or the path.
+// - The authority ends at the first "/", "?" or "#" after the scheme. An "@" (or "＠") after that
+//   point leaves the user part unclear: a password holding "/", "?" or "#" reads the same as a
+//   path holding "@".
+struct AddressText {
+    QString scheme;          // as written, with its separator ("HTTP://", "http:/"); empty: none
+    QString schemeWord;      // the scheme's word ("http", "htp"), empty when none
+    bool schemeSound = false; // "http://" or "https://" in any case
+    qsizetype authorityStart = 0;
+    qsizetype authorityEnd = 0; // the first "/", "?" or "#" after authorityStart, or the size
+    qsizetype lastAt = -1;      // the last "@" or "＠" after authorityStart, -1 when none
+    bool unclear() const { return lastAt >= authorityEnd; }
+    QString text;            // the whole text as given
+    // The address as it may be shown or logged: scheme, then "***@" in place of a user part,
+    // then what follows the last "@" or "＠".
+    QString shown() const;
+};
+AddressText ReadAddressText(const QString &text);
+
 // An http or https address read part by part: scheme "://" [user part "@"] host [":" port]
-// [path, query, fragment]. The authority ends at the first "/", "?" or "#" after the scheme and
-// its user part at its last "@"; the host is read by HostProblem.
+// [path, query, fragment].
 struct HttpAddress {
     QString scheme;   // "http" or "https"
-    QString userInfo; // what stands before the last "@" of the authority, as written
+    QString userInfo; // what stands before the "@" that ends the user part, as written
     QString host;     // as dialled: an IPv4 address in its decimal form, a name in lower case
     bool ipv4 = false;
     int port = 0;     // 0: none written (the scheme's own)
     QString rest;     // path, query and fragment, as written
     // scheme://host[:port]rest: what is dialled, without the user part.
     QString dialUrl() const;
+    // The user part's login: its text before the first ":" and after it, percent-escapes
+    // ("%40" for "@", "%2F" for "/") decoded; a "%" not followed by two hex digits stays "%".
+    QByteArray loginUser() const;
+    QByteArray loginPassword() const;
 };
-// Why the address is no usable http or https address (empty when it is one); parts, when given,
-// gets its parts. The wizard, the address switch, the service core and the transport all judge
-// by this one rule.
+// The transport's rule: why the address is no usable http or https address (empty when it is
+// one); parts, when given, gets its parts. An address the transport is handed by the program
+// (a picture's address from the back office) may hold "@" in its path: with an unclear user part
+// the authority up to the first "/", "?" or "#" is read as the standard reads it, and the
+// address is taken when that reading is usable. Reasons never quote a character of a user part.
 QString HttpAddressProblem(const QString &address, HttpAddress *parts = nullptr);
 bool HttpAddressUsable(const QString &address);
 
+// The rule of an address a site writes (the back office's in the wizard, the address switch,
+// the stored PW_PlatformUrl, every request of the service clients): the transport's rule, and
+// the user part clear of the rest (no "@" or "＠" after the first "/", "?" or "#": a password
+// holding those characters is written with %2F, %3F, %23), and a host that is not the word
+// "http" or "https".
+QString SiteAddressProblem(const QString &address, HttpAddress *parts = nullptr);
+bool SiteAddressUsable(const QString &address);
+
 // A back-office address as a site writes it: trimmed, and "http://" put before one written
-// without a scheme ("127.0.0.1:26040/"). Text that begins with a scheme keeps it, so that
-// "http:/host" stays what it is and is refused as such.
+// without a scheme ("127.0.0.1:26040/"). Text that begins with a scheme, also a wrong one
+// ("http:/host", "http//host", "htp://host"), keeps it, so that it is refused as such.
 QString WithHttpScheme(const QString &typed);
 
-// The address as it may be shown or logged: the user part (everything up to the last "@" or
-// full-width "＠" of the authority) is left out, so that a password written into an address
-// never reaches the screen or a log line; the rest stays as written.
+// The address as it may be shown or logged (ReadAddressText(...).shown()): a user part, clear
+// or not, reads "***@", so that a password written into an address never reaches the screen or
+// a log line while the reader still sees that a login is written there; the rest stays as
+// written ("http://***@127.0.0.1:26040/").
 QString AddressWithoutUserInfo(const QString &address);
 
+// An address edited from its shown form: where typed still holds the "***@" in place of a user
+// part and original has a user part, that user part comes back in its place; otherwise typed.
+QString WithHiddenUserPart(const QString &typed, const QString &original);
+
 // The host of an address as written, after its scheme and user part and before its port and
-// path ("192.168.1.5" of "http://op:pw@192.168.1.5:8080/x").
+// path ("192.168.1.5" of "http://op:pw@192.168.1.5:8080/x"); empty when the user part is unclear.
 QString AddressHost(const QString &address);

@@ -144,11 +144,17 @@ QString ServiceBuildUrl(const QString &base, const QString &path)
 QString ServiceLoginUrl(const QString &base, const QString &loginPath)
 {
     QString b = KtTrim(base);
-    // A base the transport cannot use keeps that fault: a bare "http://" must not make the
-    // login path's first part the host.
-    if (!b.endsWith(QLatin1Char('/')) || !HttpAddressUsable(b))
+    // A base that cannot be used keeps that fault: a bare "http://" must not make the login
+    // path's first part the host.
+    if (!b.endsWith(QLatin1Char('/')) || !SiteAddressUsable(b))
         b += QLatin1Char('/');
     return b + loginPath;
+}
+
+QString ServiceRequestUrl(const QString &address)
+{
+    const AddressText text = ReadAddressText(KtTrim(address));
+    return text.text.left(text.authorityEnd) + ServiceEncodeUrl(text.text.mid(text.authorityEnd));
 }
 
 QString ServiceEncodeUrl(const QString &url)
@@ -269,14 +275,21 @@ void ServicePostJson(const ServiceProfile &profile, const QString &base, const Q
         profile.prepare(http, withToken);
     else
         ServicePrepareBase(http);
-    http.url = ServiceEncodeUrl(ServiceBuildUrl(base, path));
     http.body = jsonText.toUtf8();
 
-    // A path after a base the transport cannot use is refused as the base: with a bare
-    // "http://" the path's first part would be taken for the host.
-    const HttpResponse res = !holdsAddress(KtTrim(path)) && !HttpAddressUsable(base)
-                                 ? HttpUnusableAddressResponse(base)
-                                 : HttpExchange(http); // pumps window messages while it waits
+    // The address is judged as the site wrote it, before anything is encoded, so that its user
+    // part is found once. A path after a base that cannot be used is refused as the base: with
+    // a bare "http://" the path's first part would be taken for the host.
+    const QString address = ServiceBuildUrl(base, path);
+    const QString judged = holdsAddress(KtTrim(path)) ? address : base;
+    const QString why = SiteAddressProblem(judged);
+    HttpResponse res;
+    if (why.isEmpty()) {
+        http.url = ServiceRequestUrl(address);
+        res = HttpExchange(http); // pumps window messages while it waits
+    } else {
+        res = HttpUnusableAddressResponse(judged, why);
+    }
     QJsonObject answer;
     const bool httpOk = res.transportOk && res.status < 400;
     const QString answerText = httpOk ? QString::fromUtf8(res.body) : QString();
@@ -326,7 +339,7 @@ QString ServiceAddress(const QString &typed, bool *usable)
 {
     const QString address = WithHttpScheme(typed);
     if (usable)
-        *usable = HttpAddressUsable(address);
+        *usable = SiteAddressUsable(address);
     return address;
 }
 
@@ -334,16 +347,16 @@ QString ServiceAddressUnusableText(const QString &address)
 {
     // Judged as the wizard takes it; an address the transport was given without its scheme
     // is told so.
-    QString why = HttpAddressProblem(WithHttpScheme(address));
+    QString why = SiteAddressProblem(WithHttpScheme(address));
     if (why.isEmpty())
-        why = HttpAddressProblem(address);
+        why = SiteAddressProblem(address);
     return QStringLiteral("后台地址 %1 不是可用的地址%2（应为 http://地址:端口/ 或 https://地址:端口/）")
         .arg(AddressWithoutUserInfo(KtTrim(address)), why.isEmpty() ? QString() : QStringLiteral("：") + why);
 }
 
 QString ServiceUnreachableText(const ServiceOutcome &outcome, const QString &address)
 {
-    // A user and password in the address stay out of the text.
+    // A user and password in the address stay out of the text: it reads "***@".
     const QString at = QStringLiteral("后台地址 ") + AddressWithoutUserInfo(KtTrim(address));
     switch (outcome.kind) {
     case ServiceOutcome::NotSent:

@@ -75,11 +75,14 @@ bool ServicePrepareWithLogin(const ServiceProfile &profile, HttpRequest &http, b
 // "/" inserted only when neither side has one (a "/" is never removed, so "/" + "/" gives "//").
 QString ServiceBuildUrl(const QString &base, const QString &path);
 // The login address: the trimmed base with a closing "/" followed by the login path (a base
-// the transport cannot use always gets the "/", so that it stays unusable).
+// that cannot be used always gets the "/", so that it stays unusable).
 QString ServiceLoginUrl(const QString &base, const QString &loginPath);
 // Percent-encodes an address the way the station's HTTP client always did: bytes outside
 // printable ASCII, the blank and * # % < > + [ ] become "%XX" per UTF-8 byte.
 QString ServiceEncodeUrl(const QString &url);
+// The address a request is sent to: scheme, user part and host as written (the transport reads
+// the user part as the site wrote it), the path and query encoded by ServiceEncodeUrl.
+QString ServiceRequestUrl(const QString &address);
 // A POST the way the station's client always sent it: HTTP/1.0, one time-out for connecting and
 // reading, then the content type and connection lines.
 HttpRequest ServicePostRequest(int timeoutMs, const char *contentType, const char *connection);
@@ -115,11 +118,12 @@ struct ServiceOutcome {
 };
 // A back-office address as a site writes it, made the form the transport takes: trimmed, and
 // "http://" put before one written without a scheme (the back office's plain http address).
-// usable, when given, tells whether the transport can use it, by the transport's own rule
-// (HttpAddressProblem): http or https, a host that is a name or a decimal IPv4 text, a port of
-// 1 to 65535, a path without blanks.
+// usable, when given, tells whether the service clients can use it, by the rule of an address a
+// site writes (SiteAddressProblem): http or https, a user part clear of the rest, a host that is
+// a name or a decimal IPv4 text, a port of 1 to 65535, a path without blanks.
 QString ServiceAddress(const QString &typed, bool *usable = nullptr);
-// "后台地址 X 不是可用的地址：why" with what would be, X as typed without its user part.
+// "后台地址 X 不是可用的地址：why" with what would be, X as typed with its user part shown as
+// "***@" (AddressWithoutUserInfo); why quotes nothing of a user part.
 QString ServiceAddressUnusableText(const QString &address);
 // What a technician reads when the exchange at address did not reach the service: an address
 // the transport cannot use, nothing answers, a time-out, a broken connection, an HTTP error or an answer that is not the

@@ -9,6 +9,8 @@
 #include <QGroupBox>
 #include <QJsonArray>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -525,7 +527,7 @@ TEST(AddressSwitch, ItemsCarryTheirOwnAddressAndTheLoginDecides)
     EXPECT_EQ(items, (QStringList{QStringLiteral("内网地址 ") + s.oldOffice.baseUrl(),
                                   QStringLiteral("外网地址 ") + byName, QStringLiteral("内网地址 ") + dead}));
     ASSERT_EQ(s.boxes.texts.size(), 4) << s.boxes.texts.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(s.boxes.texts.takeAt(1).startsWith(QStringLiteral("后台地址 ") + dead + QStringLiteral(" 无法连接：")));
+    EXPECT_TRUE(s.boxes.texts.takeAt(1).startsWith(QStringLiteral("所选 BACKOFFICEURL5：后台地址 ") + dead + QStringLiteral(" 无法连接：")));
     EXPECT_EQ(s.boxes.texts,
               (QStringList{QStringLiteral("选择 新的网址？"), QStringLiteral("登录错误，账号或密码错误【或网络不通】"),
                            QStringLiteral("登录成功")}));
@@ -586,9 +588,9 @@ TEST(AddressSwitch, EntryWithoutSchemeLogsInAndAddressPasswordsShowNowhere)
 
     const QString http = QStringLiteral("http://") + bare;
     ASSERT_EQ(s.boxes.texts.size(), 4) << s.boxes.texts.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(s.boxes.texts[0].startsWith(QStringLiteral("后台地址 http://%1 无法连接：").arg(dead))) << s.boxes.texts[0].toStdString();
-    EXPECT_TRUE(s.boxes.texts[1].startsWith(QStringLiteral("后台地址 http://%1/ 无法连接：").arg(dead))) << s.boxes.texts[1].toStdString();
-    EXPECT_EQ(s.boxes.texts[2], QStringLiteral("后台地址 ftp://%1/ 不是可用的地址：只支持 http 或 https 地址"
+    EXPECT_TRUE(s.boxes.texts[0].startsWith(QStringLiteral("所选 BACKOFFICEURL1：后台地址 http://***@%1 无法连接：").arg(dead))) << s.boxes.texts[0].toStdString();
+    EXPECT_TRUE(s.boxes.texts[1].startsWith(QStringLiteral("所选 BACKOFFICEURL2：后台地址 http://***@%1/ 无法连接：").arg(dead))) << s.boxes.texts[1].toStdString();
+    EXPECT_EQ(s.boxes.texts[2], QStringLiteral("所选 BACKOFFICEURL3：后台地址 ftp://%1/ 不是可用的地址：只支持 http 或 https 地址"
                                                "（应为 http://地址:端口/ 或 https://地址:端口/）")
                                     .arg(bare));
     EXPECT_EQ(s.boxes.texts[3], QStringLiteral("登录成功"));
@@ -596,8 +598,8 @@ TEST(AddressSwitch, EntryWithoutSchemeLogsInAndAddressPasswordsShowNowhere)
     EXPECT_EQ(PWBaseUrl, http);
     EXPECT_EQ(s.f.iniValue(QStringLiteral("PW_PLATFORMURL")), http);
     ASSERT_EQ(shown.size(), 7);
-    EXPECT_TRUE(shown[0].endsWith(QLatin1Char(' ') + dead)) << shown[0].toStdString();
-    EXPECT_EQ(shown[4], dead);
+    EXPECT_TRUE(shown[0].endsWith(QStringLiteral(" ***@") + dead)) << shown[0].toStdString();
+    EXPECT_EQ(shown[4], QStringLiteral("***@") + dead);
 
     // From the wizard: the entry comes back with its scheme; a typed address with a password is
     // told without it.
@@ -616,7 +618,7 @@ TEST(AddressSwitch, EntryWithoutSchemeLogsInAndAddressPasswordsShowNowhere)
         button->click();
     ASSERT_EQ(s.boxes.texts.size(), 2) << s.boxes.texts.join(QLatin1Char('|')).toStdString();
     for (const QString &text : s.boxes.texts)
-        EXPECT_TRUE(text.startsWith(QStringLiteral("后台地址 http://%1 无法连接：").arg(dead))) << text.toStdString();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("后台地址 http://***@%1 无法连接：").arg(dead))) << text.toStdString();
 
     for (const QString &text : shown + s.boxes.texts)
         EXPECT_FALSE(text.contains(secret)) << text.toStdString();
@@ -705,12 +707,14 @@ TEST(AddressSwitch, PasswordsInEntriesShowNowhere)
                                               "BACKOFFICEURL4=http://op:Sec4et@127.0.0.1:%2/\r\n")
                                    .arg(live)
                                    .arg(deadPort)));
-    const QString shownLive = QStringLiteral("http://%1/").arg(live);
+    const QString shownLive = QStringLiteral("http://***@%1/").arg(live);
     QStringList shown;
     auto look = [&](TFrmWeightUrl &sw) {
         for (QAbstractButton *b : sw.radioItems->buttons()) {
             shown << b->text();
-            EXPECT_TRUE(b->text().startsWith(QStringLiteral("内网地址 "))) << b->text().toStdString();
+            // The entry with the full-width "＠" cannot be used and says so.
+            EXPECT_TRUE(b->text().startsWith(sw.radioItems->id(b) == 2 ? QStringLiteral("不可用地址 ") : QStringLiteral("内网地址 ")))
+                << b->text().toStdString();
         }
         shown << sw.edt_serverIp->text() << sw.edt_newIp->text();
     };
@@ -752,7 +756,7 @@ TEST(AddressSwitch, PasswordsInEntriesShowNowhere)
         });
         wiz.BtnNet->click();
         ASSERT_EQ(s.boxes.texts.size(), 1);
-        EXPECT_TRUE(s.boxes.texts.first().startsWith(QStringLiteral("后台地址 ") + shownLive + QStringLiteral(" 不是可用的地址：用户名与主机之间是全角“＠”")))
+        EXPECT_TRUE(s.boxes.texts.first().startsWith(QStringLiteral("所选 BACKOFFICEURL3：后台地址 ") + shownLive + QStringLiteral(" 不是可用的地址：用户名与主机之间是全角“＠”")))
             << s.boxes.texts.first().toStdString();
         shown << s.boxes.texts;
     }
@@ -785,4 +789,209 @@ TEST(AddressSwitch, PasswordsInEntriesShowNowhere)
             EXPECT_FALSE(text.contains(secret)) << text.toStdString();
         EXPECT_FALSE(logs.contains(secret)) << secret.toStdString();
     }
+}
+
+namespace
+{
+
+// Every text the open windows show: titles, fields, labels, buttons, list items, memos.
+QStringList shownTexts()
+{
+    QStringList out;
+    for (QWidget *w : QApplication::allWidgets()) {
+        out << w->windowTitle() << w->toolTip();
+        if (auto *edit = qobject_cast<QLineEdit *>(w))
+            out << edit->text();
+        else if (auto *label = qobject_cast<QLabel *>(w))
+            out << label->text();
+        else if (auto *button = qobject_cast<QAbstractButton *>(w))
+            out << button->text();
+        else if (auto *plain = qobject_cast<QPlainTextEdit *>(w))
+            out << plain->toPlainText();
+        else if (auto *rich = qobject_cast<QTextEdit *>(w))
+            out << rich->toPlainText();
+        else if (auto *combo = qobject_cast<QComboBox *>(w))
+            for (int i = 0; i < combo->count(); ++i)
+                out << combo->itemText(i);
+    }
+    return out;
+}
+
+} // namespace
+
+// Every form in which a site writes a password into a back-office address (ASCII and full-width
+// "@", "@", "/", "?", "#" and "%" in the password, an escape, no scheme, mistyped schemes), as
+// the switch's entry through the pick, Ctrl+T with its save, the wizard's switch and 下一步, and
+// stored as PW_PLATFORMURL through a restart and a reload where the login fails: none of the
+// password's characters shows in a window, a box, the memo or a log (curl's failure texts
+// included). An address that can be used logs in with its user part; one that cannot is never
+// dialled and is told naming the entry, and the log search finds its port.
+TEST(AddressSwitch, EveryFormOfAPasswordShowsNowhere)
+{
+    TwoOffices s;
+    const QString live = QStringLiteral("127.0.0.1:%1").arg(s.newOffice.port());
+    const struct {
+        const char *user; // before the host; "%1" stands for the port of an entry never dialled
+        const char *secrets[2];
+        const char *login; // empty: the address cannot be used
+    } forms[] = {
+        {"http://op:Ka1Kb1@", {"Ka1", "Kb1"}, "op:Ka1Kb1"},
+        {"http://op:Ka2Kb2＠", {"Ka2", "Kb2"}, ""},
+        {"http://op:Ka3@Kb3@", {"Ka3", "Kb3"}, "op:Ka3@Kb3"},
+        {"http://op:Ka4/Kb4@", {"Ka4", "Kb4"}, ""},
+        {"http://op:Ka5?Kb5@", {"Ka5", "Kb5"}, ""},
+        {"http://op:Ka6#Kb6@", {"Ka6", "Kb6"}, ""},
+        {"http://op:Ka7%Kb7@", {"Ka7", "Kb7"}, "op:Ka7%Kb7"},
+        {"http://op:Ka8%2FKb8@", {"Ka8", "Kb8"}, "op:Ka8/Kb8"},
+        {"op:Ka9Kb9@", {"Ka9", "Kb9"}, "op:Ka9Kb9"},
+        {"http//op:KaAKbA@", {"KaA", "KbA"}, ""},
+        {"http:/op:KaBKbB@", {"KaB", "KbB"}, ""},
+        {"htp://op:KaCKbC@", {"KaC", "KbC"}, ""},
+        {"http://op:20246/KaD@", {"20246", "KaD"}, ""},
+    };
+    TFrmMain_publicWeight *w = s.f.window.get();
+    QStringList shown;
+    QList<int> unusablePorts;
+    for (const auto &form : forms) {
+        const bool usable = *form.login != 0;
+        // An entry that cannot be used gets a port of its own, where nothing listens.
+        const QString hostPort = usable ? live : QStringLiteral("127.0.0.1:%1").arg(UnusedLoopbackPort());
+        const QString entry = QString::fromUtf8(form.user) + hostPort + QLatin1Char('/');
+        SCOPED_TRACE(entry.toStdString());
+        if (!usable)
+            unusablePorts << hostPort.mid(10).toInt();
+        WriteFileBytes(s.f.folder.file(QStringLiteral("bin/Installation.ini")),
+                       Gbk::encode(QStringLiteral("[INSTALLATION]\r\nBACKOFFICEURL2=%1\r\n").arg(entry)));
+        s.newOffice.clearRequests();
+
+        // Ctrl+T: picked and saved in login mode.
+        s.boxes.texts.clear();
+        OnNextModal<TFrmWeightUrl>([&](TFrmWeightUrl &sw) {
+            sw.radioItems->button(0)->click();
+            EXPECT_EQ(sw.Lbl_newIp->text(), usable ? QStringLiteral("内网地址") : QStringLiteral("不可用地址"));
+            shown << shownTexts();
+            sw.BtnThree->click();
+            shown << shownTexts();
+            if (sw.isVisible())
+                sw.Btn7->click();
+        });
+        w->ShowSettingsDialog(4);
+        shown << s.boxes.texts;
+        if (usable) {
+            EXPECT_EQ(s.boxes.texts, QStringList{QStringLiteral("登录成功")});
+            EXPECT_EQ(PWBaseUrl, WithHttpScheme(entry));
+            EXPECT_EQ(s.f.iniValue(QStringLiteral("PW_PLATFORMURL")), WithHttpScheme(entry)) << "saved";
+            ASSERT_GE(s.newOffice.count(QStringLiteral("api/sys/login")), 1);
+            EXPECT_EQ(s.newOffice.requestsTo(QStringLiteral("api/sys/login")).first().header("Authorization"),
+                      "Basic " + QByteArray(form.login).toBase64());
+        } else {
+            ASSERT_EQ(s.boxes.texts.size(), 1);
+            EXPECT_TRUE(s.boxes.texts.first().startsWith(QStringLiteral("所选 BACKOFFICEURL2：后台地址 ")))
+                << s.boxes.texts.first().toStdString();
+            EXPECT_TRUE(s.boxes.texts.first().contains(QStringLiteral(" 不是可用的地址：")));
+        }
+
+        // The wizard: the switch hands the entry back, the field shows it, 下一步 logs in there;
+        // the entry typed into the field is judged the same way.
+        for (bool typed : {false, true}) {
+            s.boxes.texts.clear();
+            s.newOffice.clearRequests();
+            Wizard wiz;
+            wiz.show();
+            if (typed) {
+                wiz.edt_serverIp->setText(entry);
+            } else {
+                OnNextModal<TFrmWeightUrl>([&](TFrmWeightUrl &sw) {
+                    sw.radioItems->button(0)->click();
+                    sw.BtnThree->click();
+                    shown << shownTexts();
+                    if (sw.isVisible())
+                        sw.Btn7->click();
+                });
+                wiz.BtnNet->click();
+                shown << shownTexts();
+            }
+            wiz.edt_loginUser->setText(QStringLiteral("op"));
+            wiz.edt_loginTissue->addItem(QStringLiteral("8-二厂"));
+            wiz.edt_loginPwd->setText(QStringLiteral("123"));
+            wiz.Btn5->click();
+            shown << s.boxes.texts;
+            if (usable) {
+                shown << shownTexts();
+                EXPECT_EQ(wiz.PageControl1->currentWidget(), wiz.TabSheetDevice) << s.boxes.texts.join('|').toStdString();
+                EXPECT_EQ(s.newOffice.requestsTo(QStringLiteral("api/sys/login")).value(0).header("Authorization"),
+                          "Basic " + QByteArray(form.login).toBase64());
+            } else {
+                // Refused by the switch (the wizard keeps its address) or at 下一步, unsent.
+                EXPECT_TRUE(s.boxes.texts.join('|').contains(QStringLiteral(" 不是可用的地址："))) << s.boxes.texts.join('|').toStdString();
+                if (typed) {
+                    EXPECT_EQ(wiz.PageControl1->currentWidget(), wiz.TabSheetLogin);
+                    EXPECT_TRUE(s.newOffice.requests().isEmpty());
+                }
+            }
+        }
+
+        // Stored, then a restart and a reload where the back office refuses the login.
+        s.f.writeIni(Gbk::encode(QStringLiteral("[FRMMAIN_PUBLICWEIGHT]\r\nMACHINECODE=DEV-1\r\nPW_PLATFORMURL=%1\r\n"
+                                                "PW_LOGINUSER=op\r\nPW_LOGINPWD=%2\r\n")
+                                     .arg(entry, QLatin1String(kStoredDigest))));
+        s.newOffice.reply(QStringLiteral("api/sys/login"), refusal("密码错误"));
+        s.newOffice.clearRequests();
+        w = &s.f.open();
+        w->ReloadConfiguration();
+        shown << shownTexts() << s.f.memoLines();
+        const QString memo = s.f.memoLines().join(QLatin1Char('\n'));
+        if (usable) {
+            EXPECT_GE(s.newOffice.count(QStringLiteral("api/sys/login")), 1);
+        } else {
+            EXPECT_TRUE(s.newOffice.requests().isEmpty());
+            EXPECT_TRUE(memo.contains(QStringLiteral("后台地址 %1 不是可用的地址：").arg(AddressWithoutUserInfo(entry))))
+                << memo.toStdString();
+        }
+        s.newOffice.reply(QStringLiteral("api/sys/login"), loginAnswer());
+    }
+
+    const QString logs = logText();
+    for (int port : unusablePorts)
+        EXPECT_TRUE(logs.contains(QStringLiteral("127.0.0.1:%1").arg(port))) << "the log search finds the entry's port " << port;
+    for (const auto &form : forms)
+        for (const char *secret : form.secrets) {
+            EXPECT_FALSE(logs.contains(QLatin1String(secret))) << secret;
+            for (const QString &text : shown)
+                ASSERT_FALSE(text.contains(QLatin1String(secret))) << secret << " in " << text.toStdString();
+        }
+}
+
+// The switch's list reads each entry as what it is: one that cannot be used says so, two that
+// differ only in their user part are told apart by their keys, and a refusal names the entry.
+TEST(AddressSwitch, EntriesReadAsWhatTheyAre)
+{
+    TwoOffices s;
+    const QString live = QStringLiteral("127.0.0.1:%1").arg(s.newOffice.port());
+    WriteFileBytes(s.f.folder.file(QStringLiteral("bin/Installation.ini")),
+                   Gbk::encode(QStringLiteral("[INSTALLATION]\r\nBACKOFFICEURL1=http://op:Secr3tPw@%1/\r\n"
+                                              "BACKOFFICEURL2=http://op:Secr3tPw＠%1/\r\nBACKOFFICEURL3=http:/%1/\r\n"
+                                              "BACKOFFICEURL4=http://ab:Other9@%1/\r\nBACKOFFICEURL5=http://%1/\r\n")
+                                   .arg(live)));
+    QStringList items;
+    OnNextModal<TFrmWeightUrl>([&](TFrmWeightUrl &sw) {
+        for (QAbstractButton *b : sw.radioItems->buttons())
+            items << b->text();
+        sw.radioItems->button(1)->click();
+        sw.BtnThree->click();
+        sw.Btn7->click();
+    });
+    s.f.window->ShowSettingsDialog(4);
+    const QString at = QStringLiteral("http://***@%1/").arg(live);
+    EXPECT_EQ(items, (QStringList{QStringLiteral("内网地址 %1（BACKOFFICEURL1）").arg(at),
+                                  QStringLiteral("不可用地址 %1").arg(at),
+                                  QStringLiteral("不可用地址 http:/%1/").arg(live),
+                                  QStringLiteral("内网地址 %1（BACKOFFICEURL4）").arg(at),
+                                  QStringLiteral("内网地址 http://%1/").arg(live)}));
+    ASSERT_EQ(s.boxes.texts.size(), 1);
+    EXPECT_EQ(s.boxes.texts.first(), QStringLiteral("所选 BACKOFFICEURL2：后台地址 %1 不是可用的地址：用户名与主机之间是全角“＠”"
+                                                    "（应为半角“@”）（应为 http://地址:端口/ 或 https://地址:端口/）")
+                                         .arg(at));
+    EXPECT_EQ(PWBaseUrl, s.oldOffice.baseUrl());
+    EXPECT_TRUE(s.newOffice.requests().isEmpty());
 }

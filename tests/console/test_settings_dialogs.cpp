@@ -1191,7 +1191,14 @@ TEST(StationWindow, TypedValuesAreUsedAsARestartReadsThemOrRefused)
              + addressHint},
         {"a weight service address with an empty user part",
          [](Win &win) { PasteInto(win.edt_weightIp, QStringLiteral("http://@10.0.0.5")); },
-         QStringLiteral("地磅IP【http://10.0.0.5】无法使用：“@”前缺少用户名") + addressHint},
+         QStringLiteral("地磅IP【http://***@10.0.0.5】无法使用：不能带用户名或密码（不能含“@”）") + addressHint},
+        // No character of a password reaches the refusal: not as a port, not as a full-width one.
+        {"a weight service address whose password holds a slash",
+         [](Win &win) { PasteInto(win.edt_weightIp, QStringLiteral("op:Qa2/x@192.168.1.5")); },
+         QStringLiteral("地磅IP【***@192.168.1.5】无法使用：不能带用户名或密码（不能含“@”）") + addressHint},
+        {"a curtain PLC address whose password holds a full-width letter",
+         [](Win &win) { PasteInto(win.edt_rasterIp, QStringLiteral("op:Qa2Ｐ@192.168.1.5")); },
+         QStringLiteral("光栅IP【***@192.168.1.5】无法使用：只能填 地址 或 地址:端口") + plcHint},
         {"a curtain PLC at a number above 255",
          [](Win &win) { PasteInto(win.edt_rasterIp, QStringLiteral("10.999.1.1")); },
          QStringLiteral("光栅IP【10.999.1.1】无法使用：主机“10.999.1.1”不是有效的IPv4地址，第2段“999”不是 0 到 255 的十进制数")

@@ -172,7 +172,7 @@ TEST(WeightPoll, StoredAddressesAreReadAsTheirDigitsSay)
             EXPECT_GT(plc.connectionCount(), plcConnections);
             EXPECT_EQ(w.plc->Host(), QStringLiteral("127.0.0.10"));
         } else {
-            const QString weightShown = QString(c.weightIP).replace(QStringLiteral("op:Pw7731@"), QString());
+            const QString weightShown = QString(c.weightIP).replace(QStringLiteral("op:Pw7731@"), QStringLiteral("***@"));
             EXPECT_TRUE(told(QStringLiteral("地磅IP"), weightShown)) << memo.join('\n').toStdString();
             EXPECT_TRUE(told(QStringLiteral("光栅IP"), c.rasterIP)) << memo.join('\n').toStdString();
             EXPECT_EQ(scale.polls(), polls);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -295,7 +296,7 @@ TEST(HttpTransport, AddressRule)
         {" HTTPS://192.168.001.010/api?x=1#y ", "https://192.168.1.10/api?x=1#y"},
         {"http://Back-Office.example:8080", "http://back-office.example:8080"},
         {"http://op:Sec@ret6@10.0.0.1:26040/", "http://10.0.0.1:26040/"},
-        {"http://127.0.0.1:26040/a@b/%41", "http://127.0.0.1:26040/a@b/%41"},
+        {"http://127.0.0.1:26040/a/%41", "http://127.0.0.1:26040/a/%41"},
         {"http://10.scale.lan/", "http://10.scale.lan/"},
         {"http://127.0.0.0x10:26040/", ""},
         {"http://192.168.1.1O/", ""},
@@ -316,16 +317,198 @@ TEST(HttpTransport, AddressRule)
         {"http://127.0.0.1：26040/", ""},
         {"http://[::1]:26040/", ""},
         {"http://@127.0.0.1/", ""},
+        {"http://0x7f000010/", ""},
+        // A mistyped scheme is never read as a host.
+        {"http//127.0.0.1:26040/", ""},
+        {"htp://127.0.0.1:26040/", ""},
+        {"htp//127.0.0.1:26040/", ""},
+        {"https:\\\\127.0.0.1/", ""},
     };
     for (const auto &c : cases) {
         HttpAddress parts;
         const QString why = HttpAddressProblem(QString::fromUtf8(c.address), &parts);
         EXPECT_EQ(why.isEmpty(), *c.dialled != 0) << c.address << " " << why.toStdString();
         EXPECT_EQ(HttpAddressUsable(QString::fromUtf8(c.address)), why.isEmpty()) << c.address;
+        // What a site writes is taken the same way (it differs only where an "@" follows the
+        // path's beginning, or the host is "http", below).
+        EXPECT_EQ(SiteAddressProblem(QString::fromUtf8(c.address)), why) << c.address;
         if (why.isEmpty())
             EXPECT_EQ(parts.dialUrl(), QString::fromUtf8(c.dialled)) << c.address;
     }
     EXPECT_TRUE(HttpAddressProblem(QStringLiteral("http://127.0.0.1：26040/")).contains(QStringLiteral("全角字符“：”")));
+}
+
+// An "@" after the first "/", "?" or "#": in a picture's address from the back office it is part
+// of the path, and the transport takes it as the standard reads it; in an address a site writes
+// it cannot be told from a password holding "/", so that address is refused, and so is a host
+// made of the scheme's word. The reasons name the typed scheme and quote no user part.
+TEST(HttpTransport, SiteAddressesAreRefusedWhereTheUserPartIsUnclear)
+{
+    const struct {
+        const char *address, *transportDials, *siteReason;
+    } cases[] = {
+        {"http://10.0.0.5/img/a@2x.jpg", "http://10.0.0.5/img/a@2x.jpg", "分不清用户名、密码与主机"},
+        {"http://127.0.0.1:26000/a@b/", "http://127.0.0.1:26000/a@b/", "分不清用户名、密码与主机"},
+        {"http://op:2024/x@10.0.0.5/", "http://op:2024/x@10.0.0.5/", "分不清用户名、密码与主机"},
+        {"http://op:Qz/Wy@10.0.0.5:26040/", "", "分不清用户名、密码与主机"},
+        {"http://op:Qz?Wy@10.0.0.5/", "", "分不清用户名、密码与主机"},
+        {"http://op:Qz#Wy@10.0.0.5/", "", "分不清用户名、密码与主机"},
+        {"http://op:Qz%2FWy@10.0.0.5/", "http://10.0.0.5/", ""},
+        {"http://http/", "http://http/", "主机“http”是协议名"},
+        {"HTTPS://HTTPS:8443/", "https://https:8443/", "主机“https”是协议名"},
+        {"http//op:QzWy@10.0.0.5/", "", "开头“http//”应为“http://”"},
+        {"http:/op:QzWy@10.0.0.5/", "", "开头“http:/”应为“http://”"},
+        {"HTTP:op:QzWy@10.0.0.5/", "", "开头“HTTP:”应为“http://”"},
+        {"htp//10.0.0.5/", "", "开头“htp//”应为“http://”或“https://”"},
+        {"htp://op:QzWy@10.0.0.5/", "", "只支持 http 或 https 地址"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.address);
+        const QString address = QString::fromUtf8(c.address);
+        HttpAddress parts;
+        const QString transport = HttpAddressProblem(address, &parts);
+        EXPECT_EQ(transport.isEmpty(), *c.transportDials != 0) << transport.toStdString();
+        if (transport.isEmpty())
+            EXPECT_EQ(parts.dialUrl(), QString::fromUtf8(c.transportDials));
+        const QString site = SiteAddressProblem(address);
+        EXPECT_EQ(site.isEmpty(), *c.siteReason == 0) << site.toStdString();
+        EXPECT_TRUE(site.contains(QString::fromUtf8(c.siteReason))) << site.toStdString();
+        for (const QString &text : {transport, site, HttpUnusableAddressResponse(address, site).error}) {
+            EXPECT_FALSE(text.contains(QLatin1String("Qz")) || text.contains(QLatin1String("Wy"))) << text.toStdString();
+            EXPECT_FALSE(text.contains(QLatin1String("2024"))) << text.toStdString();
+        }
+    }
+    // "http://" is put only before text that begins with no scheme, never before a typo.
+    const struct {
+        const char *typed, *taken;
+    } typed[] = {{"127.0.0.1:26040/", "http://127.0.0.1:26040/"},
+                 {"op:pw@10.0.0.5", "http://op:pw@10.0.0.5"},
+                 {"localhost:26040", "http://localhost:26040"},
+                 {"http//10.0.0.5/", "http//10.0.0.5/"},
+                 {"HTTP:10.0.0.5/", "HTTP:10.0.0.5/"},
+                 {"htp//10.0.0.5/", "htp//10.0.0.5/"},
+                 {"htp://10.0.0.5/", "htp://10.0.0.5/"},
+                 {"htp//op:pw@10.0.0.5/", "http://htp//op:pw@10.0.0.5/"}};
+    for (const auto &t : typed)
+        EXPECT_EQ(WithHttpScheme(QString::fromUtf8(t.typed)), QString::fromUtf8(t.taken)) << t.typed;
+}
+
+namespace {
+// The rule of an address a site writes, as the README states it, written apart from the
+// station's reader and as strictly as it reads.
+struct ReferenceAddress {
+    bool usable = false;
+    QString dialled, userInfo;
+};
+
+ReferenceAddress referenceRead(const QString &text)
+{
+    static const QRegularExpression scheme(QStringLiteral("^(https?)://"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression pathStart(QStringLiteral("[/?#]"));
+    static const QRegularExpression hostPortRule(QStringLiteral("^([A-Za-z0-9.-]+)(?::([0-9]{1,5}))?$"));
+    static const QRegularExpression label(QStringLiteral("^[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
+    static const QRegularExpression decimal(QStringLiteral("^[0-9]{1,3}$"));
+    ReferenceAddress refused;
+    const QRegularExpressionMatch m = scheme.match(text);
+    if (!m.hasMatch())
+        return refused;
+    const QString afterScheme = text.mid(m.capturedLength());
+    const qsizetype at = std::max(afterScheme.lastIndexOf(u'@'), afterScheme.lastIndexOf(QChar(0xFF20)));
+    const qsizetype path = afterScheme.indexOf(pathStart);
+    if (at >= 0 && (at == 0 || afterScheme.at(at) != u'@' || (path >= 0 && path < at)))
+        return refused;
+    const QString afterUser = afterScheme.mid(at + 1);
+    const qsizetype end = afterUser.indexOf(pathStart);
+    const QRegularExpressionMatch hp = hostPortRule.match(end < 0 ? afterUser : afterUser.left(end));
+    if (!hp.hasMatch())
+        return refused;
+    const QString port = hp.captured(2);
+    if (!port.isEmpty() && (port.toInt() < 1 || port.toInt() > 65535))
+        return refused;
+    const QStringList labels = hp.captured(1).split(u'.');
+    const qsizetype numbers = std::count_if(labels.begin(), labels.end(), [&](const QString &l) {
+        return !l.isEmpty() && std::all_of(l.begin(), l.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    });
+    QString host;
+    if ((!labels.last().isEmpty() && labels.last().at(0).isDigit()) || (labels.size() == 4 && numbers >= 3)) {
+        if (labels.size() != 4)
+            return refused;
+        QStringList parts;
+        for (const QString &l : labels) {
+            if (!decimal.match(l).hasMatch() || l.toInt() > 255)
+                return refused;
+            parts << QString::number(l.toInt());
+        }
+        host = parts.join(u'.');
+    } else {
+        for (const QString &l : labels)
+            if (!label.match(l).hasMatch())
+                return refused;
+        host = hp.captured(1).toLower();
+        if (host.size() > 253 || host == QLatin1String("http") || host == QLatin1String("https"))
+            return refused;
+    }
+    const QString rest = end < 0 ? QString() : afterUser.mid(end);
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        const QChar c = rest.at(i);
+        if (c.unicode() <= 0x20 || c.unicode() == 0x7F || c.isSpace())
+            return refused;
+        static const QRegularExpression escape(QStringLiteral("^%[0-9A-Fa-f]{2}"));
+        if (c == u'%' && !escape.match(rest.mid(i)).hasMatch())
+            return refused;
+    }
+    ReferenceAddress read;
+    read.usable = true;
+    read.userInfo = at >= 0 ? afterScheme.left(at) : QString();
+    read.dialled = m.captured(1).toLower() + QLatin1String("://") + host + (port.isEmpty() ? QString() : QLatin1Char(':') + QString::number(port.toInt())) + rest;
+    return read;
+}
+} // namespace
+
+// Addresses made of every scheme, user part, host, port and path form a site has written or
+// mistyped: the station's rule agrees with the strict reference (taken or refused, the address it
+// dials, the login it sends); the transport takes whatever the site's rule takes and dials the
+// same; and no text that shows or refuses an address holds a character of its user part.
+TEST(HttpTransport, SiteRuleAgreesWithAStrictReferenceAndShowsNoUserPart)
+{
+    const QStringList schemes = {"http://", "HTTPS://", "http:/", "http//", "http:", "htp://", "htp//", ""};
+    const QStringList users = {"",           "Uv:QzWy@",   "Uv@",          "Uv:Qz@Wy@",    "Uv:Qz/Wy@",
+                               "Uv:Qz?Wy@",  "Uv:Qz#Wy@",  "Uv:Qz%Wy@",    "Uv:Qz%2FWy@",  QStringLiteral("Uv:QzWy＠"),
+                               "@",          "Uv:20246/Qz@"};
+    const QStringList hosts = {"127.0.0.1", "127.0.0.010", "0x7f000010", "127.1",  "10.scale.lan", "localhost",
+                               "http",      "2130706433",  "192.168.1.1O", "-x.example", QStringLiteral("１27.0.0.1"), ""};
+    const QStringList ports = {"", ":26040", ":0", ":99999", ":", QStringLiteral("：80")};
+    const QStringList rests = {"", "/", "/api?x=1#y", "/a@b", "/pa th", "/%zz", QStringLiteral("/＠x")};
+    int taken = 0;
+    for (const QString &scheme : schemes)
+        for (const QString &user : users)
+            for (const QString &host : hosts)
+                for (const QString &port : ports)
+                    for (const QString &rest : rests) {
+                        const QString address = scheme + user + host + port + rest;
+                        HttpAddress parts;
+                        const QString why = SiteAddressProblem(address, &parts);
+                        const ReferenceAddress ref = referenceRead(address);
+                        ASSERT_EQ(why.isEmpty(), ref.usable) << address.toStdString() << " " << why.toStdString();
+                        HttpAddress dialled;
+                        const QString transport = HttpAddressProblem(address, &dialled);
+                        if (ref.usable) {
+                            ++taken;
+                            ASSERT_EQ(parts.dialUrl(), ref.dialled) << address.toStdString();
+                            ASSERT_EQ(parts.userInfo, ref.userInfo) << address.toStdString();
+                            ASSERT_TRUE(transport.isEmpty()) << address.toStdString();
+                            ASSERT_EQ(dialled.dialUrl(), ref.dialled) << address.toStdString();
+                        }
+                        if (user.isEmpty())
+                            continue;
+                        for (const QString &text : {AddressWithoutUserInfo(address), why, transport,
+                                                    HttpUnusableAddressResponse(address, why).error}) {
+                            for (const char *secret : {"Uv", "Qz", "Wy", "20246"})
+                                ASSERT_FALSE(text.contains(QLatin1String(secret)))
+                                    << address.toStdString() << " -> " << text.toStdString();
+                        }
+                    }
+    EXPECT_GT(taken, 100);
 }
 
 // A dotted-number host reaches the address its digits name in decimal (127.0.0.010 is
@@ -346,6 +529,8 @@ TEST(HttpTransport, ADottedNumberHostIsDialledInDecimal)
         {QStringLiteral("http://127.000.000.010:%1/x").arg(office.port()), {}},
         {QStringLiteral("http://op:Sec@ret6@127.0.0.010:%1/x").arg(office.port()), "op:Sec@ret6"},
         {QStringLiteral("http://op:Sec%40ret@127.0.0.10:%1/x").arg(office.port()), "op:Sec@ret"},
+        // A "%" that begins no escape is the password's own.
+        {QStringLiteral("http://op:50%off%2F%zz@127.0.0.10:%1/x").arg(office.port()), "op:50%off/%zz"},
     };
     for (const auto &c : cases) {
         office.clearRequests();
@@ -361,29 +546,39 @@ TEST(HttpTransport, ADottedNumberHostIsDialledInDecimal)
     ::close(octal);
 }
 
-// What an address may show: the user part goes, with or without a scheme before it; the rest
-// stays as written.
+// What an address may show: the user part, clear or not, reads "***@", with or without a scheme
+// before it; the rest stays as written. Everything up to the address's last "@" or "＠" is hidden.
 TEST(HttpTransport, AddressWithoutUserInfo)
 {
     const struct {
         const char *address, *shown;
     } cases[] = {
         {"http://127.0.0.1:26000/", "http://127.0.0.1:26000/"},
-        {"http://op:pw@127.0.0.1:26000/api", "http://127.0.0.1:26000/api"},
-        {"op:pw@127.0.0.1:26000", "127.0.0.1:26000"},
-        {"HTTPS://op@host.example:8443/", "HTTPS://host.example:8443/"},
-        // The authority ends at the first "/", "?" or "#"; its last "@" (or "＠") ends the user part.
-        {"http://op:Sec@ret6@127.0.0.1:26000/", "http://127.0.0.1:26000/"},
-        {"http://127.0.0.1:26000/a@b/", "http://127.0.0.1:26000/a@b/"},
-        {"http://op:Sec3et＠127.0.0.1:26000/", "http://127.0.0.1:26000/"},
-        {"op:pw＠127.0.0.1:26000/x@y", "127.0.0.1:26000/x@y"},
-        // A password holding "/" leaves no host before it: all up to the last "@" is hidden.
+        {"http://op:pw@127.0.0.1:26000/api", "http://***@127.0.0.1:26000/api"},
+        {"op:pw@127.0.0.1:26000", "***@127.0.0.1:26000"},
+        {"HTTPS://op@host.example:8443/", "HTTPS://***@host.example:8443/"},
+        {"http://op:Sec@ret6@127.0.0.1:26000/", "http://***@127.0.0.1:26000/"},
+        {"http://127.0.0.1:26000/a@b/", "http://***@b/"},
+        {"http://op:Sec3et＠127.0.0.1:26000/", "http://***@127.0.0.1:26000/"},
+        {"op:pw＠127.0.0.1:26000/x@y", "***@y"},
         {"http://op:p/w@x@10.0.0.1/", "http://***@10.0.0.1/"},
+        {"http://op:Qa2#x@10.0.0.1:40457/", "http://***@10.0.0.1:40457/"},
+        {"http//op:pw@10.0.0.1/", "http//***@10.0.0.1/"},
+        {"http:/op:pw@10.0.0.1/", "http:/***@10.0.0.1/"},
+        {"htp://op:pw@10.0.0.1/", "htp://***@10.0.0.1/"},
+        {"htp//op:pw@10.0.0.1/", "***@10.0.0.1/"},
         {"127.0.0.1:26000", "127.0.0.1:26000"},
         {"", ""},
     };
     for (const auto &c : cases)
         EXPECT_EQ(AddressWithoutUserInfo(QString::fromUtf8(c.address)), QString::fromUtf8(c.shown)) << c.address;
+    // An edit of the shown form that keeps "***@" keeps the user part written there.
+    const QString stored = QStringLiteral("http://op:pw@10.0.0.1:26000/");
+    EXPECT_EQ(WithHiddenUserPart(QStringLiteral("http://***@10.0.0.2:26000/"), stored), QStringLiteral("http://op:pw@10.0.0.2:26000/"));
+    EXPECT_EQ(WithHiddenUserPart(QStringLiteral("http://10.0.0.2:26000/"), stored), QStringLiteral("http://10.0.0.2:26000/"));
+    EXPECT_EQ(WithHiddenUserPart(QStringLiteral("http://me:x@10.0.0.2/"), stored), QStringLiteral("http://me:x@10.0.0.2/"));
+    EXPECT_EQ(WithHiddenUserPart(QStringLiteral("http://***@10.0.0.2/"), QStringLiteral("http://10.0.0.1/")),
+              QStringLiteral("http://***@10.0.0.2/"));
 }
 
 // Pending window messages run before, all through and after the exchange; with no GUI the

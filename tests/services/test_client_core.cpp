@@ -580,14 +580,14 @@ TEST_F(CoreUnit, LoginAtAnUnusableAddressIsToldAsSuch)
         {live, ServiceOutcome::UnusableAddress,
          QStringLiteral("后台地址 ") + live + QStringLiteral(" 不是可用的地址：应以 http:// 或 https:// 开头") + usable},
         {QStringLiteral("op:Pw7731@") + live, ServiceOutcome::UnusableAddress,
-         QStringLiteral("后台地址 ") + live + QStringLiteral(" 不是可用的地址：应以 http:// 或 https:// 开头") + usable},
+         QStringLiteral("后台地址 ***@") + live + QStringLiteral(" 不是可用的地址：应以 http:// 或 https:// 开头") + usable},
         {QStringLiteral(" http:// "), ServiceOutcome::UnusableAddress,
          QStringLiteral("后台地址 http:// 不是可用的地址：缺少主机") + usable},
         {QStringLiteral("http://127.0.0.0x10:26000/"), ServiceOutcome::UnusableAddress,
          QStringLiteral("后台地址 http://127.0.0.0x10:26000/ 不是可用的地址：主机“127.0.0.0x10”不是有效的IPv4地址，"
                         "第4段“0x10”不是 0 到 255 的十进制数") + usable},
         {QStringLiteral("http://op:Pw7731@") + dead + QLatin1Char('/'), ServiceOutcome::NoConnection,
-         QStringLiteral("后台地址 http://") + dead + QStringLiteral("/ 无法连接：")},
+         QStringLiteral("后台地址 http://***@") + dead + QStringLiteral("/ 无法连接：")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.address.toStdString());
