@@ -180,7 +180,7 @@ void TFrmMain_publicWeight::ReadSettings(bool mayWrite)
     // may write.
     const QHash<QString, QString> stored = IniSettingsRead(SettingsSection(), mayWrite);
     for (SettingKey &k : keys) {
-        const auto found = stored.constFind(UpperAsciiName(k.name).toUpper());
+        const auto found = stored.constFind(k.name.toUpper());
         if (found == stored.constEnd())
             continue; // missing key (or a deleted section): the field keeps its value
         const QString &v = *found;
