@@ -167,6 +167,10 @@ bool IniSettingsWrite(const QString &section, const std::vector<std::pair<QStrin
                 *error = ini.loadError();
             return false;
         }
+        // A section marked deleted is gone for every read: the values go into a fresh one, so
+        // that the next read finds them instead of erasing them with the section.
+        if (markedDeleted(ini, sec))
+            ini.eraseSection(sec);
         for (const auto &[key, value] : values) {
             const QString k = UpperAsciiName(key);
             if (WinIniFile::cleanName(k).isEmpty())

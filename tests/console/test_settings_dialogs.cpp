@@ -212,6 +212,17 @@ TEST(SettingsDispatcher, OpeningAndCancelWriteNothingWhateverTheFileHolds)
         w.ShowSettingsDialog(1);
         EXPECT_EQ(ReadFileBytes(f.iniPath()), c.edited);
         EXPECT_EQ(SettingTexts(w), running);
+        // An OK then saves what the window shows (what a start would take), and a start reads
+        // it back: one section, the device id in it, the change kept.
+        OkWithText(w, &Win::edt_weight_aInterval, QStringLiteral("12000"));
+        const QByteArray saved = ReadFileBytes(f.iniPath());
+        EXPECT_EQ(saved.count("[FRMMAIN_PUBLICWEIGHT]"), 1);
+        EXPECT_FALSE(saved.contains("DELFLAG"));
+        EXPECT_EQ(f.iniValue(QStringLiteral("MACHINECODE")), QStringLiteral("DEV"));
+        EXPECT_EQ(w.aInterval, QStringLiteral("12000"));
+        const QStringList afterOk = SettingTexts(w);
+        ReadAsAStart(w);
+        EXPECT_EQ(SettingTexts(w), afterOk);
     }
 }
 

@@ -109,6 +109,18 @@ TEST(IniSetting, DeleteMarksSectionSoNextReadErasesIt)
     EXPECT_EQ(two, QStringLiteral("keep"));
     EXPECT_FALSE(iniText().contains(QLatin1String("[SEC]")));
     EXPECT_FALSE(IniSetting("Sec", "two", v, 7)) << "unknown mode";
+
+    // A write after a delete starts the section anew: the next read finds what was written
+    // (not the keys the delete gave up, and no marker that would erase the new value).
+    ASSERT_TRUE(write("Sec", "one", "1"));
+    ASSERT_TRUE(write("Sec", "two", "2"));
+    ASSERT_TRUE(IniSetting("Sec", "one", v, 2));
+    ASSERT_TRUE(write("Sec", "three", "3"));
+    QString three;
+    EXPECT_TRUE(read("Sec", "three", three));
+    EXPECT_EQ(three, QStringLiteral("3"));
+    EXPECT_FALSE(read("Sec", "two", two));
+    EXPECT_FALSE(iniText().contains(QLatin1String("DelFlag")));
 }
 
 TEST(IniSetting, NamesUpperCasedValuesTrimmedOnReadGbkKept)
