@@ -285,7 +285,14 @@ void TFrmConfig_carCamera::BuildWidgets()
     lbl_status = Named(new QLabel(QStringLiteral("注意  本地配置  打印抬头为空，以Excel模板中的抬头为准"), this),
                        QStringLiteral("lbl_status"));
 
+    // Where the settings file cannot be read, the window says so above everything it shows.
+    lbl_fileProblem = Named(new QLabel(this), QStringLiteral("lbl_fileProblem"));
+    lbl_fileProblem->setWordWrap(true);
+    lbl_fileProblem->setStyleSheet(QStringLiteral("color: red;"));
+    lbl_fileProblem->hide();
+
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(lbl_fileProblem);
     layout->addLayout(general);
     layout->addWidget(GroupBoxA);
     layout->addWidget(GroupBoxB);
@@ -425,6 +432,17 @@ bool TFrmConfig_carCamera::CheckScreens()
                      c.caption + QLatin1Char(' ') + QString::fromUtf8(text) + storedNote(c.screen)))
             return false;
     }
+    // A stored screen that no item is ("03", "7") runs as none: said for the cameras that the
+    // rule above does not ask a screen of.
+    for (int cam = 0; cam < camCount; ++cam) {
+        const CameraControls &c = cameras[cam];
+        const bool asked = std::any_of(std::begin(needScreen), std::end(needScreen),
+                                       [cam](const auto &need) { return need.first == cam; });
+        if (!asked && !KtTrim(c.ip->text()).isEmpty() && c.screen->currentIndex() < 0)
+            m_notes << c.caption
+                           + QStringLiteral(" 屏幕（文件中为 %1）不是 屏幕1 到 屏幕4 之一，该摄像头的画面不显示")
+                                 .arg(StoredValue(c.screen));
+    }
     // No two cameras of one kind on one screen (a plate camera and a monitor share a screen:
     // they use its two halves).
     struct Pair {
@@ -496,8 +514,8 @@ bool TFrmConfig_carCamera::CheckTexts()
         }
         const QString kept = KtTrim(f.text);
         QString why;
-        if (kept.contains(QLatin1Char('\r')) || kept.contains(QLatin1Char('\n'))) {
-            why = QStringLiteral("不能含有换行（配置文件存不下）");
+        if (const QString control = WinIniFile::controlCharacterIn(kept); !control.isEmpty()) {
+            why = QStringLiteral("不能含有%1（配置文件存不下）").arg(control);
         } else if (f.kind != Plain && kept != f.text) {
             why = QStringLiteral("首尾不能有空格（重启后读回时会被去掉）");
         } else if (const QString odd = Gbk::unencodable(kept); !odd.isEmpty()) {
@@ -671,6 +689,12 @@ void TFrmConfig_carCamera::BtnYesClick()
                                  + m_notes.join(QLatin1Char('\n')));
     Confirmed = true;
     accept();
+}
+
+void TFrmConfig_carCamera::ShowFileProblem(const QString &text)
+{
+    lbl_fileProblem->setText(text);
+    lbl_fileProblem->setVisible(!text.isEmpty());
 }
 
 void TFrmConfig_carCamera::BtnCancleClick()

@@ -84,6 +84,7 @@ public:
     QCheckBox *ckb_raster_aenabled = nullptr, *ckb_raster_bEnabled = nullptr;
     std::array<QComboBox *, 4> rasterLists{}; // edt_raster1 .. edt_raster4
     QLabel *lbl_status = nullptr;
+    QLabel *lbl_fileProblem = nullptr; // why the settings file cannot be read (hidden when it can)
     QPushButton *BtnYes = nullptr, *BtnCancle = nullptr, *BtnDefault = nullptr, *BtnSpVoice = nullptr;
     QPushButton *BtnRasterTest = nullptr, *BtnServerIp = nullptr, *BtnBaidu = nullptr, *BtnWeightTest = nullptr;
 
@@ -105,6 +106,9 @@ public:
     // was shown, or the window's own rules set it (always, before the window was shown). A
     // control left as it was gives no value: its setting stays exactly as stored.
     bool Changed(const QWidget *control) const;
+
+    // Says in the window why the settings file cannot be read or saved (hidden when empty).
+    void ShowFileProblem(const QString &text);
 
     void BtnYesClick();
     void BtnCancleClick();

@@ -19,6 +19,7 @@
 #include "UFrmPasswordUpdate.h"
 #include "UFrmWeightUrl.h"
 #include "UnitPublicWeight.h"
+#include "WinIni.h"
 #include "ketraToolUnit.h"
 
 QString TFrmConfig_publicWeight::TissueIdOf(const QString &item)
@@ -266,6 +267,9 @@ void TFrmConfig_publicWeight::LoginFromPage(bool next)
         return;
     if (user.isEmpty())
         return Refuse(QStringLiteral("登录账号 不能为空？"), edt_loginUser);
+    // The user is kept in the settings file, which cannot keep a control character.
+    if (const QString control = WinIniFile::controlCharacterIn(user); !control.isEmpty())
+        return Refuse(QStringLiteral("登录账号 不能含有%1（配置文件存不下）").arg(control), edt_loginUser);
     if (KtTrim(item).isEmpty())
         return Refuse(QStringLiteral("登录组织 不能为空？"), edt_loginTissue);
     const QString digest = Md5HexLower(KtTrim(edt_loginPwd->text()));

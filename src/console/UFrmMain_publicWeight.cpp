@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "InstallSettings.h"
+#include "WinIni.h"
 #include "NumberText.h"
 #include "UnitModbusTcp.h"
 #include "UnitPLC_XinJe.h"
@@ -531,14 +532,15 @@ void TFrmMain_publicWeight::TellProgramFolderProblem()
 
 void TFrmMain_publicWeight::TellInstallSettingsProblem()
 {
-    const QString problem = InstallOperatorPasswordProblem();
-    if (problem.isEmpty())
-        return;
-    const QString text =
-        QStringLiteral("没有默认操作密码，在后台送来操作密码之前，任何操作密码都无法通过（设置、后台设置和退出都要操作密码）：")
-        + problem;
-    AddMemoLog(text);
-    ErrorLog(text);
+    auto tell = [this](const QString &text) {
+        AddMemoLog(text);
+        ErrorLog(text);
+    };
+    if (const QString problem = InstallOperatorPasswordProblem(); !problem.isEmpty())
+        tell(QStringLiteral("没有默认操作密码，在后台送来操作密码之前，任何操作密码都无法通过（设置、后台设置和退出都要操作密码）：")
+             + problem);
+    if (const QString notice = IniFileReadNotice(InstallSettingsPath()); !notice.isEmpty())
+        tell(QStringLiteral("安装设置文件 %1 %2").arg(InstallSettingsPath(), notice));
 }
 
 void TFrmMain_publicWeight::closeEvent(QCloseEvent *event)

@@ -218,9 +218,14 @@ public:
     QString m_settingsWriteError;
     // Takes the file's settings as a start takes them: every key from its start default, then
     // the file read by the key rules (a hand edit made while the station runs included). The
-    // device id stays when the file holds none, and is written. False, with the fields left as
-    // they were, when the file is in a form the settings reader cannot take (said in the memo).
-    bool ReadSettingsAsAStart();
+    // device id stays when the file holds none, and is written when mayWrite (a section marked
+    // deleted is erased then too); without it nothing is written (a window that opens). False,
+    // with the fields left as they were, when the file is in a form the settings reader cannot
+    // take (said in the memo).
+    bool ReadSettingsAsAStart(bool mayWrite = true);
+    // Reads every key from the file by its rule (read mode of LoadSaveSettings); a section
+    // marked deleted is erased only when mayWrite.
+    void ReadSettings(bool mayWrite);
     // Every key's field and what the file gave for it, to be put back as a whole.
     struct SettingsSnapshot {
         QStringList values;

@@ -146,8 +146,15 @@ void TFrmMain_publicWeight::ShowSettingsDialog(int kind)
         return;
     if (!saved) {
         const QString failure = SaveSettingsAfterOk();
-        if (!failure.isEmpty())
+        if (!failure.isEmpty()) {
+            // Nothing changes then, in the file or in the running station: the login the window
+            // made is dropped, so that the station runs on what its next start reads.
+            PutSettingsSnapshot(before);
+            PWTokenExpiry = QDateTime();
+            PWToken.clear();
             ShowMessageBox(failure);
+            return;
+        }
     }
     // After the save the station runs on the file's values, also where a line was edited by
     // hand while it ran: what changed besides the window's own part is applied as well.

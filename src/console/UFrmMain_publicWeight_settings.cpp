@@ -166,6 +166,60 @@ std::vector<TFrmMain_publicWeight::SettingKey> TFrmMain_publicWeight::StationSet
     return keys;
 }
 
+void TFrmMain_publicWeight::ReadSettings(bool mayWrite)
+{
+    std::vector<SettingKey> keys = StationSettings();
+    if (m_settingDefaults.isEmpty())
+        for (const SettingKey &k : keys)
+            m_settingDefaults.insert(k.name, k.get());
+    // A file this reader cannot take reads as holding no key: said, with its cause.
+    if (const QString problem = IniFileProblem(UserPath().iniFile); !problem.isEmpty())
+        TellSettingsFileProblem(problem);
+    m_settingsAsStored.clear();
+    // One read of the file for all keys; a section marked deleted is erased only by a read that
+    // may write.
+    const QHash<QString, QString> stored = IniSettingsRead(SettingsSection(), mayWrite);
+    for (SettingKey &k : keys) {
+        const auto found = stored.constFind(k.name.toUpper());
+        if (found == stored.constEnd())
+            continue; // missing key (or a deleted section): the field keeps its value
+        const QString &v = *found;
+        switch (k.rule) {
+        case SettingRule::Text:
+            if (!v.isEmpty())
+                k.set(v);
+            break;
+        case SettingRule::AnyText:
+            k.set(v);
+            break;
+        case SettingRule::Boolean:
+            k.set(v == QLatin1String("1") ? v : QStringLiteral("0"));
+            break;
+        case SettingRule::GateZero:
+            k.set(v == QLatin1String("0") ? v : QStringLiteral("1"));
+            break;
+        case SettingRule::GateOne:
+            k.set(v == QLatin1String("1") ? v : QStringLiteral("0"));
+            break;
+        case SettingRule::Floor700:
+        case SettingRule::Floor800: {
+            if (v.isEmpty())
+                break;
+            const int floor = k.rule == SettingRule::Floor700 ? 700 : 800;
+            k.set(QString::number(std::max(floor, StrToIntDef(v, floor))));
+            break;
+        }
+        case SettingRule::CameraType:
+            if (!v.isEmpty())
+                k.set(QString::number(StrToIntDef(v, 1)));
+            break;
+        }
+        // Whatever the rule made of it, the field stands for the file's line until the
+        // field changes.
+        m_settingsAsStored.insert(k.name, k.get());
+    }
+}
+
 bool TFrmMain_publicWeight::LoadSaveSettings(int mode)
 {
     if (mode >= 3 && mode <= 5)
@@ -174,51 +228,7 @@ bool TFrmMain_publicWeight::LoadSaveSettings(int mode)
     std::vector<SettingKey> keys = StationSettings();
     try {
         if (mode == 0) {
-            if (m_settingDefaults.isEmpty())
-                for (const SettingKey &k : keys)
-                    m_settingDefaults.insert(k.name, k.get());
-            // A file this reader cannot take reads as holding no key: said, with its cause.
-            if (const QString problem = IniFileProblem(UserPath().iniFile); !problem.isEmpty())
-                TellSettingsFileProblem(problem);
-            m_settingsAsStored.clear();
-            for (SettingKey &k : keys) {
-                QString v;
-                if (!IniSetting(section, k.name, v, 0))
-                    continue; // missing key (or a deleted section): the field keeps its value
-                switch (k.rule) {
-                case SettingRule::Text:
-                    if (!v.isEmpty())
-                        k.set(v);
-                    break;
-                case SettingRule::AnyText:
-                    k.set(v);
-                    break;
-                case SettingRule::Boolean:
-                    k.set(v == QLatin1String("1") ? v : QStringLiteral("0"));
-                    break;
-                case SettingRule::GateZero:
-                    k.set(v == QLatin1String("0") ? v : QStringLiteral("1"));
-                    break;
-                case SettingRule::GateOne:
-                    k.set(v == QLatin1String("1") ? v : QStringLiteral("0"));
-                    break;
-                case SettingRule::Floor700:
-                case SettingRule::Floor800: {
-                    if (v.isEmpty())
-                        break;
-                    const int floor = k.rule == SettingRule::Floor700 ? 700 : 800;
-                    k.set(QString::number(std::max(floor, StrToIntDef(v, floor))));
-                    break;
-                }
-                case SettingRule::CameraType:
-                    if (!v.isEmpty())
-                        k.set(QString::number(StrToIntDef(v, 1)));
-                    break;
-                }
-                // Whatever the rule made of it, the field stands for the file's line until the
-                // field changes.
-                m_settingsAsStored.insert(k.name, k.get());
-            }
+            ReadSettings(true);
         } else if (mode == 1) {
             // Only what changed since the file was read, and what the file lacks: a value
             // nobody changed keeps its line exactly as the file holds it (a zero-padded
@@ -281,7 +291,7 @@ void TFrmMain_publicWeight::TellSettingsFileProblem(const QString &problem)
     ErrorLog(text);
 }
 
-bool TFrmMain_publicWeight::ReadSettingsAsAStart()
+bool TFrmMain_publicWeight::ReadSettingsAsAStart(bool mayWrite)
 {
     if (const QString problem = IniFileProblem(UserPath().iniFile); !problem.isEmpty()) {
         TellSettingsFileProblem(problem);
@@ -291,11 +301,17 @@ bool TFrmMain_publicWeight::ReadSettingsAsAStart()
     for (SettingKey &k : StationSettings())
         if (const auto d = m_settingDefaults.constFind(k.name); d != m_settingDefaults.constEnd())
             k.set(*d);
-    LoadSaveSettings(0);
-    // A start would look the id up elsewhere and write it: the running one is that id.
+    try {
+        ReadSettings(mayWrite);
+    } catch (...) {
+        LogTag(QStringLiteral("本地配置读写错误"), appKey + QStringLiteral("_memo"));
+    }
+    // A start would look the id up elsewhere and write it: the running one is that id. A read
+    // that may not write leaves it unstored, so that the next save writes it.
     if (KtTrim(deviceId).isEmpty() && !KtTrim(runningId).isEmpty()) {
         deviceId = runningId;
-        LoadSaveSettings(1);
+        if (mayWrite)
+            LoadSaveSettings(1);
     }
     return true;
 }
@@ -321,6 +337,13 @@ void TFrmMain_publicWeight::FixDeviceId()
 {
     deviceId.clear();
     LoadSaveSettings(0);
+    // Bytes that are neither GBK nor UTF-8 read as "\uFFFD" and are kept as they are: said once,
+    // naming the line.
+    if (const QString notice = IniFileReadNotice(UserPath().iniFile); !notice.isEmpty()) {
+        const QString text = QStringLiteral("本地配置文件 %1 %2").arg(UserPath().iniFile, notice);
+        AddMemoLog(text);
+        ErrorLog(text);
+    }
     if (KtTrim(deviceId).isEmpty()) {
         QString fromRegistry;
         RegReadString(appKey, QStringLiteral("deviceId"), fromRegistry);

@@ -10,7 +10,9 @@
 #include "UFrmConfig_carCamera.h"
 #include "UFrmConfig_publicWeight.h"
 #include "UFrmWeightUrl.h"
+#include "UMyUtils.h"
 #include "UnitPublicWeight.h"
+#include "WinIni.h"
 
 namespace
 {
@@ -143,10 +145,14 @@ bool TFrmMain_publicWeight::RunSettingsWindow(int kind, bool &saved)
         // The window shows what the file holds now, as a start would take it (a hand edit made
         // while the station runs included); the running station keeps its values until OK.
         const SettingsSnapshot running = TakeSettingsSnapshot();
-        ReadSettingsAsAStart();
+        // Opening writes nothing: a Cancel leaves the file as it is, whatever it holds.
+        const bool readable = ReadSettingsAsAStart(false);
         const SettingsSnapshot file = TakeSettingsSnapshot();
         CopyStationSettings(win, true);
         PutSettingsSnapshot(running);
+        if (!readable)
+            win.ShowFileProblem(QStringLiteral("本地配置文件 %1 无法读取，窗口中显示的是运行中的设置，确认也无法保存：%2")
+                                    .arg(UserPath().iniFile, IniFileProblem(UserPath().iniFile)));
         if (RzPanel_MidRight->isHidden())
             win.HideLaneB();
         win.LogoUrl = PublicWeight_BuildUrl(QStringLiteral("logo.jpg"));

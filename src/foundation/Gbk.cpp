@@ -32,20 +32,12 @@ private:
     iconv_t m_cd;
 };
 
-bool isAscii(const QByteArray &bytes)
-{
-    for (const char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
 QByteArray convert(const QByteArray &in, bool toGbk)
 {
     if (in.isEmpty())
         return {};
     // Both encodings keep ASCII as it is.
-    if (isAscii(in))
+    if (Gbk::isAscii(in))
         return in;
     thread_local Converter toGbkConverter("GBK", "UTF-8");
     thread_local Converter fromGbkConverter("UTF-8", "GBK");
@@ -93,6 +85,14 @@ QByteArray convert(const QByteArray &in, bool toGbk)
 } // namespace
 
 namespace Gbk {
+bool isAscii(const QByteArray &bytes)
+{
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
 QByteArray encode(const QString &text)
 {
     return convert(text.toUtf8(), true);

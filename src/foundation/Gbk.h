@@ -5,6 +5,8 @@
 // GBK (code page 936) at the edges of the program: files, LED/voice frames and every rule
 // that counts bytes. Characters GBK cannot hold become '?'.
 namespace Gbk {
+// True when every byte is ASCII, which GBK and UTF-8 read alike.
+bool isAscii(const QByteArray &bytes);
 QByteArray encode(const QString &text);
 QString decode(const QByteArray &bytes);
 // Length of the text in GBK bytes.

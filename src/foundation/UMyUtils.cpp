@@ -68,6 +68,15 @@ bool saveOrReport(const WinIniFile &ini, QString *why = nullptr)
 }
 } // namespace
 
+namespace {
+// True when the section carries the deletion marker.
+bool markedDeleted(const WinIniFile &ini, const QString &sec)
+{
+    const QString marker = QLatin1String(kIniDelFlagKey);
+    return ini.hasKey(sec, marker) && KtTrim(ini.value(sec, marker)) == QLatin1String(kIniDelFlagValue);
+}
+} // namespace
+
 bool IniSetting(const QString &section, const QString &key, QString &value, int mode)
 {
     if (mode < 0 || mode > 2)
@@ -88,10 +97,9 @@ bool IniSetting(const QString &section, const QString &key, QString &value, int 
         ini.setOwnerOnly(true); // the file keeps the back-office password digest
         if (!ini.load())
             return false;
-        const QString marker = QLatin1String(kIniDelFlagKey);
         switch (mode) {
         case 0:
-            if (ini.hasKey(sec, marker) && KtTrim(ini.value(sec, marker)) == QLatin1String(kIniDelFlagValue)) {
+            if (markedDeleted(ini, sec)) {
                 ini.eraseSection(sec);
                 saveOrReport(ini);
                 return false;
@@ -103,13 +111,42 @@ bool IniSetting(const QString &section, const QString &key, QString &value, int 
         case 2:
             if (!ini.removeKey(sec, k))
                 return false;
-            ini.setValue(sec, marker, QLatin1String(kIniDelFlagValue));
+            ini.setValue(sec, QLatin1String(kIniDelFlagKey), QLatin1String(kIniDelFlagValue));
             return saveOrReport(ini);
         }
     } catch (...) {
         ErrorLog(QStringLiteral("配置文件操作失败：") + UserPath().iniFile);
     }
     return false;
+}
+
+QHash<QString, QString> IniSettingsRead(const QString &section, bool eraseDeleted)
+{
+    QHash<QString, QString> out;
+    try {
+        QMutexLocker lock(&g_iniMutex);
+        const QString sec = UpperAsciiName(section);
+        WinIniFile ini(UserPath().iniFile);
+        ini.setOwnerOnly(true); // the file keeps the back-office password digest
+        if (!ini.load())
+            return out;
+        if (markedDeleted(ini, sec)) {
+            if (eraseDeleted) {
+                ini.eraseSection(sec);
+                saveOrReport(ini);
+            }
+            return out;
+        }
+        // The first line of a key counts, as a read of that key finds it.
+        for (const QString &k : ini.keys(sec)) {
+            const QString name = k.toUpper();
+            if (!out.contains(name))
+                out.insert(name, KtTrim(ini.value(sec, k)));
+        }
+    } catch (...) {
+        ErrorLog(QStringLiteral("配置文件操作失败：") + UserPath().iniFile);
+    }
+    return out;
 }
 
 bool IniSettingsWrite(const QString &section, const std::vector<std::pair<QString, QString>> &values,
@@ -130,6 +167,10 @@ bool IniSettingsWrite(const QString &section, const std::vector<std::pair<QStrin
                 *error = ini.loadError();
             return false;
         }
+        // A section marked deleted is gone for every read: the values go into a fresh one, so
+        // that the next read finds them instead of erasing them with the section.
+        if (markedDeleted(ini, sec))
+            ini.eraseSection(sec);
         for (const auto &[key, value] : values) {
             const QString k = UpperAsciiName(key);
             if (WinIniFile::cleanName(k).isEmpty())

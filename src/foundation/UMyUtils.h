@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QString>
 #include <Qt>
 
@@ -29,6 +30,11 @@ constexpr const char *kIniDelFlagValue = "!@#123";
 // Write: true once the file is written whole; false (and an ErrorLog line) when it cannot be.
 // Delete: removes the key and marks the section deleted; false when the key was not there.
 bool IniSetting(const QString &section, const QString &key, QString &value, int mode);
+// Every key of one section of FormLayout.ini in one read of the file, as IniSetting's read mode
+// finds each: the key in upper case (QString::toUpper) -> its trimmed value. A section carrying
+// the deletion marker gives none; it is erased only when eraseDeleted (a start's read), so that
+// a read with it off never writes. A file that cannot be read gives none.
+QHash<QString, QString> IniSettingsRead(const QString &section, bool eraseDeleted);
 // Writes many values of one section as IniSetting's write mode does, in one read and one
 // whole-file write: all of them are stored or, when the file cannot be written (full disk,
 // read-only folder), none is. False then, with an ErrorLog line. A key whose stored value

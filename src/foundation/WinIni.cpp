@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -29,11 +30,27 @@ QString WinIniFile::cleanName(const QString &name)
 
 QString WinIniFile::cleanValue(const QString &value)
 {
+    // A control character would end the line (CR, LF), make the whole file unreadable (NUL) or
+    // read back otherwise (trimmed at either end): each becomes a blank, a line break one blank.
     QString out = value;
     out.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    out.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    out.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    for (QChar &c : out)
+        if (c.unicode() < 0x20)
+            c = QLatin1Char(' ');
     return out;
+}
+
+QString WinIniFile::controlCharacterIn(const QString &value)
+{
+    for (const QChar c : value)
+        if (c.unicode() < 0x20) {
+            if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+                return QStringLiteral("换行");
+            if (c == QLatin1Char('\t'))
+                return QStringLiteral("制表符");
+            return QStringLiteral("控制字符 U+%1").arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+        }
+    return QString();
 }
 
 namespace {
@@ -42,33 +59,39 @@ const QByteArray kUtf8Bom("\xEF\xBB\xBF");
 
 QString WinIniFile::formProblem(const QByteArray &bytes)
 {
+    static const QString takes = QStringLiteral("，请用记事本等另存为 ANSI（GBK）或 UTF-8（带不带 BOM 均可）");
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
-        return QStringLiteral("不是 GBK 或 UTF-8 文本：它以 UTF-16 的字节顺序标记开头，请用记事本等另存为 ANSI（GBK）或 UTF-8");
+        return QStringLiteral("不是 GBK 或 UTF-8 文本：它以 UTF-16 的字节顺序标记开头") + takes;
     if (bytes.contains('\0'))
-        return QStringLiteral("不是 GBK 或 UTF-8 文本：其中有空字节（多半是 UTF-16 编码），请用记事本等另存为 ANSI（GBK）或 UTF-8");
-    // Lines end at LF (CRLF or LF); a file whose lines end at CR alone reads as one line.
-    if (bytes.contains('\r') && !bytes.contains('\n'))
-        return QStringLiteral("各行只以回车符（CR）结尾，读不出其中的行，请改存为 CRLF（Windows）或 LF 行尾");
+        return QStringLiteral("不是 GBK 或 UTF-8 文本：其中有空字节（多半是 UTF-16 编码）") + takes;
     return QString();
+}
+
+bool WinIniFile::isUtf8Text(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(bytes);
+    return !utf8.hasError();
 }
 
 QString WinIniFile::decode(const QByteArray &bytes) const
 {
-    return m_utf8Bom ? QString::fromUtf8(bytes) : Gbk::decode(bytes);
+    return m_utf8 ? QString::fromUtf8(bytes) : Gbk::decode(bytes);
 }
 
 QByteArray WinIniFile::encode(const QString &text) const
 {
-    return m_utf8Bom ? text.toUtf8() : Gbk::encode(text);
+    return m_utf8 ? text.toUtf8() : Gbk::encode(text);
 }
 
 bool WinIniFile::load()
 {
     m_preamble.clear();
     m_sections.clear();
-    m_utf8Bom = false;
+    m_utf8 = m_utf8Bom = false;
     m_eol = "\r\n";
     m_loadError.clear();
+    m_readNotice.clear();
     QFile f(m_path);
     if (!f.exists())
         return true;
@@ -83,37 +106,45 @@ bool WinIniFile::load()
     }
     // Some editors put a byte order mark before UTF-8 text; the text starts after it.
     if (all.startsWith(kUtf8Bom)) {
-        m_utf8Bom = true;
+        m_utf8 = m_utf8Bom = true;
         all.remove(0, kUtf8Bom.size());
     }
     if (const QString why = formProblem(all); !why.isEmpty()) {
         m_loadError = why;
-        m_utf8Bom = false;
+        m_utf8 = m_utf8Bom = false;
         return false;
     }
-    // New lines take the line end most lines of the file have.
-    const qsizetype lf = all.count('\n');
-    const qsizetype crlf = all.count("\r\n");
-    if (lf > 0 && lf - crlf > crlf)
-        m_eol = "\n";
-    // Split by bytes: no GBK character holds a CR or LF byte. Each line keeps its bytes, so that
-    // a save gives back what GBK cannot read instead of its replacement.
-    const QList<QByteArray> lines = all.split('\n');
+    // Without a mark: text that is valid UTF-8 beyond ASCII is UTF-8 (what editors save as
+    // "UTF-8"); GBK text is almost never valid UTF-8. Anything else is GBK.
+    if (!m_utf8 && !Gbk::isAscii(all) && isUtf8Text(all))
+        m_utf8 = true;
+    // Lines end at CRLF, LF or CR, each line at its own (editors mix them); no GBK or UTF-8
+    // character holds a CR or LF byte. Each line keeps its bytes and its end, so that a save
+    // gives back what the text encoding cannot read instead of its replacement.
+    qsizetype ends[3] = {0, 0, 0}; // CRLF, LF, CR
     Section *current = nullptr;
-    for (int i = 0; i < lines.size(); ++i) {
-        QByteArray bytes = lines.at(i);
-        const bool last = i == lines.size() - 1;
-        if (last && bytes.isEmpty())
-            break;
-        QByteArray eol = last ? QByteArray("") : QByteArray("\n");
-        if (bytes.endsWith('\r')) {
-            bytes.chop(1);
-            eol.prepend('\r');
+    int lineNumber = 0;
+    for (qsizetype pos = 0; pos < all.size();) {
+        qsizetype end = pos;
+        while (end < all.size() && all.at(end) != '\r' && all.at(end) != '\n')
+            ++end;
+        QByteArray bytes = all.mid(pos, end - pos);
+        // Never null, also for an empty line or a last line without an end: null marks a
+        // changed line (and a new line's end).
+        QByteArray eol("");
+        if (end < all.size()) {
+            const bool crlf = all.at(end) == '\r' && end + 1 < all.size() && all.at(end + 1) == '\n';
+            eol = crlf ? QByteArray("\r\n") : QByteArray(1, all.at(end));
+            ++ends[crlf ? 0 : eol == "\n" ? 1 : 2];
         }
-        // Never null, also for an empty line: null marks a changed line.
+        pos = end + eol.size();
+        ++lineNumber;
         if (bytes.isNull())
             bytes = QByteArray("");
         const QString line = decode(bytes);
+        if (m_readNotice.isEmpty() && line.contains(QChar::ReplacementCharacter))
+            m_readNotice = QStringLiteral("第 %1 行有既不是 GBK 也不是 UTF-8 文本的字节，读作“\uFFFD”，请改正该行并存为 ANSI（GBK）或 UTF-8")
+                               .arg(lineNumber);
         const QString t = line.trimmed();
         if (t.startsWith(QLatin1Char('[')) && t.contains(QLatin1Char(']'))) {
             Section s;
@@ -139,6 +170,11 @@ bool WinIniFile::load()
         else
             m_preamble.push_back(std::move(e));
     }
+    // New lines take the line end most lines of the file have (CRLF on a tie).
+    if (ends[1] > ends[0] && ends[1] >= ends[2])
+        m_eol = "\n";
+    else if (ends[2] > ends[0] && ends[2] > ends[1])
+        m_eol = "\r";
     return true;
 }
 
@@ -159,8 +195,8 @@ bool WinIniFile::save(QString *error) const
         bytes += asRead.isNull() ? encode(text) : asRead;
         const QByteArray end = eol.isNull() ? m_eol : eol;
         bytes += end;
-        if (!end.endsWith('\n'))
-            pendingEol = end == "\r" ? QByteArray("\n") : m_eol;
+        if (end.isEmpty())
+            pendingEol = m_eol;
     };
     auto writeEntries = [&writeLine](const std::vector<Entry> &entries) {
         for (const Entry &e : entries)
@@ -361,6 +397,13 @@ QString IniFileProblem(const QString &path)
     WinIniFile ini(path);
     ini.load();
     return ini.loadError();
+}
+
+QString IniFileReadNotice(const QString &path)
+{
+    WinIniFile ini(path);
+    ini.load();
+    return ini.readNotice();
 }
 
 QString IniReadString(const QString &path, const QString &section, const QString &key, const QString &def)

@@ -4,25 +4,34 @@
 #include <vector>
 
 // A Windows ini file: sections of "key=value" lines, names compared without regard to case,
-// order kept, GBK text, CRLF line ends. Names and values are cleaned so that no text can
-// create extra keys or sections (CR, LF and, in names, "[", "]" and "=" are dropped).
-// The file is written whole through a temporary file and a rename; lines that were not changed
-// are written back byte for byte as read, also where GBK cannot read them, each with its own
-// line end. The file keeps its form: a file that starts with a UTF-8 byte order mark is UTF-8
-// text and keeps its mark, and new lines take the line end the file already uses (LF or CRLF;
-// CRLF in a new file). A save that would give the bytes already on disk writes nothing.
+// order kept, GBK text, CRLF line ends. Names and values are cleaned so that nothing written
+// reads back otherwise: no control character is written (in names they are dropped, with "[",
+// "]" and "="; in values each becomes a blank), so no text can create extra keys or sections
+// or make the file unreadable.
+// Lines end at CRLF, LF or CR, mixed as an editor left them. The file is written whole through
+// a temporary file and a rename; lines that were not changed are written back byte for byte as
+// read, also where the text encoding cannot read them, each with its own line end. The file
+// keeps its form: a file that starts with a UTF-8 byte order mark, or without one holds valid
+// UTF-8 beyond ASCII, is UTF-8 text (and keeps its mark, or its lack of one); any other is GBK;
+// new lines take the line end most lines of the file have (CRLF in a new file). A save that
+// would give the bytes already on disk writes nothing.
 class WinIniFile {
 public:
     explicit WinIniFile(const QString &path);
 
     // Reads the file; a missing file reads as empty (true). False when it cannot be read or is
-    // in a form this reader cannot take (UTF-16, NUL bytes, CR-only line ends): loadError()
-    // then says why, and the file reads as empty (a save refuses to overwrite it).
+    // in a form this reader cannot take (UTF-16, NUL bytes): loadError() then says why, and the
+    // file reads as empty (a save refuses to overwrite it).
     bool load();
     // Why the last load failed, in words for the site (empty after a good load).
     const QString &loadError() const { return m_loadError; }
+    // After a good load: the first line holding bytes that are neither GBK nor UTF-8 text
+    // (read as U+FFFD, kept as they are by a save), in words for the site; empty when none.
+    const QString &readNotice() const { return m_readNotice; }
     // Why bytes read from a file are no ini text this reader can take; empty when they are.
     static QString formProblem(const QByteArray &bytes);
+    // True when the bytes are valid UTF-8 throughout.
+    static bool isUtf8Text(const QByteArray &bytes);
     // Writes the file (creating its folder); false with a reason when that fails.
     bool save(QString *error = nullptr) const;
     // Files that hold passwords are written readable by the owner only (0600).
@@ -49,7 +58,12 @@ public:
     bool eraseSection(const QString &section);
 
     static QString cleanName(const QString &name);
+    // The value as it is written: every control character a blank (CRLF one blank).
     static QString cleanValue(const QString &value);
+    // The first control character of a value, named for the site ("换行", "制表符",
+    // "控制字符 U+0000"), which the file cannot keep; empty when there is none. Entry fields
+    // refuse such a value naming the field; written anyway, cleanValue blanks it.
+    static QString controlCharacterIn(const QString &value);
     // Why a cleaned key (section when isSection) cannot be stored; empty when it can.
     static QString refusedName(const QString &name, bool isSection);
 
@@ -78,14 +92,20 @@ private:
     bool m_syncToDisk = true;
     std::vector<Entry> m_preamble; // lines before the first section
     std::vector<Section> m_sections;
-    bool m_utf8Bom = false;           // UTF-8 text behind a byte order mark (else GBK)
+    bool m_utf8 = false;    // UTF-8 text (else GBK)
+    bool m_utf8Bom = false; // behind a byte order mark
     QByteArray m_eol = "\r\n";         // line end of new lines
     QString m_loadError;
+    QString m_readNotice;
 };
 
 // Why this reader cannot take the file at path (its form, or why it cannot be opened); empty
 // when it can, also when the file is missing.
 QString IniFileProblem(const QString &path);
+
+// The first line of the file at path holding bytes that are neither GBK nor UTF-8 text; empty
+// when none (also when the file is missing or cannot be read at all: IniFileProblem tells that).
+QString IniFileReadNotice(const QString &path);
 
 // One-call helpers with the Windows profile semantics: each reads (and writes) the file.
 QString IniReadString(const QString &path, const QString &section, const QString &key, const QString &def);

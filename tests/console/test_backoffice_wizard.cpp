@@ -24,10 +24,12 @@
 #include "Gbk.h"
 #include "LoopbackSocket.h"
 #include "SettingsWindowsSupport.h"
+#include "UFrmConfig_carCamera.h"
 #include "UFrmConfig_publicWeight.h"
 #include "UFrmPasswordUpdate.h"
 #include "UFrmWeightUrl.h"
 #include "UnitPublicWeight.h"
+#include "WinIni.h"
 #include "ketraLogUnit.h"
 
 namespace
@@ -994,4 +996,74 @@ TEST(AddressSwitch, EntriesReadAsWhatTheyAre)
                                          .arg(at));
     EXPECT_EQ(PWBaseUrl, s.oldOffice.baseUrl());
     EXPECT_TRUE(s.newOffice.requests().isEmpty());
+}
+
+// What the back office sends and the station stores (the organisation's name, from the wizard's
+// list and from a login) never makes the settings file unreadable: a NUL or another control
+// character is stored as a blank, and a fresh read takes every key, as the running station holds
+// them. A user typed with one is refused, naming the field.
+TEST(BackOfficeWizard, ControlCharactersFromTheBackOfficeNeverMakeTheFileUnreadable)
+{
+    TwoOffices s;
+    TFrmMain_publicWeight &w = *s.f.window;
+    const QString odd = QStringLiteral("二") + QChar(0) + QStringLiteral("厂\x01");
+    s.newOffice.reply(QStringLiteral("api/sys/getUserTissueList"),
+                      FakeReply::json(QJsonObject{{QStringLiteral("code"), 0},
+                                                  {QStringLiteral("msg"), QStringLiteral("张三")},
+                                                  {QStringLiteral("data"),
+                                                   QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("8")},
+                                                                          {QStringLiteral("tissueName"), odd}}}}}));
+    s.newOffice.reply(QStringLiteral("api/sys/login"),
+                      FakeReply::ok(QJsonObject{
+                          {QStringLiteral("token"), QStringLiteral("T9")},
+                          {QStringLiteral("user"), QJsonObject{{QStringLiteral("loginTissueId"), QStringLiteral("8")},
+                                                               {QStringLiteral("loginTissueName"), QStringLiteral("三\x02厂")}}}}));
+    const QString address = s.newOffice.baseUrl();
+    OnNextModal<Wizard>([&](Wizard &wiz) {
+        wiz.edt_serverIp->setText(address);
+        wiz.edt_loginUser->setText(QStringLiteral("o") + QChar(0) + QStringLiteral("p"));
+        wiz.BtnLoginTissue->click();
+        wiz.edt_loginTissue->setCurrentIndex(0);
+        wiz.edt_loginPwd->setText(QStringLiteral("123"));
+        wiz.Btn5->click();
+        EXPECT_EQ(wiz.PageControl1->currentWidget(), wiz.TabSheetLogin);
+        wiz.edt_loginUser->setText(QStringLiteral("op"));
+        wiz.Btn5->click();
+        wiz.Btn7->click();
+    });
+    w.ShowSettingsDialog(2);
+    EXPECT_TRUE(s.boxes.texts.contains(QStringLiteral("登录账号 不能含有控制字符 U+0000（配置文件存不下）")))
+        << s.boxes.texts.join(QLatin1Char('|')).toStdString();
+    auto readsWhole = [&](const QString &tissueName) {
+        EXPECT_EQ(IniFileProblem(s.f.iniPath()), QString());
+        EXPECT_EQ(KtTrim(s.f.iniValue(QStringLiteral("PW_LOGINTISSUENAME"))), tissueName);
+        EXPECT_EQ(s.f.iniValue(QStringLiteral("PW_PLATFORMURL")), address);
+        EXPECT_EQ(s.f.iniValue(QStringLiteral("MACHINECODE")), QStringLiteral("DEV-1"));
+    };
+    readsWhole(QStringLiteral("二 厂"));
+    // The reload logged in and took the back office's name; the next save stores it.
+    EXPECT_EQ(PWLoginTissueName, QStringLiteral("三\x02厂"));
+    ASSERT_EQ(w.SaveSettingsAfterOk(), QString());
+    readsWhole(QStringLiteral("三 厂"));
+    EXPECT_EQ(PWLoginTissueName, QStringLiteral("三 厂")) << "the station runs on what the file holds";
+}
+
+// The back-office address edited by hand in the file while the station runs: the next OK of the
+// station settings window makes the station use it (the configuration reloaded from there).
+TEST(BackOfficeWizard, AHandEditedAddressIsUsedAfterTheStationWindowsOk)
+{
+    TwoOffices s;
+    TFrmMain_publicWeight &w = *s.f.window;
+    QByteArray text = ReadFileBytes(s.f.iniPath());
+    text.replace(s.oldOffice.baseUrl().toUtf8(), s.newOffice.baseUrl().toUtf8());
+    s.f.writeIni(text);
+    const int oldFetches = s.oldOffice.count(QStringLiteral("api/sys/base/getBaseLoadometerDeliver"));
+    OnNextModal<TFrmConfig_carCamera>([](TFrmConfig_carCamera &win) {
+        win.edt_weight_aInterval->setText(QStringLiteral("12000"));
+        win.BtnYes->click();
+    });
+    w.ShowSettingsDialog(1);
+    EXPECT_EQ(PWBaseUrl, s.newOffice.baseUrl());
+    EXPECT_EQ(s.newOffice.count(QStringLiteral("api/sys/base/getBaseLoadometerDeliver")), 1);
+    EXPECT_EQ(s.oldOffice.count(QStringLiteral("api/sys/base/getBaseLoadometerDeliver")), oldFetches);
 }

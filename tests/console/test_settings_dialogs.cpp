@@ -6,9 +6,11 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -186,6 +188,93 @@ TEST(SettingsDispatcher, CancelOrEscChangesNothing)
     }
 }
 
+// Opening the station settings window writes nothing, and a Cancel leaves the file's bytes as
+// they are, whatever a hand edit left in it while the station ran: the device id removed, the
+// section emptied, the section marked deleted. The station runs on as it did.
+TEST(SettingsDispatcher, OpeningAndCancelWriteNothingWhateverTheFileHolds)
+{
+    const struct {
+        const char *name;
+        QByteArray edited;
+    } cases[] = {
+        {"the device id removed", QByteArray(stationIni()).replace("MACHINECODE=DEV\r\n", "")},
+        {"the section emptied", "[FRMMAIN_PUBLICWEIGHT]\r\n"},
+        {"the section marked deleted", stationIni() + "!@#DELFLAG=!@#123\r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ConsoleFixture f;
+        f.writeIni(stationIni());
+        TFrmMain_publicWeight &w = f.open();
+        f.writeIni(c.edited);
+        const QStringList running = SettingTexts(w);
+        OnNextModal<Win>([](Win &win) { win.BtnCancle->click(); });
+        w.ShowSettingsDialog(1);
+        EXPECT_EQ(ReadFileBytes(f.iniPath()), c.edited);
+        EXPECT_EQ(SettingTexts(w), running);
+        // An OK then saves what the window shows (what a start would take), and a start reads
+        // it back: one section, the device id in it, the change kept.
+        OkWithText(w, &Win::edt_weight_aInterval, QStringLiteral("12000"));
+        const QByteArray saved = ReadFileBytes(f.iniPath());
+        EXPECT_EQ(saved.count("[FRMMAIN_PUBLICWEIGHT]"), 1);
+        EXPECT_FALSE(saved.contains("DELFLAG"));
+        EXPECT_EQ(f.iniValue(QStringLiteral("MACHINECODE")), QStringLiteral("DEV"));
+        EXPECT_EQ(w.aInterval, QStringLiteral("12000"));
+        const QStringList afterOk = SettingTexts(w);
+        ReadAsAStart(w);
+        EXPECT_EQ(SettingTexts(w), afterOk);
+    }
+}
+
+// Files as editors save them: UTF-8 without a byte order mark (an editor's "UTF-8"), GBK (an
+// editor's "ANSI"), lines ending at CR alone with a last LF. Each is read as written at the start
+// (the Chinese header too), shown so in the window, and an OK of another field changes that line
+// alone: no mark added, no second section, each line keeping its end.
+TEST(SettingsDispatcher, FilesAsEditorsSaveThemAreReadAndKeptInTheirForm)
+{
+    const QString company = QStringLiteral("福州建材有限公司");
+    const QByteArray body("[FRMMAIN_PUBLICWEIGHT]\r\nMACHINECODE=DEV\r\nWEIGHTIP=127.0.0.1\r\nAINTERVAL=10000\r\n"
+                          "PRINTCOMPANY=@\r\n");
+    const struct {
+        const char *name;
+        QByteArray file;
+    } cases[] = {
+        {"UTF-8 without a mark", QByteArray(body).replace("@", company.toUtf8())},
+        {"GBK", QByteArray(body).replace("@", Gbk::encode(company))},
+        {"CR lines and a last LF", QByteArray(body).replace("@", Gbk::encode(company)).replace("\r\n", "\r").chopped(1) + "\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ConsoleFixture f;
+        f.writeIni(c.file);
+        TFrmMain_publicWeight &w = f.open();
+        EXPECT_EQ(w.printCompany, company);
+        EXPECT_EQ(w.weightIP, QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(w.deviceId, QStringLiteral("DEV"));
+        EXPECT_TRUE(f.memoLines().filter(f.iniPath()).isEmpty()) << f.memoLines().join(QLatin1Char('|')).toStdString();
+        MessageBoxAnswerer boxes;
+        ASSERT_EQ(w.SaveSettingsAfterOk(), QString()); // every key in the file
+        const QByteArray before = ReadFileBytes(f.iniPath());
+        EXPECT_TRUE(before.startsWith(c.file.left(c.file.indexOf("AINTERVAL")))) << before.toStdString();
+        EXPECT_EQ(before.count("[FRMMAIN_PUBLICWEIGHT]"), 1);
+        EXPECT_EQ(before.count("PRINTCOMPANY"), 1);
+
+        OnNextModal<Win>([&company](Win &win) {
+            EXPECT_FALSE(win.lbl_fileProblem->isVisible());
+            EXPECT_EQ(win.edt_printCompany->text(), company);
+            win.edt_weight_aInterval->setText(QStringLiteral("12000"));
+            win.BtnYes->click();
+        });
+        w.ShowSettingsDialog(1);
+        QByteArray expected = before;
+        expected.replace("AINTERVAL=10000", "AINTERVAL=12000");
+        EXPECT_EQ(ReadFileBytes(f.iniPath()), expected);
+        ReadAsAStart(w);
+        EXPECT_EQ(w.aInterval, QStringLiteral("12000"));
+        EXPECT_EQ(w.printCompany, company);
+    }
+}
+
 // A full disk (here a file size limit) at OK: the station settings window stays open as edited
 // and says the settings were not saved; the file and the running station keep the old values,
 // so nothing changes at the next start. OK again, once the file can be written, saves. The
@@ -220,21 +309,51 @@ TEST(SettingsDispatcher, FailedSaveKeepsTheWindowOpenAndTheSettingsAsTheyWere)
     EXPECT_EQ(w.aInterval, QStringLiteral("12000"));
     EXPECT_TRUE(w.printToExcel);
 
-    for (int kind : {2, 4}) {
-        f.writeIni(before);
-        w.settingsWindowHook = [&w](int) {
-            w.aInterval = QStringLiteral("15000");
-            return true;
-        };
-        f.messages.clear();
-        {
-            ScopedFileSizeLimit full(64);
-            w.ShowSettingsDialog(kind);
-        }
-        EXPECT_EQ(ReadFileBytes(f.iniPath()), before) << kind;
-        ASSERT_EQ(f.messages.size(), 1) << kind;
-        EXPECT_TRUE(f.messages.first().startsWith(notSaved)) << kind;
+    // The windows that made their login before the save (the wizard, the address switch): a
+    // failed save leaves the running station as the file still holds it, the login included, over
+    // a full disk, a file the reader cannot take, or a folder in the file's place.
+    QByteArray utf16("\xFF\xFE");
+    for (const char ch : before) {
+        utf16 += ch;
+        utf16 += '\0';
     }
+    for (int kind : {2, 4}) {
+        for (const char *how : {"full disk", "UTF-16", "folder"}) {
+            SCOPED_TRACE(std::string(how) + " " + std::to_string(kind));
+            f.writeIni(before);
+            ReadAsAStart(w);
+            const QStringList running = SettingTexts(w);
+            const int intervalBefore = w.inputTimer->interval();
+            const QString userBefore = PWLoginUser, urlBefore = PWBaseUrl;
+            w.settingsWindowHook = [&w](int) {
+                w.aInterval = QStringLiteral("15000");
+                PublicWeight_Configure(QStringLiteral("http://127.0.0.1:1/"), QStringLiteral("other"), QStringLiteral("9"),
+                                       false, QStringLiteral("digest"));
+                return true;
+            };
+            f.messages.clear();
+            const QByteArray held = QByteArray(how) == "UTF-16" ? utf16 : before;
+            if (QByteArray(how) == "folder") {
+                QFile::remove(f.iniPath());
+                QDir().mkpath(f.iniPath());
+                w.ShowSettingsDialog(kind);
+                EXPECT_TRUE(QFileInfo(f.iniPath()).isDir());
+                QDir(f.iniPath()).removeRecursively();
+            } else {
+                f.writeIni(held);
+                ScopedFileSizeLimit full(QByteArray(how) == "full disk" ? 64 : 1 << 20);
+                w.ShowSettingsDialog(kind);
+                EXPECT_EQ(ReadFileBytes(f.iniPath()), held);
+            }
+            ASSERT_EQ(f.messages.size(), 1);
+            EXPECT_TRUE(f.messages.first().startsWith(QStringLiteral("设置未保存："))) << f.messages.first().toStdString();
+            EXPECT_EQ(SettingTexts(w), running);
+            EXPECT_EQ(PWLoginUser, userBefore);
+            EXPECT_EQ(PWBaseUrl, urlBefore);
+            EXPECT_EQ(w.inputTimer->interval(), intervalBefore);
+        }
+    }
+    w.settingsWindowHook = nullptr;
 }
 
 // A technician edits the file by hand while the station runs, then changes another field in the
@@ -298,6 +417,21 @@ TEST(SettingsDispatcher, AfterASaveTheStationRunsOnWhatTheFileHolds)
     const QStringList afterWizard = SettingTexts(w);
     ReadAsAStart(w);
     EXPECT_EQ(SettingTexts(w), afterWizard);
+
+    // A key deleted by hand: after the next save the station runs on the default a start takes
+    // for it, not on the value it ran before.
+    handEdit("AINTERVAL=30000\r\n", "");
+    w.settingsWindowHook = [](int) {
+        PWLoginUser = QStringLiteral("operator3");
+        return true;
+    };
+    w.ShowSettingsDialog(2);
+    EXPECT_EQ(w.aInterval, QStringLiteral("10000"));
+    EXPECT_EQ(w.inputTimer->interval(), 10000);
+    const QStringList afterDeletion = SettingTexts(w);
+    ReadAsAStart(w);
+    EXPECT_EQ(SettingTexts(w), afterDeletion);
+    w.settingsWindowHook = nullptr;
     PWLoginUser = userBefore;
 }
 
@@ -398,7 +532,11 @@ TEST(SettingsDispatcher, TheSettingsFilesByteOrderMarkIsReadAndKept)
         EXPECT_FALSE(f.memoLines().filter(f.iniPath()).filter(cause).isEmpty())
             << f.memoLines().join(QLatin1Char('|')).toStdString();
         MessageBoxAnswerer boxes;
-        OnNextModal<Win>([](Win &win) {
+        OnNextModal<Win>([&](Win &win) {
+            // Said in the window, before anything is typed.
+            EXPECT_TRUE(win.lbl_fileProblem->isVisible());
+            EXPECT_TRUE(win.lbl_fileProblem->text().contains(f.iniPath())) << win.lbl_fileProblem->text().toStdString();
+            EXPECT_TRUE(win.lbl_fileProblem->text().contains(cause)) << win.lbl_fileProblem->text().toStdString();
             win.edt_weight_aInterval->setText(QStringLiteral("12000"));
             win.BtnYes->click();
             EXPECT_TRUE(win.isVisible());
@@ -471,6 +609,7 @@ TEST(SettingsDispatcher, UntouchedStoredValuesNeverBlockOkAndStayByteForByte)
                "INPUTPRINTER=Office-Z\r\nOUTPUTPRINTER=kitchen\r\n"
                "ALEFTIP=192.168.1.21\r\nALEFTPWD=pw\x81\xff\r\nALEFTSCREEN=7\r\nALEFTTYPE=22\r\n"
                "AMIDIP=192.168.1.31\r\nAMIDSCREEN=02\r\nAMIDIP2=192.168.1.32\r\nAINTERVAL=05000\r\n"
+               "AMIDIP3=192.168.1.34\r\nAMIDSCREEN3=03\r\n"
                "RASTERIP=192.168.1.50\r\nRASTER_AENABLED=1\r\nRASTER1_CAPTION=x0\r\nRASTER2_CAPTION=X8\r\n");
     TFrmMain_publicWeight &w = f.open();
     // Every key of the list in the file, so that the only change an OK can make shows.
@@ -522,7 +661,7 @@ TEST(SettingsDispatcher, UntouchedStoredValuesNeverBlockOkAndStayByteForByte)
     const std::pair<QString *, const char *> kept[] = {
         {&w.inputPrinter, "Office-Z"}, {&w.outputPrinter, "kitchen"}, {&w.raster1_caption, "x0"},
         {&w.aLeftScreen, "7"},         {&w.aLeftType, "22"},          {&w.aMidScreen, "02"},
-        {&w.aInterval, "05000"},       {&w.weightIP, "10.0.0.999"},
+        {&w.aInterval, "05000"},       {&w.weightIP, "10.0.0.999"},   {&w.aMidScreen3, "03"},
     };
     for (const auto &[field, value] : kept)
         EXPECT_EQ(*field, QString::fromUtf8(value));
@@ -532,10 +671,13 @@ TEST(SettingsDispatcher, UntouchedStoredValuesNeverBlockOkAndStayByteForByte)
     const QString said = boxes.texts.first();
     EXPECT_TRUE(said.startsWith(QStringLiteral("设置已保存。"))) << said.toStdString();
     const QStringList notes = said.split(QLatin1Char('\n')).mid(1);
-    // A screen the station does not show ("02") is none, and is said with the stored value.
+    // A screen the station does not show ("02", "7", "03") is none, and is said with the stored
+    // value, also for the cameras that need no screen.
     const QStringList expectedNotes{
         QStringLiteral("打印抬头 含有无法识别的字节"), QStringLiteral("地磅IP【10.0.0.999】无法使用：主机“10.0.0.999”不是有效的IPv4地址"),
         QStringLiteral("A左监控头 必选显示屏幕（文件中为 02）"), QStringLiteral("A右监控头 必选显示屏幕（文件中为 0）"),
+        QStringLiteral("A左摄像头 屏幕（文件中为 7）不是 屏幕1 到 屏幕4 之一，该摄像头的画面不显示"),
+        QStringLiteral("A中监控头 屏幕（文件中为 03）不是 屏幕1 到 屏幕4 之一，该摄像头的画面不显示"),
         QStringLiteral("光栅2 的输入 X8 不是PLC的输入"), QStringLiteral("入口打印机：打印机 Office-Z 现在不在打印机列表中")};
     ASSERT_EQ(notes.size(), expectedNotes.size()) << said.toStdString();
     for (const QString &note : expectedNotes)
@@ -618,6 +760,7 @@ TEST(StationWindow, CopyInAndOutCases)
 {
     ConsoleFixture f;
     TFrmMain_publicWeight &w = f.open();
+    MessageBoxAnswerer boxes; // what cannot work among the values kept is said after OK
     struct Case {
         const char *name;
         std::function<void()> set;        // station fields before the window
@@ -663,6 +806,10 @@ TEST(StationWindow, CopyInAndOutCases)
          [&] {
              EXPECT_EQ(w.aLeftScreen, QStringLiteral("7"));
              EXPECT_EQ(w.aRightScreen, QStringLiteral("03"));
+             // Kept, and said: a camera with an address whose screen is none of 1 to 4 is not shown.
+             ASSERT_EQ(boxes.texts.size(), 1);
+             EXPECT_TRUE(boxes.texts.first().contains(QStringLiteral("A右摄像头 屏幕（文件中为 03）不是 屏幕1 到 屏幕4 之一")))
+                 << boxes.texts.first().toStdString();
              // A camera without an address has no screen: the window's own rule.
              EXPECT_EQ(w.aMidScreen3, QStringLiteral("0"));
          }},
@@ -716,6 +863,7 @@ TEST(StationWindow, CopyInAndOutCases)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        boxes.texts.clear();
         w.SetSettingDefaults();
         c.set();
         OpenWindow o(w);
@@ -1158,6 +1306,12 @@ TEST(StationWindow, TypedValuesAreUsedAsARestartReadsThemOrRefused)
          QStringLiteral("打印抬头 含有配置文件存不下的字符：\U00020000 😀")},
         {"a pasted line break", [](Win &win) { PasteInto(win.edt_printCompany, QStringLiteral("闽侯\n建材")); },
          QStringLiteral("打印抬头 不能含有换行（配置文件存不下）")},
+        // A NUL would make the whole file unreadable at the next start.
+        {"a NUL", [](Win &win) { win.edt_printCompany->setText(QStringLiteral("闽侯") + QChar(0) + QStringLiteral("建材")); },
+         QStringLiteral("打印抬头 不能含有控制字符 U+0000（配置文件存不下）")},
+        {"another control character",
+         [](Win &win) { win.edt_printCompany->setText(QStringLiteral("闽侯\x1f建材")); },
+         QStringLiteral("打印抬头 不能含有控制字符 U+001F（配置文件存不下）")},
         {"longer than the file reads back", [&](Win &win) { PasteInto(win.edt_printCompany, longHeader); },
          QStringLiteral("打印抬头 太长：配置文件只能读回 2047 字节（约 1023 个汉字），现有 2200 字节")},
         {"blanks around a camera password",

@@ -168,7 +168,7 @@ TEST(ConsoleStartup, InstallationFileWithoutOperatorPasswordIsToldByItsCause)
         const char *remedy;
     } cases[] = {
         {"no file", QByteArray(), "不存在", "scripts/build.sh"},
-        {"a folder in its place", "/", "是一个文件夹，不是文件", "scripts/build.sh"},
+        {"a folder in its place", "/", "是一个文件夹，不是文件", "scripts/build.sh，它把这个 Installation.ini 改名为"},
         {"no OPERATORPASSWORD", "[INSTALLATION]\r\nCAMERAPASSWORD=admin12345\r\n", "中没有默认操作密码 OPERATORPASSWORD",
          "OPERATORPASSWORD=数字密码"},
         {"not digits", "[INSTALLATION]\r\nOPERATORPASSWORD=abc246\r\n",
@@ -177,9 +177,11 @@ TEST(ConsoleStartup, InstallationFileWithoutOperatorPasswordIsToldByItsCause)
         // As some editors save it: the mark is no part of the first section's name.
         {"usable behind a UTF-8 byte order mark", "\xEF\xBB\xBF" + usable, nullptr, nullptr},
         {"usable with LF line ends", QByteArray(usable).replace("\r\n", "\n"), nullptr, nullptr},
-        {"UTF-16", utf16, "无法读取：不是 GBK 或 UTF-8 文本", "scripts/build.sh"},
-        {"CR-only line ends", QByteArray(usable).replace("\r\n", "\r"), "无法读取：各行只以回车符（CR）结尾",
-         "scripts/build.sh"},
+        {"UTF-16", utf16, "无法读取：不是 GBK 或 UTF-8 文本", "scripts/build.sh，它把这个 Installation.ini 改名为"},
+        // Line ends of a CR alone, and CR mixed with LF and CRLF, read line by line.
+        {"usable with CR-only line ends", QByteArray(usable).replace("\r\n", "\r"), nullptr, nullptr},
+        {"usable with CR, then CRLF", "[INSTALLATION]\rOPERATORPASSWORD=246810\r\n", nullptr, nullptr},
+        {"usable with CR, LF and CRLF mixed", "; x\n[INSTALLATION]\rOPERATORPASSWORD=246810\n", nullptr, nullptr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,7 +209,9 @@ TEST(ConsoleStartup, InstallationFileWithoutOperatorPasswordIsToldByItsCause)
             const QString told = memo.first().mid(memo.first().indexOf(QStringLiteral("没有默认操作密码")));
             EXPECT_TRUE(told.contains(path + QLatin1Char(' ') + QString::fromUtf8(c.cause))) << told.toStdString();
             EXPECT_TRUE(told.contains(QString::fromUtf8(c.remedy))) << told.toStdString();
-            EXPECT_TRUE(told.contains(QStringLiteral("Installation.default.ini"))) << told.toStdString();
+            // Copying the shipped values over a folder would put them into it.
+            if (c.file != "/")
+                EXPECT_TRUE(told.contains(QStringLiteral("Installation.default.ini"))) << told.toStdString();
             EXPECT_TRUE(errors.contains(told)) << errors.toStdString();
             EXPECT_FALSE(told.contains(QStringLiteral("abc246")));
         }

@@ -109,6 +109,18 @@ TEST(IniSetting, DeleteMarksSectionSoNextReadErasesIt)
     EXPECT_EQ(two, QStringLiteral("keep"));
     EXPECT_FALSE(iniText().contains(QLatin1String("[SEC]")));
     EXPECT_FALSE(IniSetting("Sec", "two", v, 7)) << "unknown mode";
+
+    // A write after a delete starts the section anew: the next read finds what was written
+    // (not the keys the delete gave up, and no marker that would erase the new value).
+    ASSERT_TRUE(write("Sec", "one", "1"));
+    ASSERT_TRUE(write("Sec", "two", "2"));
+    ASSERT_TRUE(IniSetting("Sec", "one", v, 2));
+    ASSERT_TRUE(write("Sec", "three", "3"));
+    QString three;
+    EXPECT_TRUE(read("Sec", "three", three));
+    EXPECT_EQ(three, QStringLiteral("3"));
+    EXPECT_FALSE(read("Sec", "two", two));
+    EXPECT_FALSE(iniText().contains(QLatin1String("DelFlag")));
 }
 
 TEST(IniSetting, NamesUpperCasedValuesTrimmedOnReadGbkKept)
@@ -308,6 +320,20 @@ TEST(WinIniFile, KeepsItsLineEndsAndByteOrderMark)
         {"a byte order mark: UTF-8 text behind it", bom + "[s]\r\nk=" + utf8Value + "\r\n", "j", QStringLiteral("地磅"),
          bom + "[s]\r\nk=" + utf8Value + "\r\nj=" + QStringLiteral("地磅").toUtf8() + "\r\n"},
         {"a new file", QByteArray(), "n", "4", "[s]\r\nn=4\r\n"},
+        // Lines of a CR alone, mixed with LF and CRLF: each line read at its own end, and kept.
+        {"CR, a changed line", "[s]\rk=1\rj=2\r", "j", "3", "[s]\rk=1\rj=3\r"},
+        {"CR, a new line", "[s]\rk=1\r", "n", "4", "[s]\rk=1\rn=4\r"},
+        {"CR lines and a last LF: one section", "[s]\rk=1\rj=2\n", "j", "3", "[s]\rk=1\rj=3\n"},
+        {"CR lines and a last LF, a new line", "[s]\rk=1\rj=2\n", "n", "4", "[s]\rk=1\rj=2\nn=4\r"},
+        {"CR, LF and CRLF mixed", "[s]\r\nk=1\rj=2\nm=3\r\n", "j", "5", "[s]\r\nk=1\rj=5\nm=3\r\n"},
+        {"a last CR without a following line", "[s]\nk=1\r", "n", "4", "[s]\nk=1\rn=4\n"},
+        // UTF-8 without a mark (an editor's "UTF-8"): read and written as UTF-8, no mark added.
+        {"UTF-8 without a mark", "[s]\r\nk=" + utf8Value + "\r\n", "j", QStringLiteral("地磅"),
+         "[s]\r\nk=" + utf8Value + "\r\nj=" + QStringLiteral("地磅").toUtf8() + "\r\n"},
+        {"GBK stays GBK", "[s]\r\nk=" + Gbk::encode(QStringLiteral("磅房")) + "\r\n", "j", QStringLiteral("地磅"),
+         "[s]\r\nk=" + Gbk::encode(QStringLiteral("磅房")) + "\r\nj=" + Gbk::encode(QStringLiteral("地磅")) + "\r\n"},
+        {"ASCII stays GBK", "[s]\r\nk=1\r\n", "j", QStringLiteral("地磅"),
+         "[s]\r\nk=1\r\nj=" + Gbk::encode(QStringLiteral("地磅")) + "\r\n"},
     };
     ScopedProgramFolder folder;
     const QString path = folder.file("bin/form.ini");
@@ -322,9 +348,18 @@ TEST(WinIniFile, KeepsItsLineEndsAndByteOrderMark)
         ASSERT_TRUE(ini.setValue("s", QString::fromUtf8(c.key), c.value));
         ASSERT_TRUE(ini.save());
         EXPECT_EQ(ReadFileBytes(path), c.after);
+        // Read back as a start reads it: every key, by its own line.
+        ASSERT_TRUE(ini.load());
+        EXPECT_EQ(ini.value("s", QString::fromUtf8(c.key)), c.value);
+        if (c.before.contains("k="))
+            EXPECT_NE(ini.value("s", "k", "<none>"), QStringLiteral("<none>"));
+        EXPECT_EQ(ini.readNotice(), QString());
     }
-    WriteFileBytes(path, bom + "[s]\nk=" + utf8Value + "\n");
-    EXPECT_EQ(IniReadString(path, "s", "k", "<none>"), QStringLiteral("磅房"));
+    for (const QByteArray &text : {bom + "[s]\nk=" + utf8Value + "\n", "[s]\r\nk=" + utf8Value + "\r\n",
+                                   "[s]\r\nk=" + Gbk::encode(QStringLiteral("磅房")) + "\r\n"}) {
+        WriteFileBytes(path, text);
+        EXPECT_EQ(IniReadString(path, "s", "k", "<none>"), QStringLiteral("磅房"));
+    }
 }
 
 // A save that gives the bytes on disk writes nothing: the file keeps its modification time.
@@ -360,8 +395,7 @@ TEST(WinIniFile, ASaveThatChangesNothingLeavesTheFileAlone)
     }
 }
 
-// A file the reader cannot take (UTF-16 with or without its mark, CR-only line ends) is told by
-// its cause, reads as holding nothing, and is never overwritten: a write refuses and says why.
+// A file the reader cannot take (UTF-16 with or without its mark) is told by its cause, reads as holding nothing, and is never overwritten: a write refuses and says why.
 TEST(WinIniFile, AFileInAFormTheReaderCannotTakeIsToldAndLeftAlone)
 {
     QByteArray utf16le("\xFF\xFE");
@@ -382,7 +416,6 @@ TEST(WinIniFile, AFileInAFormTheReaderCannotTakeIsToldAndLeftAlone)
         {"UTF-16 LE", utf16le, "不是 GBK 或 UTF-8 文本"},
         {"UTF-16 BE", utf16be, "不是 GBK 或 UTF-8 文本"},
         {"UTF-16 without its mark", utf16le.mid(2), "空字节"},
-        {"CR-only line ends", "[S]\rK=1\r", "只以回车符"},
     };
     ScopedProgramFolder folder;
     for (const auto &c : cases) {
@@ -404,6 +437,55 @@ TEST(WinIniFile, AFileInAFormTheReaderCannotTakeIsToldAndLeftAlone)
         EXPECT_EQ(ReadFileBytes(UserPath().iniFile), c.bytes);
     }
     EXPECT_EQ(IniFileProblem(folder.file("bin/missing.ini")), QString());
+}
+
+// A value never makes the file unreadable or read back otherwise: a NUL or another control
+// character is written as a blank (a line break as one), so that a fresh read takes every key;
+// the entry fields name the character. Bytes that are neither GBK nor UTF-8 are told by line.
+TEST(WinIniFile, WhatIsWrittenReadsBackAndOddBytesAreToldByLine)
+{
+    const struct {
+        const char *name;
+        QString value;
+        QString readBack;
+        const char *named;
+    } cases[] = {
+        {"a NUL", QStringLiteral("福州") + QChar(0) + QStringLiteral("建材"), QStringLiteral("福州 建材"), "控制字符 U+0000"},
+        {"a control character at the end", QStringLiteral("建材\x01"), QStringLiteral("建材"), "控制字符 U+0001"},
+        {"a tab", QStringLiteral("a\tb"), QStringLiteral("a b"), "制表符"},
+        {"CRLF", QStringLiteral("a\r\nb"), QStringLiteral("a b"), "换行"},
+        {"a CR alone", QStringLiteral("a\rb"), QStringLiteral("a b"), "换行"},
+        {"none", QStringLiteral("福州建材"), QStringLiteral("福州建材"), ""},
+    };
+    ScopedProgramFolder folder;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WinIniFile::controlCharacterIn(c.value), QString::fromUtf8(c.named));
+        WriteFileBytes(UserPath().iniFile, "[S]\r\nA=1\r\n");
+        ASSERT_TRUE(write("S", "PRINTCOMPANY", c.value));
+        ASSERT_TRUE(write("S", "Z", "2"));
+        EXPECT_EQ(IniFileProblem(UserPath().iniFile), QString());
+        for (const auto &[key, expected] : {std::pair{"A", QStringLiteral("1")}, std::pair{"PRINTCOMPANY", c.readBack},
+                                            std::pair{"Z", QStringLiteral("2")}}) {
+            QString v;
+            EXPECT_TRUE(read("S", key, v)) << key;
+            EXPECT_EQ(v, expected) << key;
+        }
+    }
+
+    const QString path = folder.file("bin/odd.ini");
+    for (const auto &[text, notice] :
+         {std::pair{QByteArray("[s]\r\nk=1\r\nj=a\x81\xff\r\n"), QStringLiteral("第 3 行")},
+          std::pair{QByteArray("[s]\rk=1\nj=\xff\r\n"), QStringLiteral("第 3 行")},
+          std::pair{QByteArray("\xEF\xBB\xBF[s]\r\nj=\xB0\xF5\r\n"), QStringLiteral("第 2 行")},
+          std::pair{"[s]\r\nj=" + Gbk::encode(QStringLiteral("磅房")) + "\r\n", QString()},
+          std::pair{"[s]\r\nj=" + QStringLiteral("磅房").toUtf8() + "\r\n", QString()}}) {
+        WriteFileBytes(path, text);
+        const QString told = IniFileReadNotice(path);
+        EXPECT_EQ(told.left(notice.size()), notice) << told.toStdString();
+        EXPECT_EQ(told.isEmpty(), notice.isEmpty()) << told.toStdString();
+        EXPECT_EQ(IniFileProblem(path), QString());
+    }
 }
 
 // Both ways of writing an ini file replace it whole and leave no temporary file behind; the

@@ -2,6 +2,7 @@
 # The site's bin/Installation.ini survives every build: configure and build a fresh build folder,
 # edit the site's copy, configure and build again as scripts/run.sh and scripts/test.sh do; the
 # edit stays, the shipped defaults stay beside it, and the station target brings the rule along.
+# Only a copy the station cannot read is replaced, and kept aside.
 source "$(dirname "$0")/checks.sh"
 BUILD="$WORK/build"
 SITE="$BUILD/station/bin/Installation.ini"
@@ -28,6 +29,32 @@ check "the shipped defaults are still the sources'" cmp -s "$ROOT/data/bin/Insta
 rm "$SITE"
 build
 check "a missing copy is installed again" cmp -s "$ROOT/data/bin/Installation.ini" "$SITE"
+
+# A copy the station cannot read (UTF-16, a NUL byte, a folder in its place) is kept aside under
+# a name of its own and the shipped one takes its place: the fix the station names works. A copy
+# in any form the station reads (CR line ends, UTF-8 without a mark) stays as it is.
+printf '\xff\xfe[\0I\0' >"$WORK/utf16.ini"
+printf '[INSTALLATION]\r\nOPERATORPASSWORD=1\0\r\n' >"$WORK/nul.ini"
+for kind in utf16 nul folder; do
+  rm -rf "$SITE" "$SITE".unreadable-*
+  if [ "$kind" = folder ]; then mkdir -p "$SITE/x"; else cp "$WORK/$kind.ini" "$SITE"; fi
+  build
+  check "an unreadable copy ($kind): the build succeeds" test $? = 0
+  check "an unreadable copy ($kind) is replaced by the shipped one" cmp -s "$ROOT/data/bin/Installation.ini" "$SITE"
+  aside=$(ls -d "$SITE".unreadable-* 2>/dev/null | head -n 1)
+  check "an unreadable copy ($kind) is kept aside" test -n "$aside"
+  if [ "$kind" = folder ]; then
+    check "the folder is kept whole" test -d "$aside/x"
+  else
+    check "the kept copy is the site's byte for byte" cmp -s "$WORK/$kind.ini" "$aside"
+  fi
+done
+rm -rf "$SITE".unreadable-*
+printf '[INSTALLATION]\rOPERATORPASSWORD=135790\rCOMPANY=\xe7\xa3\x85\n' >"$WORK/readable.ini"
+cp "$WORK/readable.ini" "$SITE"
+build
+check "a copy in a form the station reads stays byte for byte" cmp -s "$WORK/readable.ini" "$SITE"
+check "and nothing is put aside" test -z "$(ls -d "$SITE".unreadable-* 2>/dev/null)"
 
 # The station target (what scripts/run.sh builds) runs the rule: it is among the commands that
 # building the station runs.
