@@ -739,11 +739,14 @@ public:
         Reference<sheet::XUsedAreaCursor>(cursor, UNO_QUERY_THROW)->gotoEndOfUsedArea(false);
         const sal_Int32 lastRow = Reference<sheet::XCellRangeAddressable>(cursor, UNO_QUERY_THROW)->getRangeAddress().EndRow;
         Reference<table::XTableRows> rows = Reference<table::XColumnRowRange>(activeSheet(), UNO_QUERY_THROW)->getRows();
+        static const OUString kNames[] = {"IsVisible", "OptimalHeight"};
+        static const Sequence<OUString> kLook(kNames, 2);
         for (sal_Int32 row = 0; row <= lastRow; ++row) {
             Reference<beans::XPropertySet> props(rows->getByIndex(row), UNO_QUERY_THROW);
-            bool optimal = false, visible = true;
-            props->getPropertyValue("OptimalHeight") >>= optimal;
-            props->getPropertyValue("IsVisible") >>= visible;
+            const Sequence<uno::Any> look = Reference<beans::XMultiPropertySet>(props, UNO_QUERY_THROW)->getPropertyValues(kLook);
+            bool visible = true, optimal = false;
+            look[0] >>= visible;
+            look[1] >>= optimal;
             if (optimal && visible)
                 props->setPropertyValue("OptimalHeight", uno::Any(true));
         }
