@@ -6,8 +6,10 @@
 //   - the first ticket right after a station start: the office is started in the background and
 //     the ticket comes at once; it waits for that start, not for a second one;
 //   - the warm ticket and the bare round printed on a print server's queues (a server of the
-//     bench's own, as in the tests): its default queue, and a named one with another driver. The
-//     ticket is laid out for its queue; the office does that once for a queue, not per ticket.
+//     bench's own, as in the tests): its default queue, and a named one with another driver. On
+//     the default queue (the one the office's new workbooks take) a ticket pays nothing for its
+//     layout; on the named one each new workbook changes its printer once, before it is filled
+//     (the bare round pays that change when it prints).
 // Every office call runs on the office thread, the ticket waiting with window messages pumped.
 // The warm ticket should stay within 1.5 times the bare round (into the file and on each queue),
 // the first ticket within 2 s; the cold/warm ratio shows what the warm office saves.
@@ -195,8 +197,7 @@ bool bareRoundOnQueue(const QString &printerName)
     }
 }
 
-// Warm tickets and bare rounds on the print server's default queue and on a named one: the ticket
-// is laid out for its queue, which should cost nothing more once the office laid one out for it.
+// Warm tickets and bare rounds on the print server's default queue and on a named one.
 void BM_QueueRounds(benchmark::State &state, const char *figure, const QString &printerName, bool ticket)
 {
     if (!bench().ready)
