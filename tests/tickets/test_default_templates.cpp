@@ -891,7 +891,8 @@ TEST_F(DefaultTemplatesOnLibreOffice, ASiteTemplatePrintsItsPictureAndFooterWhol
     source.replace("</table:table>", "<table:table-row table:style-name=\"row\"><table:table-cell office:value-type=\"string\">"
                                      "<text:p>" + footer + "</text:p></table:table-cell></table:table-row></table:table>");
     QDir().mkpath(bench.path("site"));
-    QFile site(bench.path("site/出场过磅单.fods"));
+    // An ASCII name: the converting office may run without a UTF-8 locale (the locale runs).
+    QFile site(bench.path("site/exit-site.fods"));
     ASSERT_TRUE(site.open(QIODevice::WriteOnly));
     site.write(source.toUtf8());
     site.close();
