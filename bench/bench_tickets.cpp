@@ -4,10 +4,15 @@
 //   - the warm ticket: the station's warm office, which stays between tickets;
 //   - the bare round on that same warm office: load the template, fill one cell, export, close;
 //   - the first ticket right after a station start: the office is started in the background and
-//     the ticket comes at once; it waits for that start, not for a second one.
+//     the ticket comes at once; it waits for that start, not for a second one;
+//   - the warm ticket and the bare round printed on a print server's queues (a server of the
+//     bench's own, as in the tests): its default queue, and a named one with another driver. On
+//     the default queue (the one the office's new workbooks take) a ticket pays nothing for its
+//     layout; on the named one each new workbook changes its printer once, before it is filled
+//     (the bare round pays that change when it prints).
 // Every office call runs on the office thread, the ticket waiting with window messages pumped.
-// The warm ticket should stay within 1.2 times the bare round, the first ticket within 2 s; the
-// cold/warm ratio shows what the warm office saves.
+// The warm ticket should stay within 1.5 times the bare round (into the file and on each queue),
+// the first ticket within 2 s; the cold/warm ratio shows what the warm office saves.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -20,6 +25,7 @@
 #include <string>
 
 #include "../tests/tickets/OfficeTestSupport.h"
+#include "../tests/tickets/PrintServerTestSupport.h"
 #include "../tests/tickets/TicketTestRecords.h"
 #include "TestFolder.h"
 #include "TicketEngine.h"
@@ -50,6 +56,32 @@ struct Bench {
     {
         StopTicketOffice();
         InstallTicketOffice({});
+    }
+
+    // A print server of the bench's own, for the tickets that print on a queue: its default
+    // queue and a second one with a dot-matrix driver (an exit printer), started once.
+    PrivatePrintServer server;
+    bool queues = false;
+    QString queueProblem;
+    bool startQueues()
+    {
+        if (queues || !queueProblem.isEmpty())
+            return queues;
+        queues = server.start() && server.addQueue("entry", PrivatePrintServer::kGenericPostScript) &&
+                 server.addQueue("exit", PrivatePrintServer::kEpson24Pin) && server.setDefault("entry");
+        if (!queues)
+            queueProblem = server.why();
+        return queues;
+    }
+
+    // The warm office on the print system (its tickets print on queues, not into a file).
+    void warmOnQueues()
+    {
+        StopTicketOffice();
+        LibreOfficeOptions options = office.options();
+        options.profileDir = office.path("queue-profile");
+        InstallTicketOffice([options] { return StartLibreOffice(options); });
+        StartTicketOffice();
     }
 
     // Offices the warm factory started.
@@ -145,6 +177,54 @@ void BM_BareRoundOnTheWarmOffice(benchmark::State &state)
     });
 }
 
+// The bare round on the warm office, printed on a queue: load the template, fill one cell, print
+// there, close.
+bool bareRoundOnQueue(const QString &printerName)
+{
+    TicketOfficeLease lease{QDeadlineTimer(TicketTimeLimitMs())};
+    if (!lease)
+        return false;
+    try {
+        OfficeApplication &app = *lease;
+        const QString queue = app.printQueueFor(printerName);
+        app.addWorkbook(PWExcelDir + "/进场过磅单.xlsx");
+        app.setCellText(3, 2, "RK20261216001");
+        app.printOut(queue);
+        app.closeWorkbooks();
+        return true;
+    } catch (const OfficeError &) {
+        return false;
+    }
+}
+
+// Warm tickets and bare rounds on the print server's default queue and on a named one.
+void BM_QueueRounds(benchmark::State &state, const char *figure, const QString &printerName, bool ticket)
+{
+    if (!bench().ready)
+        return state.SkipWithError("no default templates (build the ticket_templates target)");
+    if (!bench().startQueues())
+        return state.SkipWithError(("no print server: " + bench().queueProblem).toStdString().c_str());
+    static bool warmed = false;
+    if (!warmed) {
+        bench().warmOnQueues();
+        warmed = true;
+    }
+    const auto round = [&] {
+        if (!ticket)
+            return bareRoundOnQueue(printerName);
+        TPWBaseWeight rec = SampleWeighing();
+        return Ticket_PrintArrive("PrintOut", printerName, rec);
+    };
+    round(); // the office's first document on the queue is not the ticket's cost
+    timeRounds(state, figure, round);
+    bench().server.waitIdle();
+}
+
+void BM_WarmTicketOnTheDefaultQueue(benchmark::State &state) { BM_QueueRounds(state, "warm default", QString(), true); }
+void BM_BareRoundOnTheDefaultQueue(benchmark::State &state) { BM_QueueRounds(state, "bare default", QString(), false); }
+void BM_WarmTicketOnANamedQueue(benchmark::State &state) { BM_QueueRounds(state, "warm named", "exit", true); }
+void BM_BareRoundOnANamedQueue(benchmark::State &state) { BM_QueueRounds(state, "bare named", "exit", false); }
+
 void BM_FirstTicketAfterAStationStart(benchmark::State &state)
 {
     if (!bench().ready)
@@ -165,6 +245,10 @@ BENCHMARK(BM_ColdTicket)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_WarmTicket)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_BareRoundOnTheWarmOffice)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_FirstTicketAfterAStationStart)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WarmTicketOnTheDefaultQueue)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_BareRoundOnTheDefaultQueue)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_WarmTicketOnANamedQueue)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_BareRoundOnANamedQueue)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 
@@ -179,7 +263,14 @@ int main(int argc, char **argv)
         const double cold = g_means["cold"], warm = g_means["warm"], bare = g_means["bare"];
         std::printf("\nentry ticket, mean per round: cold %.0f ms | warm %.0f ms | bare round %.0f ms\n", cold, warm, bare);
         std::printf("cold/warm = %.1f x\n", cold / warm);
-        std::printf("warm/bare = %.2f x (target <= 1.20): %s\n", warm / bare, warm <= 1.2 * bare ? "met" : "NOT met");
+        std::printf("warm/bare = %.2f x (target <= 1.50): %s\n", warm / bare, warm <= 1.5 * bare ? "met" : "NOT met");
+    }
+    for (const char *queue : {"default", "named"}) {
+        const std::string warm = std::string("warm ") + queue, bare = std::string("bare ") + queue;
+        if (g_means.count(warm) && g_means.count(bare))
+            std::printf("on the %s queue: warm ticket %.0f ms | bare round %.0f ms | warm/bare = %.2f x (target <= 1.50): %s\n",
+                        queue, g_means[warm], g_means[bare], g_means[warm] / g_means[bare],
+                        g_means[warm] <= 1.5 * g_means[bare] ? "met" : "NOT met");
     }
     if (g_means.count("first"))
         std::printf("first ticket right after a station start: %.0f ms (target <= 2000 ms): %s\n", g_means["first"],

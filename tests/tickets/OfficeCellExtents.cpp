@@ -4,6 +4,7 @@
 #include "ProcFs.h"
 
 #include <QFile>
+#include <QUrl>
 
 #include <cppuhelper/bootstrap.hxx>
 #include <rtl/ustring.hxx>
@@ -23,7 +24,9 @@
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XPrintAreas.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSheetCellRange.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
@@ -213,6 +216,41 @@ QList<CellExtent> MeasureOpenSheetCells(const QByteArray &officeMarker, const QL
         } catch (const uno::RuntimeException &) {
             // The kept connection went away: once more on a new one.
             return measure(officeOn(pipe, true), cells);
+        }
+    } catch (const uno::Exception &e) {
+        throw std::runtime_error("the office did not answer: " + fromOu(e.Message).toStdString());
+    }
+}
+
+namespace {
+
+// The office's own print: no print range on any sheet, exported as the office prints.
+void exportAsTheOfficePrints(const Reference<uno::XComponentContext> &office, const QString &pdf)
+{
+    Reference<sheet::XSpreadsheetDocument> doc = openSpreadsheet(office);
+    Reference<container::XIndexAccess> sheets(doc->getSheets(), UNO_QUERY_THROW);
+    for (sal_Int32 i = 0; i < sheets->getCount(); ++i)
+        Reference<sheet::XPrintAreas>(sheets->getByIndex(i), UNO_QUERY_THROW)
+            ->setPrintAreas(uno::Sequence<table::CellRangeAddress>());
+    uno::Sequence<beans::PropertyValue> args(1);
+    args.getArray()[0].Name = "FilterName";
+    args.getArray()[0].Value <<= OUString("calc_pdf_Export");
+    Reference<frame::XStorable>(doc, UNO_QUERY_THROW)
+        ->storeToURL(toOu(QString::fromLatin1(QUrl::fromLocalFile(pdf).toEncoded())), args);
+}
+
+} // namespace
+
+void ExportOpenWorkbookAsTheOfficePrintsIt(const QByteArray &officeMarker, const QString &pdf)
+{
+    const QString pipe = officePipe(officeMarker);
+    if (pipe.isEmpty())
+        throw std::runtime_error("no office runs on the profile");
+    try {
+        try {
+            exportAsTheOfficePrints(officeOn(pipe, false), pdf);
+        } catch (const uno::RuntimeException &) {
+            exportAsTheOfficePrints(officeOn(pipe, true), pdf);
         }
     } catch (const uno::Exception &e) {
         throw std::runtime_error("the office did not answer: " + fromOu(e.Message).toStdString());

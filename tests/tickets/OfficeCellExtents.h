@@ -39,3 +39,8 @@ bool TextShowsWhole(const CellExtent &extent);
 // profile (found by officeMarker on its command line) holds. Throws std::runtime_error when no
 // such office or document is there.
 QList<CellExtent> MeasureOpenSheetCells(const QByteArray &officeMarker, const QList<QPair<int, int>> &cells);
+
+// Removes every print range of the workbook the office on the profile holds open and exports it
+// to pdf, as the office prints a workbook on its own. Throws std::runtime_error when no such office
+// or document is there.
+void ExportOpenWorkbookAsTheOfficePrintsIt(const QByteArray &officeMarker, const QString &pdf);

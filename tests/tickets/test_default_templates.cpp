@@ -6,6 +6,7 @@
 // measures it.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QMutex>
@@ -242,6 +243,15 @@ struct TicketSamples {
     static inline const QString kLongGoods = QStringLiteral("普通硅酸盐水泥（P.O42.5R，散装）");
     static inline const QString kLongGrade = QStringLiteral("重型废钢（一级）");
 
+    // A company line of n full-width characters, the long one cut or grown with "某".
+    static QString company(int n)
+    {
+        QString line = kLongCompany;
+        while (line.size() < n)
+            line.insert(line.size() - 4, QStringLiteral("某"));
+        return line.right(n);
+    }
+
     // Notes as sites type them, from the back office or the weigh screen (full-width characters).
     static inline const QString kNote20 = QStringLiteral("含水偏高已按合同扣重二成，请财务核对结算");
     static inline const QString kNote28 = QStringLiteral("含水偏高已按合同扣重百分之二，请财务于月底前核对并结算。");
@@ -288,6 +298,28 @@ struct TicketSamples {
         goodsLine[0].first = kLongGoods;
         goodsLine[1].first = kLongGrade;
         gradeLines[0].first = gradeLines[3].first = kLongGrade;
+    }
+
+    // Every name, place and goods of the samples at 40 characters, full-width (the widest).
+    void lengthenTo40()
+    {
+        lengthen();
+        const QString name = company(40);
+        const QString goods = QStringLiteral("普通硅酸盐水泥（P.O42.5R，散装）出厂检验合格批次二零二六年十二月第三批次");
+        const QString place = QStringLiteral("福建省泉州市南安市水头镇石材园区第三号堆场东侧二号泊位码头仓库区域甲段");
+        for (QString *company : {&truck.consignorName, &shipLine.consignorName, &detail.supplierName,
+                                 &detail.customerName, &delivery.supplierName, &delivery.departureName,
+                                 &cement.partnerName, &cement.printTitle})
+            *company = name;
+        for (QString *g : {&transferInside.goodsName, &truck.goodsName, &shipLine.goodsName, &detail.goodsName,
+                           &delivery.goodsName, &issueInside.goodsName, &cement.materialName})
+            *g = goods.left(40);
+        for (QString *p : {&transferInside.loadName, &transferInside.loadName2, &truck.placeName, &shipLine.placeName,
+                           &detail.inWarehouseName, &detail.outWarehouseName, &delivery.placeName, &issueInside.loadName,
+                           &issueInside.loadName2})
+            *p = place.left(40);
+        detailAnswer = QString(detailAnswer).replace(kLongGoods, goods.left(40));
+        goodsLine[0].first = goods.left(40);
     }
 
     TicketSamples()
@@ -466,6 +498,10 @@ public:
     // The marker of the office to measure on (its profile), set before the tickets print; empty:
     // no measures.
     QByteArray measureOn;
+    // Where the office's own print of each filled workbook goes (no print range set, as the
+    // office prints a workbook on its own), with the marker of its office; empty: none.
+    QString ownPrintPdf;
+    QByteArray ownPrintOn;
 
     struct Taken {
         QSet<int> hidden;
@@ -513,6 +549,13 @@ public:
                 m_notes->measured(MeasureOpenSheetCells(m_notes->measureOn, m_notes->written()), QString());
             } catch (const std::exception &e) {
                 m_notes->measured({}, QString::fromUtf8(e.what()));
+            }
+        }
+        if (!m_notes->ownPrintPdf.isEmpty()) {
+            try {
+                ExportOpenWorkbookAsTheOfficePrintsIt(m_notes->ownPrintOn, m_notes->ownPrintPdf);
+            } catch (const std::exception &e) {
+                qWarning("the office's own print failed: %s", e.what());
             }
         }
         OfficeDecorator::closeWorkbooks();
@@ -714,6 +757,161 @@ TEST_F(DefaultTemplatesOnLibreOffice, EveryTicketPrintsOneCleanPageWithItsTitleA
     QStringList shipped = QDir(PWExcelDir).entryList({"*.xlsx"});
     shipped.sort();
     EXPECT_EQ(covered, shipped) << "every shipped template has its row";
+}
+
+// The box, in points, of the pixels of one colour on the page drawn at kPageDpi.
+QRectF ColourBox(const QImage &image, QRgb colour)
+{
+    int left = image.width(), top = image.height(), right = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != colour)
+                continue;
+            left = qMin(left, x);
+            right = qMax(right, x);
+            top = qMin(top, y);
+            bottom = qMax(bottom, y);
+        }
+    }
+    if (right < 0)
+        return QRectF();
+    const double scale = 72.0 / kPageDpi;
+    return QRectF(QPointF(left, top) * scale, QPointF(right + 1, bottom + 1) * scale);
+}
+
+const PageWord *FindWord(const QList<PageWord> &words, const QString &text)
+{
+    const auto it = std::find_if(words.begin(), words.end(), [&](const PageWord &w) { return w.text == text; });
+    return it == words.end() ? nullptr : &*it;
+}
+
+// The left and right end, in points, of the ink of a text whose box on the page is box, looked
+// for a little beyond the box on either side: a glyph cut where the printed range ends keeps its
+// text, and its box, in the PDF, but not its ink. Empty when the box holds no ink.
+QPair<double, double> InkAcross(const QImage &image, const QRectF &box)
+{
+    const double scale = kPageDpi / 72.0;
+    const int top = static_cast<int>((box.top() + 1) * scale), bottom = static_cast<int>((box.bottom() - 1) * scale);
+    const int left = qMax(0, static_cast<int>((box.left() - 6) * scale));
+    const int right = qMin(image.width() - 1, static_cast<int>((box.right() + 6) * scale));
+    int first = -1, last = -1;
+    for (int x = left; x <= right; ++x) {
+        for (int y = qMax(0, top); y <= bottom && y < image.height(); ++y) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+        }
+    }
+    if (first < 0)
+        return {};
+    return {first / scale, (last + 1) / scale};
+}
+
+constexpr double kPointsPerMm = 72 / 25.4;
+
+// Every shipped template with a company line of 24 and of 32 characters (the long name sites have,
+// and longer): the line prints whole, in ink, and the title stands where the office's own print
+// of the same filled workbook puts it (no print range set, as the office prints a workbook on its
+// own), to 1 mm.
+TEST_F(DefaultTemplatesOnLibreOffice, EveryTicketPrintsItsHeadWholeWhereTheOfficeCentresIt)
+{
+    const QString own = bench.path("own.pdf");
+    notes->ownPrintOn = QUrl::fromLocalFile(bench.path("profile")).toEncoded();
+    TicketSamples samples;
+    for (int characters : {24, 32}) {
+        const QString company = TicketSamples::company(characters);
+        samples.cement.printTitle = company; // the stock documents' company line comes with the record
+        TicketHooks().settings = [company] { return TicketSettings{"PrintOut", company, "", "", "1"}; };
+        for (const TicketSamples::Case &c : samples.cases(rec)) {
+            const std::string name = c.file.toStdString() + ", company line of " + std::to_string(characters);
+            QFile::remove(pdf);
+            QFile::remove(own);
+            notes->ownPrintPdf = own;
+            const bool printed = c.print();
+            notes->ownPrintPdf.clear();
+            ASSERT_TRUE(printed) << name;
+            const QList<PageWord> words = PageWords(pdf), ownWords = PageWords(own);
+            const PageWord *line = FindWord(words, company);
+            ASSERT_NE(line, nullptr) << name << ": the company line is not on the page in one piece";
+            const auto [inkLeft, inkRight] = InkAcross(PageImage(pdf, bench.path("")), line->box);
+            EXPECT_GE(inkRight, line->box.right() - kPointsPerMm)
+                << name << ": the ink of the company line ends " << (line->box.right() - inkRight) / kPointsPerMm
+                << " mm before its text";
+            EXPECT_LE(inkLeft, line->box.left() + kPointsPerMm)
+                << name << ": the ink of the company line starts " << (inkLeft - line->box.left()) / kPointsPerMm
+                << " mm after its text";
+            const PageWord *title = FindWord(words, c.title), *ownTitle = FindWord(ownWords, c.title);
+            ASSERT_NE(title, nullptr) << name;
+            ASSERT_NE(ownTitle, nullptr) << name << ": no title in the office's own print";
+            EXPECT_NEAR(title->box.center().x(), ownTitle->box.center().x(), kPointsPerMm)
+                << name << ": the title stands " << (title->box.center().x() - ownTitle->box.center().x()) / kPointsPerMm
+                << " mm right of where the office's own print puts it";
+        }
+    }
+}
+
+// A site's own template (the exit ticket) with a seal picture that reaches past its last row and
+// column and a footer of 48 characters that runs on into the empty cells beside it: the ticket
+// prints both whole, at full size.
+TEST_F(DefaultTemplatesOnLibreOffice, ASiteTemplatePrintsItsPictureAndFooterWhole)
+{
+    const QString footer = QStringLiteral("本单一式三联，存根联留磅房，客户联交司机，财务联月底交财务部门核对并结算，如有疑问请致电过磅房核实")
+                               .left(48);
+    const QRgb blue = qRgb(0, 0, 255);
+    QImage seal(64, 64, QImage::Format_RGB32);
+    seal.fill(blue);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(seal.save(&buffer, "PNG"));
+    }
+    QFile shipped(ShippedTemplateSource("出场过磅单"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    QString source = QString::fromUtf8(shipped.readAll());
+    // The picture from 120 mm to 165 mm across (past column D, the template's last, at 159 mm) and
+    // from 60 mm to 100 mm down (past the footer's row), anchored to the sheet.
+    const double sealLeft = 120, sealTop = 60, sealWidth = 45, sealHeight = 40;
+    source.replace("<office:document ", "<office:document xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+                                        "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" ");
+    const QString table = "<table:table table:name=\"sheet1\" table:style-name=\"sheet\">";
+    ASSERT_TRUE(source.contains(table));
+    source.replace(table, table + QString("<table:shapes><draw:frame draw:z-index=\"0\" draw:name=\"seal\" svg:x=\"%1mm\" "
+                                          "svg:y=\"%2mm\" svg:width=\"%3mm\" svg:height=\"%4mm\"><draw:image>"
+                                          "<office:binary-data>%5</office:binary-data></draw:image></draw:frame>"
+                                          "</table:shapes>")
+                                      .arg(sealLeft)
+                                      .arg(sealTop)
+                                      .arg(sealWidth)
+                                      .arg(sealHeight)
+                                      .arg(QString::fromLatin1(png.toBase64())));
+    source.replace("</table:table>", "<table:table-row table:style-name=\"row\"><table:table-cell office:value-type=\"string\">"
+                                     "<text:p>" + footer + "</text:p></table:table-cell></table:table-row></table:table>");
+    QDir().mkpath(bench.path("site"));
+    // An ASCII name: the converting office may run without a UTF-8 locale (the locale runs).
+    QFile site(bench.path("site/exit-site.fods"));
+    ASSERT_TRUE(site.open(QIODevice::WriteOnly));
+    site.write(source.toUtf8());
+    site.close();
+    ASSERT_TRUE(bench.makeTemplates({site.fileName()}, {PWExcelDir + "/出场过磅单.xlsx"}));
+
+    QFile::remove(pdf);
+    ASSERT_TRUE(Ticket_PrintLeave("PrintOut", "", rec)) << rec.msg.toStdString();
+    const QList<PageWord> words = PageWords(pdf);
+    EXPECT_NEAR(PageScale(words, QStringLiteral("出场过磅单")), 1, 0.0005) << "the page is not printed at full size";
+    const QImage image = PageImage(pdf, bench.path(""));
+    const QRectF picture = ColourBox(image, blue);
+    ASSERT_FALSE(picture.isNull()) << "no seal on the page";
+    EXPECT_NEAR(picture.width(), sealWidth * kPointsPerMm, 2) << "the seal is cut across";
+    EXPECT_NEAR(picture.height(), sealHeight * kPointsPerMm, 2) << "the seal is cut at the bottom";
+    const PageWord *printed = FindWord(words, footer);
+    ASSERT_NE(printed, nullptr) << "the footer is not on the page in one piece";
+    const auto [inkLeft, inkRight] = InkAcross(image, printed->box);
+    EXPECT_GE(inkRight, printed->box.right() - kPointsPerMm)
+        << "the ink of the footer ends " << (printed->box.right() - inkRight) / kPointsPerMm << " mm before its text";
 }
 
 // How many full-width characters a note's line holds on each ticket that shows a note: the first
@@ -991,8 +1189,28 @@ TEST_F(DefaultTemplatesOnLibreOffice, LongHeadValuesShrinkOnlyTheirOwnCells)
             if (c.file == "02销售出库单")
                 values << k.saleArea;
             for (const QString &value : values) {
-                EXPECT_FALSE(NoteLinesOnPage(words, value).isEmpty())
-                    << name << ": " << value.toStdString() << " is not on the page whole";
+                const QList<PageWord> lines = NoteLinesOnPage(words, value);
+                EXPECT_FALSE(lines.isEmpty()) << name << ": " << value.toStdString() << " is not on the page whole";
+                if (lines.size() < 2)
+                    continue;
+                // Wrapped, it reads as one value: lines of near-equal length, and its label (the
+                // nearest word left of it) beside its first line.
+                qsizetype shortest = value.size(), longest = 0;
+                for (const PageWord &l : lines) {
+                    shortest = qMin(shortest, l.text.size());
+                    longest = qMax(longest, l.text.size());
+                }
+                EXPECT_GE(shortest * 2, longest) << name << ": " << value.toStdString() << " breaks into lines of "
+                                                 << shortest << " and " << longest << " characters";
+                const PageWord *label = nullptr;
+                for (const PageWord &w : words)
+                    if (w.box.center().y() > lines.first().box.top() && w.box.center().y() < lines.last().box.bottom() &&
+                        w.box.right() < lines.first().box.left() + 0.5 && (!label || w.box.right() > label->box.right()))
+                        label = &w;
+                ASSERT_NE(label, nullptr) << name << ": " << value.toStdString() << " has no label";
+                EXPECT_TRUE(OnOneLine(label->box, lines.first().box))
+                    << name << ": the label " << label->text.toStdString() << " of " << value.toStdString()
+                    << " does not stand beside its first line";
             }
             if (!keep.isEmpty()) {
                 QDir().mkpath(keep);
@@ -1057,6 +1275,60 @@ TEST_F(DefaultTemplatesOnLibreOffice, NotesKeepTheTicketAtFullSizeUpToTheStatedL
     EXPECT_EQ(covered, withNote);
 }
 
+// How long a note each ticket that shows one keeps its size for where every name, place and goods
+// on it is 40 characters long, as data/Excel/README.md states it: the tickets below hold less than
+// with the usual lengths (the last length at 100 %; one character more prints smaller), the others
+// the note of the README's note table.
+const QList<NoteLimit> kNoteLimitsBesideFortyCharacterValues{
+    {"内转过磅单", 62}, {"发料过磅单", 370}, {"废钢评铁单", 38}, {"废不锈钢单", 228}};
+
+// Every name, place and goods a ticket shows at 40 characters, the company line too, beside the
+// longest note the README says the ticket keeps its size for with them: every ticket prints at
+// 100 %, and no text on it is drawn below 7 pt; where the README gives a shorter note for such
+// values, one character more prints the ticket smaller.
+TEST_F(DefaultTemplatesOnLibreOffice, FortyCharacterValuesBesideTheLongestNoteKeepTheTicketAtFullSize)
+{
+    TicketSamples samples;
+    samples.lengthenTo40();
+    const QString company = samples.cement.printTitle;
+    TicketHooks().settings = [company] { return TicketSettings{"PrintOut", company, "", "", "1"}; };
+    const QString keep = qEnvironmentVariable("TICKET_PAGES_DIR");
+    const auto limitOf = [](const QList<NoteLimit> &limits, const QString &file) {
+        const auto it = std::find_if(limits.begin(), limits.end(), [&](const NoteLimit &l) { return l.file == file; });
+        return it == limits.end() ? -1 : it->limit;
+    };
+    for (const TicketSamples::Case &c : samples.cases(rec)) {
+        const int shorter = limitOf(kNoteLimitsBesideFortyCharacterValues, c.file);
+        const int usual = limitOf(kNoteLimits, c.file);
+        const int limit = shorter >= 0 ? shorter : usual >= 0 ? usual : 20;
+        for (const int length : {limit, limit + 1}) {
+            if (length > limit && shorter < 0)
+                continue;
+            const QString note = TicketSamples::note(length);
+            rec.note = note;
+            samples.setNotes(note);
+            const std::string name = c.file.toStdString() + " (names of 40, note of " + std::to_string(length) + ")";
+            QFile::remove(pdf);
+            ASSERT_TRUE(c.print()) << name;
+            const double scale = PageScale(PageWords(pdf), c.title);
+            if (length > limit) {
+                EXPECT_LT(scale, 0.9995) << name << ": the page is still at full size";
+                continue;
+            }
+            EXPECT_NEAR(scale, 1, 0.0005) << name << ": the page is not printed at full size";
+            for (const PageText &t : PageTexts(pdf))
+                EXPECT_GE(t.size, kLeastPoints - kPageSizeStep)
+                    << name << " \"" << t.text.toStdString() << "\" is drawn at " << t.size << " pt";
+            if (!keep.isEmpty()) {
+                QDir().mkpath(keep);
+                const QString kept = keep + "/" + c.file + "-names40.pdf";
+                QFile::remove(kept);
+                QFile::copy(pdf, kept);
+            }
+        }
+    }
+}
+
 // A wrapped note with a closing mark where its line is full: on every ticket that shows a note,
 // each mark in turn right after a full first line, and on 废不锈钢单 a note of 200 characters with
 // a "，" after every 19 (a full line): no line starts with the mark (the character before it goes
@@ -1095,26 +1367,6 @@ TEST_F(DefaultTemplatesOnLibreOffice, WrappedNotesStartNoLineWithAClosingMark)
     }
 }
 
-// The box, in points, of the pixels of one colour on the page drawn at kPageDpi.
-QRectF ColourBox(const QImage &image, QRgb colour)
-{
-    int left = image.width(), top = image.height(), right = -1, bottom = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (image.pixel(x, y) != colour)
-                continue;
-            left = qMin(left, x);
-            right = qMax(right, x);
-            top = qMin(top, y);
-            bottom = qMax(bottom, y);
-        }
-    }
-    if (right < 0)
-        return QRectF();
-    const double scale = 72.0 / kPageDpi;
-    return QRectF(QPointF(left, top) * scale, QPointF(right + 1, bottom + 1) * scale);
-}
-
 // The x, in points, of the right end of the ticket below y: its rightmost rule (or text).
 double TicketRightEnd(const QImage &image, double y)
 {
@@ -1135,7 +1387,7 @@ double TicketRightEnd(const QImage &image, double y)
 // stand on one line even at 7 pt it takes two, and the station says so once, naming 打印抬头.
 TEST_F(DefaultTemplatesOnLibreOffice, ReceiptLogoLeavesTheCompanyLineClear)
 {
-    constexpr double kMmPerInch = 25.4, kLogoDpi = 96, kPointsPerMm = 72 / kMmPerInch;
+    constexpr double kMmPerInch = 25.4, kLogoDpi = 96;
     // The rule of data/Excel/README.md: the line stays at full size while the logo's width and
     // this much for each full-width character add up to no more than kRuleMm.
     constexpr double kMmPerCharacter = 4.23, kRuleMm = 162.5, kLinePoints = 12;
@@ -1152,10 +1404,7 @@ TEST_F(DefaultTemplatesOnLibreOffice, ReceiptLogoLeavesTheCompanyLineClear)
     const std::vector<Case> cases{{24, 23}, {24, 35}, {53, 24}, {53, 28}, {53, 35}, {60, 24},  {60, 25},
                                   {60, 35}, {70, 23}, {70, 25}, {70, 35}, {43, 28}, {110, 30, true}};
     for (const Case &c : cases) {
-        QString company = TicketSamples::kLongCompany;
-        while (company.size() < c.characters)
-            company.insert(company.size() - 4, QStringLiteral("某"));
-        company = company.right(c.characters);
+        const QString company = TicketSamples::company(c.characters);
         TicketHooks().settings = [company] { return TicketSettings{"PrintOut", company, "", "", ""}; };
         const QSizeF logoMm(c.logoMm, 9);
         QImage logo(qRound(logoMm.width() / kMmPerInch * kLogoDpi), qRound(logoMm.height() / kMmPerInch * kLogoDpi),
@@ -1201,6 +1450,14 @@ TEST_F(DefaultTemplatesOnLibreOffice, ReceiptLogoLeavesTheCompanyLineClear)
                 EXPECT_GE(t.size, kLeastPoints - kPageSizeStep) << name << ": drawn at " << t.size << " pt";
                 if (c.logoMm + kMmPerCharacter * c.characters <= kRuleMm) {
                     EXPECT_NEAR(t.size, kLinePoints, kPageSizeStep) << name << ": not at full size";
+                }
+                // On one line, as large as the room beside the logo allows (first print and
+                // reprint alike): its full-width characters each as wide as the size.
+                const double room = rightRule - picture.right() - 1.5 * kPointsPerMm;
+                const double allowed = qMin(kLinePoints, room / c.characters);
+                if (!c.twoLines) {
+                    EXPECT_GE(t.size, allowed - 2 * kPageSizeStep)
+                        << name << ": drawn at " << t.size << " pt where the room allows " << allowed << " pt";
                 }
             }
             if (!keep.isEmpty()) {

@@ -35,6 +35,7 @@
 #include <com/sun/star/awt/XTopWindow2.hpp>
 #include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/XMultiPropertySet.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/bridge/XUnoUrlResolver.hpp>
@@ -76,6 +77,7 @@
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/table/CellHoriJustify.hpp>
+#include <com/sun/star/table/CellVertJustify2.hpp>
 #include <com/sun/star/table/CellRangeAddress.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
@@ -96,9 +98,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <thread>
 #include <cerrno>
 #include <csignal>
@@ -722,7 +726,7 @@ public:
             repairImportedSheetNames();
             m_viewSheet.clear(); // the view shows the sheet the template was saved with
             m_sheet.set(sheetsIndex()->getByIndex(0), UNO_QUERY_THROW);
-            keepTemplatePages();
+            m_fitted.clear();
         });
     }
 
@@ -735,35 +739,16 @@ public:
         Reference<sheet::XUsedAreaCursor>(cursor, UNO_QUERY_THROW)->gotoEndOfUsedArea(false);
         const sal_Int32 lastRow = Reference<sheet::XCellRangeAddressable>(cursor, UNO_QUERY_THROW)->getRangeAddress().EndRow;
         Reference<table::XTableRows> rows = Reference<table::XColumnRowRange>(activeSheet(), UNO_QUERY_THROW)->getRows();
+        static const OUString kNames[] = {"IsVisible", "OptimalHeight"};
+        static const Sequence<OUString> kLook(kNames, 2);
         for (sal_Int32 row = 0; row <= lastRow; ++row) {
             Reference<beans::XPropertySet> props(rows->getByIndex(row), UNO_QUERY_THROW);
-            bool optimal = false, visible = true;
-            props->getPropertyValue("OptimalHeight") >>= optimal;
-            props->getPropertyValue("IsVisible") >>= visible;
+            const Sequence<uno::Any> look = Reference<beans::XMultiPropertySet>(props, UNO_QUERY_THROW)->getPropertyValues(kLook);
+            bool visible = true, optimal = false;
+            look[0] >>= visible;
+            look[1] >>= optimal;
             if (optimal && visible)
                 props->setPropertyValue("OptimalHeight", uno::Any(true));
-        }
-    }
-
-    // Each sheet prints the range the template lays out, as the template has it: a written text
-    // that runs past its last column would otherwise widen the page, and the office would print
-    // the whole ticket smaller to fit it in. A template that names its own print range keeps it.
-    void keepTemplatePages()
-    {
-        Reference<container::XIndexAccess> sheets = sheetsIndex();
-        for (sal_Int32 i = 0; i < sheets->getCount(); ++i) {
-            Reference<sheet::XPrintAreas> areas(sheets->getByIndex(i), UNO_QUERY);
-            Reference<sheet::XSpreadsheet> sheet(areas, UNO_QUERY);
-            if (!areas.is() || !sheet.is() || areas->getPrintAreas().hasElements())
-                continue;
-            Reference<sheet::XSheetCellCursor> cursor = sheet->createCursor();
-            Reference<sheet::XUsedAreaCursor>(cursor, UNO_QUERY_THROW)->gotoEndOfUsedArea(false);
-            const table::CellRangeAddress end = Reference<sheet::XCellRangeAddressable>(cursor, UNO_QUERY_THROW)->getRangeAddress();
-            table::CellRangeAddress used;
-            used.Sheet = static_cast<sal_Int16>(i);
-            used.EndColumn = end.EndColumn;
-            used.EndRow = end.EndRow;
-            areas->setPrintAreas(Sequence<table::CellRangeAddress>(&used, 1));
         }
     }
 
@@ -832,6 +817,7 @@ public:
             Reference<container::XNamed> named(activeSheet(), UNO_QUERY_THROW);
             document()->getSheets()->removeByName(named->getName());
             m_viewSheet.clear();
+            m_fitted.clear();
             m_sheet.set(sheetsIndex()->getByIndex(0), UNO_QUERY_THROW);
         });
     }
@@ -852,9 +838,10 @@ public:
             // with a closing mark ("，" "。" "）" ...), which takes the character before it along.
             // An .xlsx does not keep the rule.
             Reference<beans::XPropertySet>(text, UNO_QUERY_THROW)->setPropertyValue("ParaIsForbiddenRules", uno::Any(true));
+            restoreTemplateLook(row, column, Reference<beans::XPropertySet>(text, UNO_QUERY_THROW));
             // Literal text: a value starting with '=' stays text and never becomes a formula.
             text->setString(toOu(value));
-            fitTextInCell(row, column);
+            fitTextInCell(row, column, toOu(value));
         });
     }
 
@@ -868,10 +855,11 @@ public:
             awt::Point areaAt;
             mergedArea(row, column)->getPropertyValue("Position") >>= areaAt;
             const sal_Int32 clear = pictureRight + toHmm(gap) - areaAt.X;
+            Reference<beans::XPropertySet> props(cell(row, column), UNO_QUERY_THROW);
+            restoreTemplateLook(row, column, props);
             if (clear > 0)
-                Reference<beans::XPropertySet>(cell(row, column), UNO_QUERY_THROW)
-                    ->setPropertyValue("ParaLeftMargin", uno::Any(clear));
-            return fitTextInCell(row, column);
+                props->setPropertyValue("ParaLeftMargin", uno::Any(clear));
+            return fitTextInCell(row, column, Reference<text::XText>(props, UNO_QUERY_THROW)->getString());
         });
     }
 
@@ -885,32 +873,53 @@ public:
         return Reference<beans::XPropertySet>(area, UNO_QUERY_THROW);
     }
 
-    // A written text stands whole in its own cell (see setCellText); true when on one line. The
-    // office's own shrinking draws it smaller, but without a floor, so a text that would go below
-    // the least size wraps at that size instead, its row growing to hold the lines (never less
-    // high than the template made it).
-    bool fitTextInCell(int row, int column)
+    // A written text stands whole in its own cell (see setCellText); true when on one line. A text
+    // too wide for its cell is drawn smaller, at the size its room allows; one that would need less
+    // than the least size wraps at that size instead, in lines of near-equal length, its row growing
+    // to hold them (never less high than the template made it) with the row's labels beside its
+    // first line.
+    //
+    // The size is set, not left to the office's own shrinking alone: that one counts a shrunk text
+    // at its full width when it works out the range a sheet prints, so a long value would widen
+    // the page and the office would print the whole ticket smaller; and beside a margin (the
+    // logo's) it drew the text smaller than its room needed. A text at the size that fits counts
+    // within its cell, and a wrapping one counts no width there. Nothing else fixes the printed
+    // range: each sheet prints what the office prints of it on its own (every cell, merged area,
+    // picture and overflowing text of the template, or the print range the template names).
+    bool fitTextInCell(int row, int column, const OUString &text)
     {
+        if (text.isEmpty())
+            return true;
         Reference<table::XCell> target = cell(row, column);
         Reference<beans::XPropertySet> props(target, UNO_QUERY_THROW);
+        // What the fit needs of the cell, in one call (a ticket writes many cells).
+        static const OUString kNames[] = {"CharHeight", "CharHeightAsian", "CharHeightComplex", "IsTextWrapped",
+                                          "ParaIndent", "ParaLeftMargin",  "ParaRightMargin",   "Size"};
+        static const Sequence<OUString> kLook(kNames, 8);
+        const Sequence<uno::Any> look = Reference<beans::XMultiPropertySet>(props, UNO_QUERY_THROW)->getPropertyValues(kLook);
+        float sizes[3] = {0, 0, 0};
+        for (int i = 0; i < 3; ++i)
+            look[i] >>= sizes[i];
         bool wraps = false;
-        props->getPropertyValue("IsTextWrapped") >>= wraps;
-        const OUString text = Reference<text::XText>(target, UNO_QUERY_THROW)->getString();
-        if (wraps || text.isEmpty())
-            return true;
-        awt::Size area;
-        mergedArea(row, column)->getPropertyValue("Size") >>= area;
-        sal_Int32 left = 0, right = 0;
         sal_Int16 indent = 0;
-        props->getPropertyValue("ParaLeftMargin") >>= left;
-        props->getPropertyValue("ParaRightMargin") >>= right;
-        props->getPropertyValue("ParaIndent") >>= indent;
+        sal_Int32 left = 0, right = 0;
+        awt::Size area;
+        look[3] >>= wraps;
+        look[4] >>= indent;
+        look[5] >>= left;
+        look[6] >>= right;
+        look[7] >>= area;
+        if (wraps)
+            return true;
+        const float western = sizes[0], asian = sizes[1];
+        // No character is wider than its size: a text that short needs no measure, nor the cells
+        // it may be merged with.
+        const sal_Int32 widest = text.getLength() * toHmm(std::max(western, asian));
+        if (widest <= area.Width - left - right - indent)
+            return true;
+        mergedArea(row, column)->getPropertyValue("Size") >>= area;
         const double room = area.Width - left - right - indent;
-        float western = 0, asian = 0;
-        props->getPropertyValue("CharHeight") >>= western;
-        props->getPropertyValue("CharHeightAsian") >>= asian;
-        // No character is wider than its size: a text that short needs no measure.
-        if (text.getLength() * toHmm(std::max(western, asian)) <= room)
+        if (widest <= room)
             return true;
         Reference<lang::XMultiServiceFactory> factory(document(), UNO_QUERY_THROW);
         Reference<drawing::XShapes> page(Reference<drawing::XDrawPageSupplier>(activeSheet(), UNO_QUERY_THROW)->getDrawPage(),
@@ -918,23 +927,113 @@ public:
         const sal_Int32 width = TextWidthInCellFont(factory, page, props, text);
         if (width <= room)
             return true;
-        if (room > 0 && std::min(western, asian) * room / width >= kOfficeLeastTextPoints) {
+        bool shrinks = false;
+        props->getPropertyValue("ShrinkToFit") >>= shrinks;
+        m_fitted[{row, column}] = FittedCell{{sizes[0], sizes[1], sizes[2]}, left, right, shrinks};
+        // A smaller size is not quite proportionally narrower (glyphs are placed on the layout
+        // device's grid): measured again at the new size, and made smaller again where needed,
+        // with a little to spare. The office's shrinking stays on behind it.
+        double scale = 1;
+        sal_Int32 at = width;
+        for (int round = 0; round < 4 && room > 0 && at > room * kFitSpare; ++round) {
+            scale *= room * kFitSpare / at;
+            if (std::min(western, asian) * scale < kOfficeLeastTextPoints)
+                break;
+            for (int i = 0; i < 3; ++i)
+                props->setPropertyValue(OUString::createFromAscii(kSizeNames[i]), uno::Any(float(sizes[i] * scale)));
+            at = TextWidthInCellFont(factory, page, props, text);
+        }
+        if (room > 0 && at <= room && std::min(western, asian) * scale >= kOfficeLeastTextPoints) {
             props->setPropertyValue("ShrinkToFit", uno::Any(true));
             return true;
         }
         props->setPropertyValue("ShrinkToFit", uno::Any(false));
-        for (const char *name : {"CharHeight", "CharHeightAsian", "CharHeightComplex"})
-            props->setPropertyValue(OUString::createFromAscii(name), uno::Any(float(kOfficeLeastTextPoints)));
         props->setPropertyValue("IsTextWrapped", uno::Any(true));
+        for (int i = 0; i < 3; ++i)
+            props->setPropertyValue(OUString::createFromAscii(kSizeNames[i]), uno::Any(float(kOfficeLeastTextPoints)));
         Reference<table::XColumnRowRange> rows(activeSheet(), UNO_QUERY_THROW);
         Reference<beans::XPropertySet> rowProps(rows->getRows()->getByIndex(row - 1), UNO_QUERY_THROW);
         sal_Int32 before = 0, needed = 0;
         rowProps->getPropertyValue("Height") >>= before;
+        balanceLines(props, rowProps, room, left, right);
         rowProps->setPropertyValue("OptimalHeight", uno::Any(true));
         rowProps->getPropertyValue("Height") >>= needed;
         if (needed < before)
             rowProps->setPropertyValue("Height", uno::Any(before));
+        labelsBesideFirstLine(row);
         return false;
+    }
+
+    // The lines of a wrapped text come out of near-equal length: its room is narrowed as far as it
+    // goes without the text taking a line more, so that no character or two stand alone on its
+    // last line. The office's own layout tells: the row's height for its lines (the measure of a
+    // text's width lays glyphs a little narrower than the cell does on the page).
+    static void balanceLines(const Reference<beans::XPropertySet> &props, const Reference<beans::XPropertySet> &rowProps,
+                             double room, sal_Int32 left, sal_Int32 right)
+    {
+        // (A row that takes its text's height already is fitted again only when told anew.)
+        const auto linesHeight = [&rowProps] {
+            rowProps->setPropertyValue("OptimalHeight", uno::Any(false));
+            rowProps->setPropertyValue("OptimalHeight", uno::Any(true));
+            sal_Int32 height = 0;
+            rowProps->getPropertyValue("Height") >>= height;
+            return height;
+        };
+        table::CellHoriJustify justify = table::CellHoriJustify_STANDARD;
+        props->getPropertyValue("HoriJustify") >>= justify;
+        const auto narrow = [&](sal_Int32 by) {
+            sal_Int32 l = left, r = right;
+            if (justify == table::CellHoriJustify_RIGHT) {
+                l += by;
+            } else if (justify == table::CellHoriJustify_CENTER) {
+                l += by / 2;
+                r += by - by / 2;
+            } else {
+                r += by;
+            }
+            props->setPropertyValue("ParaLeftMargin", uno::Any(l));
+            props->setPropertyValue("ParaRightMargin", uno::Any(r));
+        };
+        const sal_Int32 height = linesHeight();
+        // n lines never need less than (n - 1) / n of the room: narrowed by at most a half.
+        sal_Int32 keeps = 0, takesMore = static_cast<sal_Int32>(room / 2);
+        while (takesMore - keeps > toHmm(1)) {
+            const sal_Int32 by = (keeps + takesMore) / 2;
+            narrow(by);
+            (linesHeight() > height ? takesMore : keeps) = by;
+        }
+        // The page lays the lines out a little wider than the row's measure (some 7 % at the least
+        // size): a tenth of the room and a character to spare, so that the page takes no line more.
+        narrow(std::max<sal_Int32>(0, keeps - static_cast<sal_Int32>((room - keeps) / 10) - toHmm(kOfficeLeastTextPoints)));
+    }
+
+    // The texts of a row grown for a wrapped text stand at its top, so that a label reads beside
+    // the first line of its value.
+    void labelsBesideFirstLine(int row)
+    {
+        Reference<sheet::XSheetCellCursor> cursor = activeSheet()->createCursor();
+        Reference<sheet::XUsedAreaCursor>(cursor, UNO_QUERY_THROW)->gotoEndOfUsedArea(false);
+        const sal_Int32 lastColumn = Reference<sheet::XCellRangeAddressable>(cursor, UNO_QUERY_THROW)->getRangeAddress().EndColumn;
+        Reference<beans::XPropertySet> cells(activeSheet()->getCellRangeByPosition(0, row - 1, lastColumn, row - 1),
+                                             UNO_QUERY_THROW);
+        cells->setPropertyValue("VertJustify", uno::Any(sal_Int32(table::CellVertJustify2::TOP)));
+    }
+
+    // A cell fitted before gets the template's sizes, margins and shrinking back before its new
+    // text is fitted (a title that gets its reprint mark): fitted from the template's look, not
+    // from the last fit. (A row grown for the old text keeps its height.)
+    void restoreTemplateLook(int row, int column, const Reference<beans::XPropertySet> &props)
+    {
+        const auto it = m_fitted.find({row, column});
+        if (it == m_fitted.end())
+            return;
+        for (int i = 0; i < 3; ++i)
+            props->setPropertyValue(OUString::createFromAscii(kSizeNames[i]), uno::Any(it->second.sizes[i]));
+        props->setPropertyValue("ParaLeftMargin", uno::Any(it->second.left));
+        props->setPropertyValue("ParaRightMargin", uno::Any(it->second.right));
+        props->setPropertyValue("IsTextWrapped", uno::Any(false));
+        props->setPropertyValue("ShrinkToFit", uno::Any(it->second.shrinks));
+        m_fitted.erase(it);
     }
 
     void alignCellRight(int row, int column) override
@@ -1039,8 +1138,8 @@ public:
         });
     }
 
-    // The printed range (keepTemplatePages) grows to hold a picture that reaches past it: a QR
-    // code over rows the template leaves empty prints whole.
+    // A print range the template names grows to hold a picture placed past it: a QR code over
+    // rows the template leaves empty prints whole. (Without one, the office prints every picture.)
     void keepOnPage(const Reference<drawing::XShape> &shape)
     {
         Reference<sheet::XPrintAreas> areas(activeSheet(), UNO_QUERY);
@@ -1100,18 +1199,29 @@ public:
             // printer's metrics (usePrinterMetrics); another queue's driver may hold a character
             // more or fewer on a line, so the rows the office fits are fitted for this one.
             Reference<view::XPrintable> printable(document(), UNO_QUERY_THROW);
+            // On the queue it takes (the office's default, as a rule) the document is laid out
+            // already: a ticket there pays nothing for its layout.
+            if (printerOf(printable) == queue)
+                return;
             printable->setPrinter(props({prop("Name", uno::Any(toOu(queue)))}));
-            OUString taken;
-            for (const beans::PropertyValue &p : printable->getPrinter())
-                if (p.Name == "Name")
-                    p.Value >>= taken;
+            const QString taken = printerOf(printable);
             // The office knows the queues it found at its start: one added since is not one of
             // them, and the ticket would be laid out for another printer (and not printed).
-            if (fromOu(taken) != queue)
+            if (taken != queue)
                 throw OfficeUnknownQueue("the office cannot lay out for the queue " + queue.toStdString() +
-                                      " (it knows no such printer; it keeps " + fromOu(taken).toStdString() + ")");
+                                      " (it knows no such printer; it keeps " + taken.toStdString() + ")");
             fitRowsAgain();
         });
+    }
+
+    // The printer the document is laid out for and prints on.
+    static QString printerOf(const Reference<view::XPrintable> &printable)
+    {
+        OUString name;
+        for (const beans::PropertyValue &p : printable->getPrinter())
+            if (p.Name == "Name")
+                p.Value >>= name;
+        return fromOu(name);
     }
 
     void printOut(const QString &queueName) override
@@ -1125,8 +1235,8 @@ public:
                 return;
             }
             Reference<view::XPrintable> printable(document(), UNO_QUERY_THROW);
-            Sequence<beans::PropertyValue> printer = props({prop("Name", uno::Any(toOu(queue)))});
-            printable->setPrinter(printer);
+            if (printerOf(printable) != queue)
+                printable->setPrinter(props({prop("Name", uno::Any(toOu(queue)))}));
             Sequence<beans::PropertyValue> args = props({prop("CopyCount", uno::Any(sal_Int16(1))),
                                                 prop("Wait", uno::Any(true))});
             printable->print(args);
@@ -1178,6 +1288,7 @@ public:
             if (m_doc.is()) {
                 Reference<util::XCloseable> closeable(m_doc, UNO_QUERY);
                 m_pictures.clear();
+                m_fitted.clear();
                 m_sheet.clear();
                 m_viewSheet.clear();
                 auto doc = m_doc;
@@ -1434,6 +1545,8 @@ private:
 
     void makeActive(const Reference<sheet::XSpreadsheet> &target)
     {
+        if (m_sheet != target)
+            m_fitted.clear();
         m_sheet = target;
         // The view redraws on every change; a sheet it already shows stays.
         if (m_viewSheet == target)
@@ -1493,6 +1606,17 @@ private:
     Reference<sheet::XSpreadsheet> m_sheet;
     Reference<sheet::XSpreadsheet> m_viewSheet; // the sheet the view shows, when known
     std::vector<Reference<drawing::XShape>> m_pictures;
+    // The cells of the workbook whose text was fitted (fitTextInCell), with the template's sizes,
+    // margins and shrinking.
+    struct FittedCell {
+        float sizes[3];
+        sal_Int32 left, right;
+        bool shrinks;
+    };
+    std::map<std::pair<int, int>, FittedCell> m_fitted;
+    static constexpr const char *kSizeNames[3] = {"CharHeight", "CharHeightAsian", "CharHeightComplex"};
+    // What a fitted text keeps to spare of its room.
+    static constexpr double kFitSpare = 0.98;
     Reference<graphic::XGraphicProvider> m_graphics;
     // Whether the office lays out text with the printer's metrics: -1 not known yet.
     int m_printerMetrics = -1;

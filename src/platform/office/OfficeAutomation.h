@@ -88,8 +88,10 @@ public:
 
     // Cells of the active sheet. Text is written as literal text, never as a formula, and stands
     // whole in its own cell (or the merged area it opens): a text wider than the cell is drawn
-    // smaller, down to kOfficeLeastTextPoints, and wraps within the cell at that size where even
-    // that is too wide, its row growing with it. A cell that wraps already keeps its size.
+    // smaller, at the size the cell leaves room for, down to kOfficeLeastTextPoints, and wraps
+    // within the cell at that size where even that is too wide, in lines of near-equal length,
+    // its row growing with it and the row's texts standing at its top. A cell that wraps already
+    // keeps its size. A written text never widens what the sheet prints.
     virtual QString cellText(int row, int column) = 0;
     virtual void setCellText(int row, int column, const QString &text) = 0;
     // Puts the cell's text at the right edge of its (merged) cell.
