@@ -201,18 +201,22 @@ void TFrmConfig_publicWeight::ShowAddress(const QString &address)
     edt_serverIp->setText(AddressWithoutUserInfo(address));
 }
 
-QString TFrmConfig_publicWeight::EditedAddress() const
+QString TFrmConfig_publicWeight::EditedAddress(bool *loginElsewhere) const
 {
+    if (loginElsewhere)
+        *loginElsewhere = false;
     const QString typed = KtTrim(edt_serverIp->text());
     if (typed == KtTrim(AddressWithoutUserInfo(m_address)))
         return KtTrim(m_address);
-    // An edit of the shown address that keeps its "***@" keeps the login written there.
-    return WithHiddenUserPart(typed, KtTrim(m_address));
+    // An edit of the shown address that keeps its "***@" keeps the login written there, as long
+    // as it still names the scheme, host and port the login was written for.
+    return WithHiddenUserPart(typed, KtTrim(m_address), loginElsewhere);
 }
 
 QString TFrmConfig_publicWeight::TakeAddress()
 {
-    const QString typed = EditedAddress();
+    bool loginElsewhere = false;
+    const QString typed = EditedAddress(&loginElsewhere);
     if (typed.isEmpty()) {
         Refuse(QStringLiteral("后台地址 不能为空？"), edt_serverIp);
         return QString();
@@ -223,6 +227,14 @@ QString TFrmConfig_publicWeight::TakeAddress()
     const QString address = ServiceAddress(typed, &usable);
     if (!usable) {
         Refuse(ServiceAddressUnusableText(typed), edt_serverIp);
+        return QString();
+    }
+    // The hidden login stays with the address it was written for: anyone who may open the
+    // wizard could otherwise send it to a listener of their own.
+    if (loginElsewhere) {
+        Refuse(QStringLiteral("后台地址的协议、主机或端口已改：“***@”所代表的用户名和密码只用于原来的地址，"
+                              "不会发往新地址。请在地址中重新写明用户名和密码，或删去“***@”"),
+               edt_serverIp);
         return QString();
     }
     ShowAddress(address);

@@ -77,11 +77,13 @@ private:
     QString TakeAddress();
     // The address as the site wrote it, user part included; the edit shows that part as "***@"
     // (AddressWithoutUserInfo). An edit left as shown stands for this address, and an edit that
-    // keeps the "***@" keeps its user part.
+    // keeps the "***@" keeps its user part while the scheme, host and port stay.
     QString m_address;
     void ShowAddress(const QString &address);
-    // The address the edit stands for: m_address while the edit shows it, else what is typed.
-    QString EditedAddress() const;
+    // The address the edit stands for: m_address while the edit shows it, else what is typed;
+    // loginElsewhere tells an edit whose "***@" stands before another scheme, host or port,
+    // which keeps no login.
+    QString EditedAddress(bool *loginElsewhere = nullptr) const;
     // Where the back office could not be asked (nothing answers, a time-out, an answer that is
     // not the service's): says so naming the address, logs the transport's words, and gives
     // true. False when the service answered, whatever its code.

@@ -141,9 +141,14 @@ void TFrmMain_publicWeight::ShowSettingsDialog(int kind)
     bool saved = false;
     const SettingsSnapshot before = TakeSettingsSnapshot();
     const QString idBefore = deviceId;
+    const PublicWeightLogin loginBefore = PublicWeight_TakeLogin();
     const bool confirmed = settingsWindowHook ? settingsWindowHook(kind) : RunSettingsWindow(kind, saved);
-    if (!confirmed)
+    if (!confirmed) {
+        // A cancelled window changes nothing: the wizard's 下一步 made its login the running one,
+        // which the file does not hold; the station goes on with the login it had.
+        PublicWeight_PutLogin(loginBefore);
         return;
+    }
     if (!saved) {
         const QString failure = SaveSettingsAfterOk();
         if (!failure.isEmpty()) {

@@ -211,7 +211,7 @@ void TFrmMain_publicWeight::DownloadLogo()
         const QString url = KtTrim(logoUrl);
         const QString scheme = QUrl(url).scheme().toLower();
         if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
-            LogTag(QStringLiteral("logo地址无效 ") + url, QStringLiteral("publicWeight_version"));
+            LogTag(QStringLiteral("logo地址无效 ") + HttpAddressShown(url), QStringLiteral("publicWeight_version"));
             return;
         }
         QDir().mkpath(QFileInfo(logoFile).absolutePath());

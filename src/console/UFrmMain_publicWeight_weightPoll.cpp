@@ -73,10 +73,11 @@ void TFrmMain_publicWeight::TellUnusableStoredAddresses()
         if (const QString why = Console::ReadPlcAddress(rasterIP, address); !why.isEmpty())
             plc = unusableAddress(QStringLiteral("光栅IP"), rasterIP, why);
     }
-    // The back office's address, judged by the rule of an address a site writes.
+    // The back office's address, judged by the rule of an address a site writes; the wizard
+    // (Ctrl+W) is where it is written.
     QString backOffice;
     if (!KtTrim(PWBaseUrl).isEmpty() && !SiteAddressUsable(PWBaseUrl))
-        backOffice = ServiceAddressUnusableText(PWBaseUrl);
+        backOffice = ServiceAddressUnusableText(PWBaseUrl) + QStringLiteral("。请在后台设置（Ctrl+W）中改正");
     for (const QString &text : {weight, plc, backOffice}) {
         if (text.isEmpty())
             continue;

@@ -181,7 +181,7 @@ void TFrmVersion::FormShow()
 void TFrmVersion::OpenWebAddress(const QString &url)
 {
     if (!IsWebAddress(url)) {
-        LogTag(QStringLiteral("不是网页地址，未打开：") + url, kVersionLogTag);
+        LogTag(QStringLiteral("不是网页地址，未打开：") + HttpAddressShown(url), kVersionLogTag);
         return;
     }
     QDesktopServices::openUrl(QUrl(KtTrim(url)));
@@ -206,7 +206,7 @@ void TFrmVersion::BtnExeSaveClick()
         return;
     if (!QFileInfo::exists(PackageFile)) {
         if (!IsWebAddress(DownloadUrl)) {
-            LogTag(QStringLiteral("下载地址不是网页地址：") + DownloadUrl, kVersionLogTag);
+            LogTag(QStringLiteral("下载地址不是网页地址：") + HttpAddressShown(DownloadUrl), kVersionLogTag);
             return;
         }
         QString error;

@@ -243,8 +243,10 @@ HttpResponse HttpUnusableAddressResponse(const QString &url, const QString &why)
 {
     HttpResponse res;
     res.unusableAddress = true;
+    // Shown by the reading that judged it.
     res.error = QStringLiteral("unsupported address: %1 (%2)")
-                    .arg(AddressWithoutUserInfo(KtTrim(url)), why.isEmpty() ? HttpAddressProblem(url) : why);
+                    .arg(why.isEmpty() ? HttpAddressShown(url) : AddressWithoutUserInfo(KtTrim(url)),
+                         why.isEmpty() ? HttpAddressProblem(url) : why);
     return res;
 }
 

@@ -47,7 +47,8 @@ HttpResponse HttpExchange(const HttpRequest &request);
 // dials its host as that rule reads it: a dotted-number host in its decimal form, so that curl
 // never reads "010" as octal; a user part goes as the login, never in the address curl sees.
 // What the transport answers for an address it cannot use, without sending anything: the address
-// as it may be shown (AddressWithoutUserInfo) and why (by the transport's rule unless given).
+// as it may be shown and why: by the transport's rule and reading (HttpAddressShown), or, with
+// why given, by the rule of an address a site writes, shown as one (AddressWithoutUserInfo).
 HttpResponse HttpUnusableAddressResponse(const QString &url, const QString &why = QString());
 
 // Total limits of the file downloads: they keep their idle limit (timeoutMs) and may take this

@@ -202,8 +202,8 @@ void readScheme(const QString &text, AddressText &r)
     qsizetype end = run;
     if (separator.startsWith(u"://"))
         end = word + 3; // what follows "://" is the authority's, even a further "/"
-    else if (!http && (separator.size() < 2 || lastAt(text, run, text.size()) >= 0))
-        return; // "host:port", "user:password@", or a typo that cannot be told from a user part
+    else if (!http && (separator.size() < 2 || (separator.contains(u':') && lastAt(text, run, text.size()) >= 0)))
+        return; // "host:port", "user:password@" (also one whose password begins with "/" or "\\")
     r.scheme = text.left(end);
     r.schemeWord = lower;
     r.schemeSound = http && separator.startsWith(u"://");
@@ -224,54 +224,120 @@ QString schemeProblem(const AddressText &t)
     return QStringLiteral("开头%1应为“http://”或“https://”").arg(quoted(t.scheme));
 }
 
-// The one judgement behind the transport's rule and the site's (site: an unclear user part is
-// refused, and so is a host that is the word http or https).
-QString judge(const QString &address, HttpAddress *parts, bool site)
+// Why the user part cannot go as the login exactly as written (empty when it can): a control
+// character, written or as an escape, would cut the login or add a header line, and a ":" in the
+// user name would move the rest of it into the password. Quotes nothing of it.
+QString loginProblem(const HttpAddress &read)
 {
-    HttpAddress read;
-    if (parts)
-        *parts = read;
-    const QString text = KtTrim(address);
-    if (text.isEmpty())
-        return QStringLiteral("地址为空");
+    const auto control = [](const QByteArray &bytes) {
+        return std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+    };
+    const QString escapes = QStringLiteral("（如 %00、%0A、%0D），无法照原样发送");
+    if (control(read.loginUser()))
+        return QStringLiteral("地址中的用户名含有控制字符") + escapes;
+    if (control(read.loginPassword()))
+        return QStringLiteral("地址中的密码含有控制字符") + escapes;
+    if (read.loginUser().contains(':'))
+        return QStringLiteral("地址中的用户名含有“:”（%3A），登录时会被当作用户名与密码之间的分隔");
+    return QString();
+}
+
+// One reading of an address by one rule: why it cannot be used, its parts, and the "@" up to
+// which it is hidden when shown or logged (-1: nothing to hide).
+struct Judgement {
+    QString why;
+    HttpAddress parts;
+    QString text;             // trimmed
+    QString scheme;           // as written
+    qsizetype hiddenTo = -1;
+    QString shown() const { return hiddenTo < 0 ? text : scheme + QStringLiteral("***@") + text.mid(hiddenTo + 1); }
+};
+
+// The one judgement behind the transport's rule and the site's (site: an unclear user part is
+// refused, and so are a host that is the word http or https and a "#"). An unclear address the
+// program was given is read as the standard reads it, and shown so, where its authority names a
+// host; otherwise everything up to its last "@" may be a login and stays hidden.
+Judgement judge(const QString &address, bool site)
+{
+    Judgement j;
+    j.text = KtTrim(address);
+    if (j.text.isEmpty()) {
+        j.why = QStringLiteral("地址为空");
+        return j;
+    }
+    const QString &text = j.text;
     const AddressText t = ReadAddressText(text);
-    if (const QString why = schemeProblem(t); !why.isEmpty())
-        return why;
+    j.scheme = t.scheme;
+    j.hiddenTo = t.lastAt;
+    if (const QString why = schemeProblem(t); !why.isEmpty()) {
+        j.why = why;
+        return j;
+    }
+    HttpAddress read;
     read.scheme = t.schemeWord;
     const qsizetype from = t.authorityStart;
     const qsizetype end = t.authorityEnd;
     qsizetype at = t.lastAt;
     if (t.unclear()) {
-        if (site)
-            return kUnclearUserPart;
+        if (site) {
+            j.why = kUnclearUserPart;
+            return j;
+        }
         // An address the program was given: the authority as the standard reads it.
         at = lastAt(text, from, end);
     }
-    const auto refuse = [&](const QString &why) { return t.unclear() ? kUnclearUserPart : why; };
+    // Until the authority is read, an unclear address is told without a word of it.
+    const auto refuse = [&](const QString &why) {
+        j.why = t.unclear() ? kUnclearUserPart : why;
+        return j;
+    };
     if (at >= 0) {
         if (text.at(at) != u'@')
             return refuse(QStringLiteral("用户名与主机之间是全角“＠”（应为半角“@”）"));
         read.userInfo = text.mid(from, at - from);
         if (read.userInfo.isEmpty())
             return refuse(QStringLiteral("“@”前缺少用户名"));
+        if (const QString why = loginProblem(read); !why.isEmpty())
+            return refuse(why);
     }
     const qsizetype hostFrom = at >= 0 ? at + 1 : from;
     if (const QString why = hostPortProblem(text.mid(hostFrom, end - hostFrom), read.host, read.ipv4, read.port);
         !why.isEmpty())
         return refuse(why);
+    // The authority names a host: the address is what this reading says, and shown so.
+    j.hiddenTo = at;
     read.rest = text.mid(end);
     for (qsizetype i = 0; i < read.rest.size(); ++i) {
         const QChar c = read.rest.at(i);
-        if (c.unicode() <= 0x20 || c.unicode() == 0x7F || c.isSpace())
-            return refuse(QStringLiteral("路径中含有空格或控制字符"));
-        if (c == u'%' && (i + 2 >= read.rest.size() || !isHexDigit(read.rest.at(i + 1)) || !isHexDigit(read.rest.at(i + 2))))
-            return refuse(QStringLiteral("路径中的“%”后应为两位十六进制数"));
+        if (c.unicode() <= 0x20 || c.unicode() == 0x7F || c.isSpace()) {
+            j.why = QStringLiteral("路径中含有空格或控制字符");
+            return j;
+        }
+        if (c == u'%' && (i + 2 >= read.rest.size() || !isHexDigit(read.rest.at(i + 1)) || !isHexDigit(read.rest.at(i + 2)))) {
+            j.why = QStringLiteral("路径中的“%”后应为两位十六进制数");
+            return j;
+        }
     }
-    if (site && (read.host == QLatin1String("http") || read.host == QLatin1String("https")))
-        return QStringLiteral("主机“%1”是协议名（地址应以“%1://”开头）").arg(read.host);
+    if (site && (read.host == QLatin1String("http") || read.host == QLatin1String("https"))) {
+        j.why = QStringLiteral("主机“%1”是协议名（地址应以“%1://”开头）").arg(read.host);
+        return j;
+    }
+    // A request's path is put after the site's address, and everything after a "#" never leaves
+    // the station (as in a browser): what the site wrote there would not be what is sent.
+    if (site && read.rest.contains(u'#')) {
+        j.why = QStringLiteral("地址中不能有“#”（“#”及其后的部分是网页内的位置，不会发给后台；请删去“#”及其后的部分）");
+        return j;
+    }
+    j.parts = read;
+    return j;
+}
+
+QString judged(const QString &address, HttpAddress *parts, bool site)
+{
+    const Judgement j = judge(address, site);
     if (parts)
-        *parts = read;
-    return QString();
+        *parts = j.parts;
+    return j.why;
 }
 
 } // namespace
@@ -311,7 +377,7 @@ QByteArray HttpAddress::loginPassword() const
 
 QString HttpAddressProblem(const QString &address, HttpAddress *parts)
 {
-    return judge(address, parts, false);
+    return judged(address, parts, false);
 }
 
 bool HttpAddressUsable(const QString &address)
@@ -321,7 +387,12 @@ bool HttpAddressUsable(const QString &address)
 
 QString SiteAddressProblem(const QString &address, HttpAddress *parts)
 {
-    return judge(address, parts, true);
+    return judged(address, parts, true);
+}
+
+QString HttpAddressShown(const QString &address)
+{
+    return judge(address, false).shown();
 }
 
 bool SiteAddressUsable(const QString &address)
@@ -342,13 +413,32 @@ QString AddressWithoutUserInfo(const QString &address)
     return ReadAddressText(address).shown();
 }
 
-QString WithHiddenUserPart(const QString &typed, const QString &original)
+namespace {
+// The port a request goes to: the one written, else the scheme's own.
+int portDialled(const HttpAddress &a)
 {
+    return a.port > 0 ? a.port : (a.scheme == QLatin1String("https") ? 443 : 80);
+}
+} // namespace
+
+QString WithHiddenUserPart(const QString &typed, const QString &original, bool *elsewhere)
+{
+    if (elsewhere)
+        *elsewhere = false;
     const AddressText edited = ReadAddressText(typed);
     const AddressText was = ReadAddressText(original);
     if (edited.lastAt < 0 || was.lastAt < 0 || edited.lastAt != edited.authorityStart + 3
         || typed.mid(edited.authorityStart, 4) != QLatin1String("***@"))
         return typed;
+    // The login goes only where it was written for: the same scheme, host and port.
+    HttpAddress now, before;
+    if (!SiteAddressProblem(WithHttpScheme(typed), &now).isEmpty()
+        || !SiteAddressProblem(WithHttpScheme(original), &before).isEmpty() || now.scheme != before.scheme
+        || now.host != before.host || portDialled(now) != portDialled(before)) {
+        if (elsewhere)
+            *elsewhere = true;
+        return typed;
+    }
     return typed.left(edited.authorityStart) + original.mid(was.authorityStart, was.lastAt - was.authorityStart)
            + typed.mid(edited.lastAt);
 }

@@ -30,7 +30,9 @@ QString HostProblem(const QString &host, QString &dial, bool &ipv4);
 // address and the transport's dialling read it through this one reading.
 // - The scheme: a word followed by "://", or "http"/"https" followed by any other run of ":",
 //   "/" and "\" ("http:/", "http//", "http:"), or a word followed by two or more of them
-//   ("htp//") when no "@" follows. What is not a scheme belongs to the authority.
+//   ("htp//", also before a login: "htp//op:pw@host"), except a run holding ":" with an "@"
+//   further on, which is a user name and a password that begins with "/" or "\". What is not a
+//   scheme belongs to the authority.
 // - The user part: everything after the scheme up to the LAST "@" or "＠" of the address. It is
 //   found before anything else is read, so that no character of it is ever taken for the host,
 //   the port or the path.
@@ -46,8 +48,8 @@ struct AddressText {
     qsizetype lastAt = -1;      // the last "@" or "＠" after authorityStart, -1 when none
     bool unclear() const { return lastAt >= authorityEnd; }
     QString text;            // the whole text as given
-    // The address as it may be shown or logged: scheme, then "***@" in place of a user part,
-    // then what follows the last "@" or "＠".
+    // The address as it may be shown or logged by the site's reading: scheme, then "***@" in
+    // place of a user part, then what follows the last "@" or "＠".
     QString shown() const;
 };
 AddressText ReadAddressText(const QString &text);
@@ -63,8 +65,9 @@ struct HttpAddress {
     QString rest;     // path, query and fragment, as written
     // scheme://host[:port]rest: what is dialled, without the user part.
     QString dialUrl() const;
-    // The user part's login: its text before the first ":" and after it, percent-escapes
-    // ("%40" for "@", "%2F" for "/") decoded; a "%" not followed by two hex digits stays "%".
+    // The user part's login: its text before the first ":" and after it (further ":" belong to
+    // the password), percent-escapes ("%40" for "@", "%2F" for "/") decoded; a "%" not followed
+    // by two hex digits stays "%".
     QByteArray loginUser() const;
     QByteArray loginPassword() const;
 };
@@ -72,15 +75,23 @@ struct HttpAddress {
 // one); parts, when given, gets its parts. An address the transport is handed by the program
 // (a picture's address from the back office) may hold "@" in its path: with an unclear user part
 // the authority up to the first "/", "?" or "#" is read as the standard reads it, and the
-// address is taken when that reading is usable. Reasons never quote a character of a user part.
+// address is taken when that reading is usable. A login that could not go exactly as written is
+// refused: a control character in the decoded user name or password ("%00", "%0A", "%0D"), a ":"
+// in the decoded user name. Reasons never quote a character of a user part.
 QString HttpAddressProblem(const QString &address, HttpAddress *parts = nullptr);
 bool HttpAddressUsable(const QString &address);
+// An address the program was given as it may be shown or logged, read as the transport reads
+// it: its user part reads "***@", and an "@" in its path leaves its host in view
+// ("http://10.0.0.5/img/a@2x.jpg" as it is). Where no host can be read, everything up to the
+// last "@" may be a login and reads "***@", as AddressWithoutUserInfo shows it.
+QString HttpAddressShown(const QString &address);
 
 // The rule of an address a site writes (the back office's in the wizard, the address switch,
 // the stored PW_PlatformUrl, every request of the service clients): the transport's rule, and
 // the user part clear of the rest (no "@" or "＠" after the first "/", "?" or "#": a password
-// holding those characters is written with %2F, %3F, %23), and a host that is not the word
-// "http" or "https".
+// holding those characters is written with %2F, %3F, %23), a host that is not the word "http"
+// or "https", and no "#": a request's path goes after the address, and nothing after a "#" is
+// ever sent.
 QString SiteAddressProblem(const QString &address, HttpAddress *parts = nullptr);
 bool SiteAddressUsable(const QString &address);
 
@@ -89,15 +100,19 @@ bool SiteAddressUsable(const QString &address);
 // ("http:/host", "http//host", "htp://host"), keeps it, so that it is refused as such.
 QString WithHttpScheme(const QString &typed);
 
-// The address as it may be shown or logged (ReadAddressText(...).shown()): a user part, clear
-// or not, reads "***@", so that a password written into an address never reaches the screen or
-// a log line while the reader still sees that a login is written there; the rest stays as
-// written ("http://***@127.0.0.1:26040/").
+// An address a site writes as it may be shown or logged (ReadAddressText(...).shown()), by the
+// site's reading: a user part, clear or not, reads "***@", so that a password written into an
+// address never reaches the screen or a log line while the reader still sees that a login is
+// written there; the rest stays as written ("http://***@127.0.0.1:26040/").
 QString AddressWithoutUserInfo(const QString &address);
 
 // An address edited from its shown form: where typed still holds the "***@" in place of a user
-// part and original has a user part, that user part comes back in its place; otherwise typed.
-QString WithHiddenUserPart(const QString &typed, const QString &original);
+// part and original has a user part, that user part comes back in its place, but only while the
+// edit keeps the scheme, host and port (the scheme's own where none is written) that original
+// was written with, so that a stored login never goes to another address. Otherwise typed, as
+// typed; elsewhere, when given, tells that its "***@" stands before another scheme, host or port
+// (or an address that cannot be read), where the login must be written again.
+QString WithHiddenUserPart(const QString &typed, const QString &original, bool *elsewhere = nullptr);
 
 // The host of an address as written, after its scheme and user part and before its port and
 // path ("192.168.1.5" of "http://op:pw@192.168.1.5:8080/x"); empty when the user part is unclear.

@@ -242,7 +242,7 @@ bool DownloadToStream(const QString &address, QByteArray &stream)
         QByteArray bytes;
         QString error;
         if (!HttpDownload(QString::fromLatin1(url.toEncoded()), bytes, &error, kDownloadTimeoutMs)) {
-            LogDebug(QStringLiteral("picture download failed: %1 %2").arg(trimmed, error));
+            LogDebug(QStringLiteral("picture download failed: %1 %2").arg(HttpAddressShown(trimmed), error));
             return false;
         }
         stream = bytes;

@@ -124,10 +124,12 @@ void fillTransportFailure(const ServiceProfile &profile, QJsonObject &error, con
 } // namespace
 
 namespace {
-// A path that holds its own address is sent there whatever the base.
+// A path that holds its own address is sent there whatever the base. A scheme is read in any
+// case: the login address after a base written "HTTP://" holds its address too.
 bool holdsAddress(const QString &trimmedPath)
 {
-    return trimmedPath.contains(QLatin1String("http:")) || trimmedPath.contains(QLatin1String("https:"));
+    return trimmedPath.contains(QLatin1String("http:"), Qt::CaseInsensitive)
+        || trimmedPath.contains(QLatin1String("https:"), Qt::CaseInsensitive);
 }
 } // namespace
 
@@ -279,10 +281,15 @@ void ServicePostJson(const ServiceProfile &profile, const QString &base, const Q
 
     // The address is judged as the site wrote it, before anything is encoded, so that its user
     // part is found once. A path after a base that cannot be used is refused as the base: with
-    // a bare "http://" the path's first part would be taken for the host.
+    // a bare "http://" the path's first part would be taken for the host. Then the address as
+    // built, which is the one sent, by the same rule.
     const QString address = ServiceBuildUrl(base, path);
-    const QString judged = holdsAddress(KtTrim(path)) ? address : base;
-    const QString why = SiteAddressProblem(judged);
+    QString judged = holdsAddress(KtTrim(path)) ? address : base;
+    QString why = SiteAddressProblem(judged);
+    if (why.isEmpty() && judged != address) {
+        judged = address;
+        why = SiteAddressProblem(address);
+    }
     HttpResponse res;
     if (why.isEmpty()) {
         http.url = ServiceRequestUrl(address);

@@ -71,7 +71,7 @@ bool ServiceConfigure(const ServiceProfile &profile, const QString &url, const Q
 // the token is due. True when the unit's token lines follow.
 bool ServicePrepareWithLogin(const ServiceProfile &profile, HttpRequest &http, bool withToken);
 
-// Address rule: a path holding "http:" or "https:" is the address; otherwise base + path, with a
+// Address rule: a path holding "http:" or "https:" (in any case) is the address; otherwise base + path, with a
 // "/" inserted only when neither side has one (a "/" is never removed, so "/" + "/" gives "//").
 QString ServiceBuildUrl(const QString &base, const QString &path);
 // The login address: the trimmed base with a closing "/" followed by the login path (a base

@@ -74,6 +74,23 @@ bool PublicWeight_Configure(const QString &url, const QString &user, const QStri
     return ServiceConfigure(PublicWeight_Profile(), url, user, password, doLogin);
 }
 
+PublicWeightLogin PublicWeight_TakeLogin()
+{
+    return {PWBaseUrl, PWLoginUser, PWLoginTissueId, PWLoginTissueName, PWLoginPassword, PWToken, PWTokenExpiry, PWNickName};
+}
+
+void PublicWeight_PutLogin(const PublicWeightLogin &login)
+{
+    PWBaseUrl = login.baseUrl;
+    PWLoginUser = login.user;
+    PWLoginTissueId = login.tissueId;
+    PWLoginTissueName = login.tissueName;
+    PWLoginPassword = login.password;
+    PWToken = login.token;
+    PWTokenExpiry = login.tokenExpiry;
+    PWNickName = login.nickName;
+}
+
 QString PublicWeight_BuildUrl(const QString &path)
 {
     return ServiceBuildUrl(PWBaseUrl, path);

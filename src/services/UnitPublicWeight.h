@@ -30,6 +30,15 @@ inline constexpr int kWeightServiceTimeoutMs = 1500;
 void PublicWeight_InitDefaults();
 bool PublicWeight_Configure(const QString &url, const QString &user, const QString &tissueId, bool doLogin,
                             const QString &password);
+// The login state as a whole (address, user, organisation, password, token and its expiry,
+// display name), so that a window that changed it and was cancelled can put it back.
+struct PublicWeightLogin {
+    QString baseUrl, user, tissueId, tissueName, password, token;
+    QDateTime tokenExpiry;
+    QString nickName;
+};
+PublicWeightLogin PublicWeight_TakeLogin();
+void PublicWeight_PutLogin(const PublicWeightLogin &login);
 QString PublicWeight_BuildUrl(const QString &path);
 void PublicWeight_PrepareRequest(HttpRequest &http, bool withToken);
 void PublicWeight_PostJson(const QString &path, const QString &jsonText, bool withToken, QString &response);

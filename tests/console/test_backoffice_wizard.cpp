@@ -210,34 +210,135 @@ TEST(BackOfficeWizard, NextThenCancelOrFinishThroughTheDispatcher)
         TwoOffices s;
         TFrmMain_publicWeight &w = *s.f.window;
         const QByteArray before = ReadFileBytes(s.f.iniPath());
+        w.ReloadConfiguration(); // logged in at the old back office
+        const QString tokenBefore = PWToken, nickBefore = PWNickName;
+        const QString tissueBefore = PWLoginTissueId, tissueNameBefore = PWLoginTissueName;
+        const QDateTime expiryBefore = PWTokenExpiry;
+        ASSERT_FALSE(tokenBefore.isEmpty()) << "the station logged in";
+        s.oldOffice.clearRequests();
         const QString address = s.newOffice.baseUrl();
         PWLoadometer.loadometerNo = QStringLiteral("DB01");
         OnNextModal<Wizard>([&](Wizard &wiz) {
             TwoOffices::next(wiz, address);
             EXPECT_EQ(wiz.PageControl1->currentWidget(), wiz.TabSheetDevice);
             EXPECT_EQ(wiz.focusWidget(), wiz.edt_reprintPassword);
+            // 下一步 made the new login the running one while the wizard is open.
+            EXPECT_EQ(PWBaseUrl, address);
             (finish ? wiz.Btn7 : wiz.Btn6)->click();
         });
         w.ShowSettingsDialog(2);
 
-        // The running station uses the new login at once, with the chosen organisation's name,
-        // and logs in again at its next request.
+        if (!finish) {
+            // Cancelled: the station goes on with the login the file holds (its token too), and
+            // its next requests go to the old back office.
+            EXPECT_EQ(ReadFileBytes(s.f.iniPath()), before);
+            EXPECT_EQ(PWBaseUrl, s.oldOffice.baseUrl());
+            EXPECT_EQ(PWLoginUser, QStringLiteral("op"));
+            EXPECT_EQ(PWLoginTissueId, tissueBefore);
+            EXPECT_EQ(PWLoginTissueName, tissueNameBefore);
+            EXPECT_EQ(PWLoginPassword, QLatin1String(kStoredDigest));
+            EXPECT_EQ(PWToken, tokenBefore);
+            EXPECT_EQ(PWTokenExpiry, expiryBefore);
+            EXPECT_EQ(PWNickName, nickBefore);
+            s.oldOffice.clearRequests();
+            s.newOffice.clearRequests();
+            w.ReloadConfiguration();
+            EXPECT_EQ(s.oldOffice.count(QStringLiteral("api/sys/base/getBaseLoadometerDeliver")), 1);
+            EXPECT_TRUE(s.newOffice.requests().isEmpty());
+            continue;
+        }
+        // Finished: the new login, with the chosen organisation's name, runs and is saved.
         EXPECT_EQ(PWBaseUrl, address);
         EXPECT_EQ(PWLoginTissueId, QStringLiteral("8"));
         EXPECT_EQ(PWLoginPassword, Md5HexLower(QStringLiteral("123")));
-        if (!finish) {
-            EXPECT_EQ(PWLoginTissueName, QStringLiteral("二-厂"));
-            EXPECT_TRUE(PWToken.isEmpty());
-            EXPECT_EQ(ReadFileBytes(s.f.iniPath()), before);
-            EXPECT_EQ(s.newOffice.count(QStringLiteral("api/sys/base/getBaseLoadometerDeliver")), 0);
-            continue;
-        }
         EXPECT_EQ(s.f.iniValue(QStringLiteral("PW_PLATFORMURL")), address);
         EXPECT_EQ(s.f.iniValue(QStringLiteral("PW_LOGINTISSUEID")), QStringLiteral("8"));
         EXPECT_EQ(s.f.iniValue(QStringLiteral("PW_LOGINTISSUENAME")), QStringLiteral("二-厂"));
         EXPECT_EQ(s.newOffice.count(QStringLiteral("api/sys/base/getBaseLoadometerDeliver")), 1);
         EXPECT_EQ(s.oldOffice.count(QStringLiteral("api/sys/base/getBaseLoadometerDeliver")), 0);
     }
+}
+
+// A login written into the stored address goes only to the scheme, host and port it was written
+// for. The wizard shows it as "***@"; an edit that keeps the "***@" before another port, host or
+// scheme is refused at 获取组织 and 下一步, asking for the login again, and nothing reaches any
+// listener (the decoded Authorization headers show it). The same host and port keep the login;
+// a login typed into the address is sent.
+TEST(BackOfficeWizard, AHiddenLoginStaysWithItsAddress)
+{
+    TwoOffices s;
+    const QString P1 = QString::number(s.oldOffice.port()), P2 = QString::number(s.newOffice.port());
+    const QString stored = QStringLiteral("http://op:St0red@127.0.0.1:%1/").arg(P1);
+    int unused = 0;
+    const int otherHost = ListenOnLoopback(unused, 16, "127.0.0.10", s.oldOffice.port());
+    ASSERT_GE(otherHost, 0);
+    const QString elsewhere = QStringLiteral("后台地址的协议、主机或端口已改");
+    const struct {
+        QString typed;
+        FakeBackOffice *office; // where the login arrives; null: refused
+        QByteArray login;
+    } cases[] = {
+        {QStringLiteral("http://***@127.0.0.1:%1/").arg(P2), nullptr, {}},
+        {QStringLiteral("***@127.0.0.1:%1/").arg(P2), nullptr, {}},
+        {QStringLiteral("http://***@127.0.0.10:%1/").arg(P1), nullptr, {}},
+        {QStringLiteral("https://***@127.0.0.1:%1/").arg(P1), nullptr, {}},
+        {QStringLiteral("http://***@127.0.0.1:%1").arg(P1), &s.oldOffice, "op:St0red"},
+        {QStringLiteral("HTTP://***@127.0.0.001:%1/").arg(P1), &s.oldOffice, "op:St0red"},
+        {QStringLiteral("http://me:Typed1@127.0.0.1:%1/").arg(P2), &s.newOffice, "me:Typed1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        s.oldOffice.clearRequests();
+        s.newOffice.clearRequests();
+        s.boxes.texts.clear();
+        PWBaseUrl = stored; // a 下一步 before made its own address the login state's
+        Wizard wiz;
+        wiz.show();
+        ASSERT_EQ(wiz.edt_serverIp->text(), QStringLiteral("http://***@127.0.0.1:%1/").arg(P1));
+        wiz.edt_serverIp->setText(c.typed);
+        wiz.edt_loginUser->setText(QStringLiteral("op"));
+        wiz.BtnLoginTissue->click();
+        wiz.edt_loginPwd->setText(QStringLiteral("123"));
+        wiz.Btn5->click();
+        if (!c.office) {
+            EXPECT_TRUE(s.oldOffice.requests().isEmpty());
+            EXPECT_TRUE(s.newOffice.requests().isEmpty());
+            ASSERT_EQ(s.boxes.texts.size(), 2) << s.boxes.texts.join('|').toStdString();
+            EXPECT_TRUE(s.boxes.texts.first().startsWith(elsewhere)) << s.boxes.texts.first().toStdString();
+            EXPECT_EQ(wiz.PageControl1->currentWidget(), wiz.TabSheetLogin);
+            continue;
+        }
+        ASSERT_EQ(c.office->count(QStringLiteral("api/sys/login")), 1) << s.boxes.texts.join('|').toStdString();
+        for (const RecordedRequest &r : c.office->requests())
+            EXPECT_EQ(QByteArray::fromBase64(r.header("Authorization").mid(6)), c.login) << r.path().toStdString();
+        EXPECT_EQ(wiz.PageControl1->currentWidget(), wiz.TabSheetDevice);
+    }
+    EXPECT_FALSE(ConnectionWaiting(otherHost));
+    ::close(otherHost);
+}
+
+// A back office's address as a browser shows it, with a "#", is refused at 下一步 naming the "#"
+// (nothing after it would be sent, and a path put after it would be lost), and nothing is sent.
+TEST(BackOfficeWizard, AnAddressWithAHashIsRefusedNamingIt)
+{
+    TwoOffices s;
+    const QString live = QStringLiteral("127.0.0.1:%1").arg(s.newOffice.port());
+    for (const QString &typed : {QStringLiteral("http://%1#/login").arg(live), QStringLiteral("http://%1/#/login").arg(live),
+                                 live + QStringLiteral("/#/")}) {
+        SCOPED_TRACE(typed.toStdString());
+        s.boxes.texts.clear();
+        Wizard wiz;
+        wiz.show();
+        wiz.edt_serverIp->setText(typed);
+        wiz.edt_loginUser->setText(QStringLiteral("op"));
+        wiz.edt_loginPwd->setText(QStringLiteral("123"));
+        wiz.Btn5->click();
+        ASSERT_EQ(s.boxes.texts.size(), 1);
+        EXPECT_TRUE(s.boxes.texts.first().contains(QStringLiteral(" 不是可用的地址：地址中不能有“#”")))
+            << s.boxes.texts.first().toStdString();
+        EXPECT_EQ(wiz.PageControl1->currentWidget(), wiz.TabSheetLogin);
+    }
+    EXPECT_TRUE(s.newOffice.requests().isEmpty());
 }
 
 TEST(BackOfficeWizard, SavesTheDeviceRecord)

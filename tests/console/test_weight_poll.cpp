@@ -80,17 +80,20 @@ TEST(WeightPoll, ReadingsPanelsAndLamps)
 }
 
 // A stored address that cannot be used (an older station's file, a hand edit) is told at the
-// reload, naming its field and the value as stored, in the memo and the error log; the poll
-// never dials it, its log says why, and its every-tenth failure tells it again.
+// reload, naming its field and the value as stored and the window where it is mended, in the
+// memo and the error log; the poll never dials it, its log says why, and its every-tenth failure
+// tells it again. A mistyped scheme before a login is told as such, the login hidden.
 TEST(WeightPoll, AnUnusableStoredAddressIsToldByFieldAndValue)
 {
     ConsoleFixture f;
     f.writeIni("[FRMMAIN_PUBLICWEIGHT]\r\nMACHINECODE=DEV\r\nWEIGHTIP=10.0.0.999\r\nAENABLED=1\r\nACAPTION=comm\r\n"
-               "RASTERIP=192.168.1.5.6:502\r\n");
+               "RASTERIP=192.168.1.5.6:502\r\nPW_PLATFORMURL=htp//op:Qz7Wy@10.0.0.5:26040/\r\n");
     TFrmMain_publicWeight &w = f.open();
     w.ReloadConfiguration();
     const QString weight = QStringLiteral("地磅IP【10.0.0.999】不是可用的地址：主机“10.0.0.999”不是有效的IPv4地址");
     const QString plc = QStringLiteral("光栅IP【192.168.1.5.6:502】不是可用的地址：主机“192.168.1.5.6”不是有效的IPv4地址");
+    const QString backOffice = QStringLiteral("后台地址 htp//***@10.0.0.5:26040/ 不是可用的地址：开头“htp//”应为“http://”或“https://”"
+                                              "（应为 http://地址:端口/ 或 https://地址:端口/）。请在后台设置（Ctrl+W）中改正");
     auto countIn = [](const QStringList &lines, const QString &text) {
         return std::count_if(lines.begin(), lines.end(), [&](const QString &l) { return l.contains(text); });
     };
@@ -98,6 +101,9 @@ TEST(WeightPoll, AnUnusableStoredAddressIsToldByFieldAndValue)
     EXPECT_EQ(countIn(f.memoLines(), plc), 1);
     EXPECT_TRUE(LogTextOf(QStringLiteral("ErrorLog_")).contains(weight));
     EXPECT_TRUE(LogTextOf(QStringLiteral("ErrorLog_")).contains(plc));
+    EXPECT_EQ(countIn(f.memoLines(), backOffice), 1) << f.memoLines().join('\n').toStdString();
+    EXPECT_TRUE(LogTextOf(QStringLiteral("ErrorLog_")).contains(backOffice));
+    EXPECT_FALSE(AllLogText().contains(QLatin1String("Qz7Wy")));
 
     for (int i = 0; i < 10; ++i)
         w.PollWeights();

@@ -330,8 +330,9 @@ TEST(HttpTransport, AddressRule)
         EXPECT_EQ(why.isEmpty(), *c.dialled != 0) << c.address << " " << why.toStdString();
         EXPECT_EQ(HttpAddressUsable(QString::fromUtf8(c.address)), why.isEmpty()) << c.address;
         // What a site writes is taken the same way (it differs only where an "@" follows the
-        // path's beginning, or the host is "http", below).
-        EXPECT_EQ(SiteAddressProblem(QString::fromUtf8(c.address)), why) << c.address;
+        // path's beginning, the host is "http" or a "#" is written, below).
+        if (!QByteArray(c.address).contains('#'))
+            EXPECT_EQ(SiteAddressProblem(QString::fromUtf8(c.address)), why) << c.address;
         if (why.isEmpty())
             EXPECT_EQ(parts.dialUrl(), QString::fromUtf8(c.dialled)) << c.address;
     }
@@ -361,6 +362,12 @@ TEST(HttpTransport, SiteAddressesAreRefusedWhereTheUserPartIsUnclear)
         {"HTTP:op:QzWy@10.0.0.5/", "", "开头“HTTP:”应为“http://”"},
         {"htp//10.0.0.5/", "", "开头“htp//”应为“http://”或“https://”"},
         {"htp://op:QzWy@10.0.0.5/", "", "只支持 http 或 https 地址"},
+        // A scheme typo is told as one, also before a login.
+        {"htp//op:QzWy@10.0.0.5/", "", "开头“htp//”应为“http://”或“https://”"},
+        // Nothing after a "#" would be sent, so a site's address holds none.
+        {"http://10.0.0.5:26040#/login", "http://10.0.0.5:26040#/login", "地址中不能有“#”"},
+        {"http://10.0.0.5:26040/#/login", "http://10.0.0.5:26040/#/login", "地址中不能有“#”"},
+        {"http://op:QzWy@10.0.0.5/api?x=1#y", "http://10.0.0.5/api?x=1#y", "地址中不能有“#”"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.address);
@@ -388,7 +395,8 @@ TEST(HttpTransport, SiteAddressesAreRefusedWhereTheUserPartIsUnclear)
                  {"HTTP:10.0.0.5/", "HTTP:10.0.0.5/"},
                  {"htp//10.0.0.5/", "htp//10.0.0.5/"},
                  {"htp://10.0.0.5/", "htp://10.0.0.5/"},
-                 {"htp//op:pw@10.0.0.5/", "http://htp//op:pw@10.0.0.5/"}};
+                 {"htp//op:pw@10.0.0.5/", "htp//op:pw@10.0.0.5/"},
+                 {"op:/pw@10.0.0.5/", "http://op:/pw@10.0.0.5/"}};
     for (const auto &t : typed)
         EXPECT_EQ(WithHttpScheme(QString::fromUtf8(t.typed)), QString::fromUtf8(t.taken)) << t.typed;
 }
@@ -449,6 +457,8 @@ ReferenceAddress referenceRead(const QString &text)
             return refused;
     }
     const QString rest = end < 0 ? QString() : afterUser.mid(end);
+    if (rest.contains(u'#'))
+        return refused;
     for (qsizetype i = 0; i < rest.size(); ++i) {
         const QChar c = rest.at(i);
         if (c.unicode() <= 0x20 || c.unicode() == 0x7F || c.isSpace())
@@ -546,6 +556,54 @@ TEST(HttpTransport, ADottedNumberHostIsDialledInDecimal)
     ::close(octal);
 }
 
+// A login goes exactly as written or not at all: the listener decodes what arrives. An escape
+// stands for its byte wherever it stands (the last three characters of the password too); the
+// password is everything after the user name's ":", further ":" included. A control character,
+// written or as an escape, would cut the login short or add a header line, and a ":" in the user
+// name would move a part of it into the password: such an address is refused by both rules,
+// naming the user name or the password, quoting nothing of them, and nothing is sent.
+TEST(HttpTransport, ALoginIsSentAsWrittenOrRefused)
+{
+    FakeBackOffice office;
+    office.reply(QStringLiteral("x"), FakeReply::json(R"({"code":0})"));
+    const struct {
+        const char *user;
+        QByteArray login;   // as it arrives; empty: refused
+        const char *reason; // names the field
+    } cases[] = {
+        {"op:Qz%40Wy", "op:Qz@Wy", ""},
+        {"op:Qz%2FWy", "op:Qz/Wy", ""},
+        {"op:QzWy%41", "op:QzWyA", ""},
+        {"op:a:b", "op:a:b", ""},
+        {"op:Qz%3AWy", "op:Qz:Wy", ""},
+        {"op:Qz%00Wy", {}, "地址中的密码含有控制字符"},
+        {"op:Qz%0AWy", {}, "地址中的密码含有控制字符"},
+        {"op:QzWy%0D", {}, "地址中的密码含有控制字符"},
+        {"Q%00z:Wy", {}, "地址中的用户名含有控制字符"},
+        {"Qz%0D%0AX-Injected: 1:Wy", {}, "地址中的用户名含有控制字符"},
+        {"Q%3Az:Wy", {}, "地址中的用户名含有“:”"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.user);
+        office.clearRequests();
+        HttpRequest req;
+        req.url = QStringLiteral("http://%1@127.0.0.1:%2/x").arg(QString::fromUtf8(c.user), QString::number(office.port()));
+        const HttpResponse res = HttpExchange(req);
+        EXPECT_EQ(SiteAddressProblem(req.url), HttpAddressProblem(req.url));
+        if (c.login.isEmpty()) {
+            EXPECT_TRUE(res.unusableAddress);
+            EXPECT_TRUE(res.error.contains(QString::fromUtf8(c.reason))) << res.error.toStdString();
+            EXPECT_FALSE(res.error.contains(QLatin1String("Qz")) || res.error.contains(QLatin1String("Wy")))
+                << res.error.toStdString();
+            EXPECT_TRUE(office.requests().isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(res.success()) << res.error.toStdString();
+        ASSERT_EQ(office.requests().size(), 1);
+        EXPECT_EQ(QByteArray::fromBase64(office.requests().first().header("Authorization").mid(6)), c.login);
+    }
+}
+
 // What an address may show: the user part, clear or not, reads "***@", with or without a scheme
 // before it; the rest stays as written. Everything up to the address's last "@" or "＠" is hidden.
 TEST(HttpTransport, AddressWithoutUserInfo)
@@ -566,19 +624,54 @@ TEST(HttpTransport, AddressWithoutUserInfo)
         {"http//op:pw@10.0.0.1/", "http//***@10.0.0.1/"},
         {"http:/op:pw@10.0.0.1/", "http:/***@10.0.0.1/"},
         {"htp://op:pw@10.0.0.1/", "htp://***@10.0.0.1/"},
-        {"htp//op:pw@10.0.0.1/", "***@10.0.0.1/"},
+        {"htp//op:pw@10.0.0.1/", "htp//***@10.0.0.1/"},
         {"127.0.0.1:26000", "127.0.0.1:26000"},
         {"", ""},
     };
     for (const auto &c : cases)
         EXPECT_EQ(AddressWithoutUserInfo(QString::fromUtf8(c.address)), QString::fromUtf8(c.shown)) << c.address;
-    // An edit of the shown form that keeps "***@" keeps the user part written there.
+    // An edit of the shown form that keeps "***@" keeps the user part written there while the
+    // scheme, host and port stay; before another, it keeps none and says so.
     const QString stored = QStringLiteral("http://op:pw@10.0.0.1:26000/");
-    EXPECT_EQ(WithHiddenUserPart(QStringLiteral("http://***@10.0.0.2:26000/"), stored), QStringLiteral("http://op:pw@10.0.0.2:26000/"));
+    EXPECT_EQ(WithHiddenUserPart(QStringLiteral("http://***@10.0.0.1:26000/api/"), stored), QStringLiteral("http://op:pw@10.0.0.1:26000/api/"));
+    bool elsewhere = false;
+    EXPECT_EQ(WithHiddenUserPart(QStringLiteral("http://***@10.0.0.2:26000/"), stored, &elsewhere), QStringLiteral("http://***@10.0.0.2:26000/"));
+    EXPECT_TRUE(elsewhere);
     EXPECT_EQ(WithHiddenUserPart(QStringLiteral("http://10.0.0.2:26000/"), stored), QStringLiteral("http://10.0.0.2:26000/"));
     EXPECT_EQ(WithHiddenUserPart(QStringLiteral("http://me:x@10.0.0.2/"), stored), QStringLiteral("http://me:x@10.0.0.2/"));
     EXPECT_EQ(WithHiddenUserPart(QStringLiteral("http://***@10.0.0.2/"), QStringLiteral("http://10.0.0.1/")),
               QStringLiteral("http://***@10.0.0.2/"));
+}
+
+// An address the program was given (a picture's, a download's) is shown and logged as the
+// transport reads it: an "@" in its path leaves its host in view, its user part reads "***@".
+// Where no host can be read, everything up to its last "@" may be a login and stays hidden.
+TEST(HttpTransport, AProgramGivenAddressIsShownAsItIsRead)
+{
+    const struct {
+        const char *address, *shown;
+    } cases[] = {
+        {"http://10.0.0.5/img/a@2x.jpg", "http://10.0.0.5/img/a@2x.jpg"},
+        {" http://10.0.0.5:8080/img/a@2x.jpg ", "http://10.0.0.5:8080/img/a@2x.jpg"},
+        {"http://op:Qz@10.0.0.5/img/a@2x.jpg", "http://***@10.0.0.5/img/a@2x.jpg"},
+        {"http://10.0.0.5/img/a@2x.jpg?x=%zz", "http://10.0.0.5/img/a@2x.jpg?x=%zz"},
+        {"http://op:Qz/Wy@10.0.0.5/", "http://***@10.0.0.5/"},
+        {"http://op:Qz%00Wy@10.0.0.5/", "http://***@10.0.0.5/"},
+        {"http://op:Qz＠10.0.0.5/a@b", "http://***@b"},
+        {"ftp://op:Qz@10.0.0.5/", "ftp://***@10.0.0.5/"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.address);
+        const QString address = QString::fromUtf8(c.address);
+        EXPECT_EQ(HttpAddressShown(address), QString::fromUtf8(c.shown));
+        HttpRequest req;
+        req.url = address;
+        if (!HttpAddressUsable(address))
+            EXPECT_TRUE(HttpExchange(req).error.startsWith(QStringLiteral("unsupported address: ") + QString::fromUtf8(c.shown)))
+                << HttpExchange(req).error.toStdString();
+    }
+    // The path's own fault is told, not a user part's.
+    EXPECT_TRUE(HttpAddressProblem(QStringLiteral("http://10.0.0.5/img/a@2x.jpg?x=%zz")).contains(QStringLiteral("“%”")));
 }
 
 // Pending window messages run before, all through and after the exchange; with no GUI the

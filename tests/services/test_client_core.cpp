@@ -103,6 +103,7 @@ TEST(AddressRule, BaseAndPathTable)
         {"http://127.0.0.1:26000/", "  api/x  ", "http://127.0.0.1:26000/api/x"},
         {"http://127.0.0.1:26000/", "https://other.example/up", "https://other.example/up"},
         {"http://127.0.0.1:26000/", "see http://a/b", "see http://a/b"},
+        {"http://127.0.0.1:26000/", "HTTP://10.0.0.5:26040/api/sys/login", "HTTP://10.0.0.5:26040/api/sys/login"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(ServiceBuildUrl(c.base, c.path), c.url) << c.base.toStdString() << " + " << c.path.toStdString();
@@ -352,6 +353,40 @@ TEST_P(ClientCore, UnusableAddressSendsNothingAndAddressPasswordsStayOutOfTheLog
     }
     EXPECT_TRUE(office.requests().isEmpty());
     EXPECT_FALSE(AllLogText().contains(QLatin1String("Pw7731")));
+}
+
+// Every request is judged by the rule of an address a site writes, as it is built, before it is
+// sent: an "@" in the base's path (the transport's reading would dial it), a bare "http://" before
+// a path that begins like a host (judged with the path, it would become the host), a "#" before
+// the path (nothing after it would be sent). Each is refused naming why; nothing arrives.
+TEST_P(ClientCore, EveryRequestIsJudgedAsBuiltBeforeItIsSent)
+{
+    const ServiceCase &s = GetParam();
+    const QString live = QStringLiteral("127.0.0.1:%1").arg(office.port());
+    const struct {
+        QString base, path;
+        const char *reason; // empty: sent
+    } cases[] = {
+        {QStringLiteral("http://%1/").arg(live), QStringLiteral("api/x"), ""},
+        {QStringLiteral("http://%1/x@y/").arg(live), QStringLiteral("api/x"), "分不清用户名、密码与主机"},
+        {QStringLiteral("http://"), live + QStringLiteral("/api/x"), "缺少主机"},
+        {QStringLiteral("http://%1#/").arg(live), QStringLiteral("api/x"), "地址中不能有“#”"},
+        {QStringLiteral("http://%1/#/login").arg(live), QStringLiteral("api/x"), "地址中不能有“#”"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE((c.base + " + " + c.path).toStdString());
+        office.clearRequests();
+        s.setBase(c.base);
+        const QString response = post(c.path, false);
+        if (!*c.reason) {
+            EXPECT_EQ(office.requests().size(), 1) << response.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(office.requests().isEmpty());
+        const QJsonObject err = JsonObj(response);
+        EXPECT_EQ(err.value("code").toInt(), -1);
+        EXPECT_TRUE(err.value("msg").toString().contains(QString::fromUtf8(c.reason))) << response.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Services, ClientCore, ::testing::ValuesIn(Services()),
