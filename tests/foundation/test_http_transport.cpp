@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <atomic>
@@ -641,6 +642,51 @@ TEST(HttpTransport, AddressWithoutUserInfo)
     EXPECT_EQ(WithHiddenUserPart(QStringLiteral("http://me:x@10.0.0.2/"), stored), QStringLiteral("http://me:x@10.0.0.2/"));
     EXPECT_EQ(WithHiddenUserPart(QStringLiteral("http://***@10.0.0.2/"), QStringLiteral("http://10.0.0.1/")),
               QStringLiteral("http://***@10.0.0.2/"));
+}
+
+// A hidden login comes back for an edit of the shown address exactly where the edit dials the
+// scheme, host and port the login was stored with, judged by what is dialled (the host in its
+// decimal or lower-case form, the scheme's own port where none is written): swept over schemes,
+// hosts, ports and paths; every other edit keeps none of it and says so.
+TEST(HttpTransport, AHiddenLoginComesBackOnlyForTheAddressItWasStoredWith)
+{
+    const auto origin = [](const QString &address) {
+        HttpAddress parts;
+        if (!SiteAddressProblem(WithHttpScheme(address), &parts).isEmpty())
+            return QString();
+        const QUrl url(parts.dialUrl());
+        return url.scheme() + QLatin1Char('|') + url.host() + QLatin1Char('|')
+               + QString::number(url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
+    };
+    const QStringList stored = {"http://op:St0red@127.0.0.1/", "HTTPS://op:St0red@Backoffice.example:8443/api",
+                                "op:St0red@10.0.0.1:26000"};
+    const QStringList schemes = {"", "http://", "HTTP://", "https://", "http:/", "htp//"};
+    const QStringList hosts = {"127.0.0.1", "127.0.0.001", "127.0.0.10", "backoffice.example", "BACKOFFICE.example",
+                               "10.0.0.1", "10.0.0.01", "localhost"};
+    const QStringList ports = {"", ":80", ":443", ":8443", ":26000", ":26001", ":99999"};
+    const QStringList rests = {"", "/", "/api/"};
+    int kept = 0, refused = 0;
+    for (const QString &was : stored)
+        for (const QString &scheme : schemes)
+            for (const QString &host : hosts)
+                for (const QString &port : ports)
+                    for (const QString &rest : rests) {
+                        const QString typed = scheme + QStringLiteral("***@") + host + port + rest;
+                        bool elsewhere = false;
+                        const QString edited = WithHiddenUserPart(typed, was, &elsewhere);
+                        const bool same = !origin(typed).isEmpty() && origin(typed) == origin(was);
+                        ASSERT_EQ(edited.contains(QLatin1String("St0red")), same) << typed.toStdString() << " for " << was.toStdString();
+                        ASSERT_EQ(elsewhere, !same) << typed.toStdString() << " for " << was.toStdString();
+                        if (same) {
+                            ++kept;
+                            ASSERT_EQ(origin(edited), origin(was));
+                        } else {
+                            ++refused;
+                            ASSERT_EQ(edited, typed);
+                        }
+                    }
+    EXPECT_GT(kept, 20);
+    EXPECT_GT(refused, 1000);
 }
 
 // An address the program was given (a picture's, a download's) is shown and logged as the
