@@ -556,6 +556,35 @@ TEST(AddressSwitch, ItemsCarryTheirOwnAddressAndTheLoginDecides)
     EXPECT_EQ(s.oldOffice.count(QStringLiteral("api/sys/login")), 0);
 }
 
+// A failed save after the switch logged in is told once, by its cause, with no "登录成功" before
+// it; the running station keeps its address and the switch stays open.
+TEST(AddressSwitch, AFailedSaveIsToldAloneByItsCause)
+{
+    TwoOffices s;
+    TFrmMain_publicWeight &w = *s.f.window;
+    WriteFileBytes(s.f.folder.file(QStringLiteral("bin/Installation.ini")),
+                   QStringLiteral("[INSTALLATION]\r\nBACKOFFICEURL1=%1\r\n").arg(s.newOffice.baseUrl()).toUtf8());
+    const QByteArray before = ReadFileBytes(s.f.iniPath());
+    bool stayedOpen = false;
+    OnNextModal<TFrmWeightUrl>([&](TFrmWeightUrl &sw) {
+        sw.radioItems->button(0)->click();
+        {
+            ScopedFileSizeLimit full(64);
+            sw.BtnThree->click();
+        }
+        stayedOpen = sw.isVisible();
+        EXPECT_EQ(PWBaseUrl, s.oldOffice.baseUrl());
+        sw.Btn7->click();
+    });
+    w.ShowSettingsDialog(4);
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(s.boxes.texts.size(), 1) << s.boxes.texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(s.boxes.texts.first().startsWith(QStringLiteral("设置未保存：无法写入 ") + s.f.iniPath()))
+        << s.boxes.texts.first().toStdString();
+    EXPECT_EQ(PWBaseUrl, s.oldOffice.baseUrl());
+    EXPECT_EQ(ReadFileBytes(s.f.iniPath()), before);
+}
+
 // An address-switch entry written without a scheme is the back office's http address, as in the
 // wizard: the switch logs in there and makes it the station's address, and from the wizard it
 // hands it back so. An entry the transport cannot use is told as such, by name. A password
