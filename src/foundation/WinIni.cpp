@@ -121,14 +121,30 @@ bool gbkValid(const QByteArray &bytes, QString *text)
 }
 } // namespace
 
-QString WinIniFile::formProblem(const QByteArray &bytes)
+QString WinIniFile::formProblem(const QByteArray &bytes, const QString &path)
 {
     static const QString takes = QStringLiteral("，请用记事本等另存为 ANSI（GBK）或 UTF-8（带不带 BOM 均可）");
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
         return QStringLiteral("不是 GBK 或 UTF-8 文本：它以 UTF-16 的字节顺序标记开头") + takes;
-    if (bytes.contains('\0'))
+    const qsizetype firstNul = bytes.indexOf('\0');
+    if (firstNul < 0)
+        return QString();
+    // A power cut while a file grew can leave NUL bytes at its end; an editor keeps them when it
+    // converts the file, so they are removed by what removes NUL bytes (sed keeps the file's
+    // mode and owner).
+    qsizetype text = bytes.size();
+    while (text > 0 && bytes.at(text - 1) == '\0')
+        --text;
+    QString quoted = path;
+    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    const QString removeThem = QStringLiteral("，请在终端运行 sed -i 's/\\x00//g' '%1'（删去空字节，文件其余部分和权限不变）").arg(quoted);
+    if (text == firstNul)
+        return QStringLiteral("不是 GBK 或 UTF-8 文本：文件末尾有 %1 个空字节（多半是断电时写了一半）").arg(bytes.size() - text)
+               + removeThem;
+    // UTF-16 without its mark: every other byte of ASCII text is NUL.
+    if (bytes.count('\0') * 4 >= bytes.size())
         return QStringLiteral("不是 GBK 或 UTF-8 文本：其中有空字节（多半是 UTF-16 编码）") + takes;
-    return QString();
+    return QStringLiteral("不是 GBK 或 UTF-8 文本：第 %1 个字节起有空字节").arg(firstNul + 1) + removeThem;
 }
 
 bool WinIniFile::isUtf8Text(const QByteArray &bytes)
@@ -258,7 +274,8 @@ bool WinIniFile::load()
         m_loadError = f.errorString();
         return false;
     }
-    if (const QString why = formProblem(all.startsWith(kUtf8Bom) ? all.mid(kUtf8Bom.size()) : all); !why.isEmpty()) {
+    if (const QString why = formProblem(all.startsWith(kUtf8Bom) ? all.mid(kUtf8Bom.size()) : all, m_path);
+        !why.isEmpty()) {
         m_loadError = why;
         return false;
     }

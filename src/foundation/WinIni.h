@@ -34,8 +34,9 @@ public:
     // (read as U+FFFD, kept as they are by a save), else the first line read in the encoding
     // the rest of the file is not in, in words for the site; empty when none.
     const QString &readNotice() const { return m_readNotice; }
-    // Why bytes read from a file are no ini text this reader can take; empty when they are.
-    static QString formProblem(const QByteArray &bytes);
+    // Why bytes read from the file at path are no ini text this reader can take, with the fix;
+    // empty when they are.
+    static QString formProblem(const QByteArray &bytes, const QString &path);
     // True when the bytes are valid UTF-8 throughout.
     static bool isUtf8Text(const QByteArray &bytes);
     // Writes the file (creating its folder); false with a reason when that fails.

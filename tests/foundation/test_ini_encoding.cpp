@@ -1,14 +1,17 @@
 // The ini files' text encodings: what the station writes reads back as written, whatever its
 // characters and whatever the file held; each line a site wrote is read in its own encoding or
-// named.
+// named; the build and the station judge a file alike.
 #include <gtest/gtest.h>
 
 #include "Gbk.h"
+#include "InstallSettings.h"
 #include "TestFolder.h"
 #include "UMyUtils.h"
 #include "WinIni.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <array>
@@ -209,4 +212,124 @@ TEST(IniEncoding, EveryCharacterAloneAndEveryLookalikePairReadsAsTyped)
         for (const QString &second : hanzi)
             wrongPairs += judge(Gbk::encode(first + second), first + second) != AsTyped;
     EXPECT_EQ(wrongPairs, 0);
+}
+
+// Each fix a refusal names works on the case it names: NUL bytes a power cut left at the end of
+// a settings file are removed by the command the text gives, which keeps the file's mode; an
+// Installation.ini the station cannot read is replaced by the command its text gives, leaving
+// the copy its owner's alone, as the build writes it.
+TEST(IniFixTexts, EachFixWorksAsNamed)
+{
+    ScopedProgramFolder folder;
+    const auto runNamedCommand = [](const QString &text, const QString &inFolder) {
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("运行 (.+?)（")).match(text);
+        EXPECT_TRUE(m.hasMatch()) << text.toStdString();
+        QProcess shell;
+        shell.setWorkingDirectory(inFolder);
+        shell.start(QStringLiteral("bash"), {QStringLiteral("-c"), m.captured(1)});
+        EXPECT_TRUE(shell.waitForFinished(10000));
+        EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+    };
+    // A folder with a quote in its name: the command names the file so that a shell reads it.
+    const QString odd = folder.file("bin/it's here");
+    QDir().mkpath(odd);
+    const QString settings = odd + QStringLiteral("/FormLayout.ini");
+    const QByteArray text = "[S]\r\nA=" + Gbk::encode(QStringLiteral("泰山石业")) + "\r\n";
+    WriteFileBytes(settings, text + QByteArray(300, '\0'));
+    QFile::setPermissions(settings, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString told = IniFileProblem(settings);
+    EXPECT_TRUE(told.contains(QStringLiteral("文件末尾有 300 个空字节"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("UTF-16")));
+    runNamedCommand(told, folder.path());
+    EXPECT_EQ(ReadFileBytes(settings), text);
+    EXPECT_EQ(IniFileProblem(settings), QString());
+    EXPECT_EQ(IniReadString(settings, "S", "A", QString()), QStringLiteral("泰山石业"));
+    EXPECT_EQ(QFile::permissions(settings) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+
+    // UTF-16 without its mark is told as UTF-16.
+    QByteArray utf16;
+    for (const char ch : QByteArray("[S]\r\nA=1\r\n"))
+        utf16 += QByteArray(1, ch) + '\0';
+    WriteFileBytes(settings, utf16);
+    EXPECT_TRUE(IniFileProblem(settings).contains(QStringLiteral("多半是 UTF-16 编码")));
+
+    // The installation settings: unreadable, with the shipped copy beside it.
+    const QString bin = folder.file("bin");
+    WriteFileBytes(bin + QStringLiteral("/Installation.default.ini"), "[INSTALLATION]\r\nOPERATORPASSWORD=246810\r\n");
+    QFile::setPermissions(bin + QStringLiteral("/Installation.default.ini"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    WriteFileBytes(InstallSettingsPath(), "\xFF\xFE[\0I\0");
+    const QString problem = InstallOperatorPasswordProblem();
+    EXPECT_FALSE(problem.contains(QStringLiteral("重启"))) << problem.toStdString();
+    runNamedCommand(problem.mid(problem.indexOf(QStringLiteral("，或在该文件夹"))), bin);
+    EXPECT_EQ(InstallOperatorPasswordProblem(), QString());
+    EXPECT_EQ(QFile::permissions(InstallSettingsPath()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+              QFileDevice::Permissions());
+}
+
+// The build's installation step asks the station's own reader: at any size it renames exactly
+// the copies the station refuses (and tells the build will rename), and keeps every other.
+TEST(InstallationStep, TheBuildRenamesExactlyWhatTheStationRefuses)
+{
+    ScopedProgramFolder folder;
+    const QByteArray shipped = "[INSTALLATION]\r\nOPERATORPASSWORD=246810\r\n";
+    const QString source = folder.file("shipped/Installation.default.ini");
+    WriteFileBytes(source, shipped);
+    const auto grown = [](QByteArray text, int size) {
+        const QByteArray line = "; " + Gbk::encode(QStringLiteral("泰山石业 石狮砂石 地磅备注")) + "\r\n";
+        while (text.size() < size)
+            text += line;
+        return text;
+    };
+    const auto utf16 = [](const QByteArray &text) {
+        QByteArray out("\xFF\xFE");
+        for (const char ch : text)
+            out += QByteArray(1, ch) + '\0';
+        return out;
+    };
+    const QByteArray big40 = grown("[INSTALLATION]\r\nOPERATORPASSWORD=135790\r\n", 40 * 1024);
+    const QByteArray big200 = grown("[INSTALLATION]\r\nOPERATORPASSWORD=135790\r\n", 200 * 1024);
+    const struct {
+        const char *name;
+        QByteArray bytes; // "/": a folder in the file's place
+        bool refused;
+    } cases[] = {
+        {"40 KB, readable", big40, false},
+        {"200 KB, readable", big200, false},
+        {"200 KB behind a UTF-8 mark, readable", "\xEF\xBB\xBF" + big200, false},
+        {"40 KB with NUL bytes at its end", big40 + QByteArray(64, '\0'), true},
+        {"200 KB of UTF-16", utf16(big200.left(100 * 1024)), true},
+        {"a UTF-8 mark followed by a UTF-16 mark", "\xEF\xBB\xBF" + utf16(shipped), true},
+        {"a folder", "/", true},
+    };
+    const QString dest = InstallSettingsPath();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder.file("bin")).removeRecursively();
+        QDir().mkpath(folder.file("bin"));
+        if (c.bytes == "/")
+            QDir().mkpath(dest + QStringLiteral("/x"));
+        else
+            WriteFileBytes(dest, c.bytes);
+        const QString station = InstallOperatorPasswordProblem();
+        const bool stationRefuses = station.contains(QStringLiteral("它把这个 Installation.ini 改名为"));
+        EXPECT_EQ(stationRefuses, c.refused) << station.toStdString();
+        QProcess build;
+        build.start(QStringLiteral(CMAKE_EXE),
+                    {QStringLiteral("-DSOURCE=") + source, QStringLiteral("-DDEST=") + dest,
+                     QStringLiteral("-DCHECK=" INI_CHECK_EXE), QStringLiteral("-P"),
+                     QStringLiteral(STATION_SOURCE_DIR "/cmake/InstallWhereMissing.cmake")});
+        ASSERT_TRUE(build.waitForFinished(60000));
+        EXPECT_EQ(build.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(build.exitCode(), 0) << build.readAllStandardError().toStdString();
+        const QStringList aside = QDir(folder.file("bin")).entryList({QStringLiteral("Installation.ini.unreadable-*")},
+                                                                    QDir::AllEntries);
+        EXPECT_EQ(!aside.isEmpty(), stationRefuses) << station.toStdString();
+        if (stationRefuses) {
+            EXPECT_EQ(ReadFileBytes(dest), shipped);
+            EXPECT_EQ(InstallOperatorPasswordProblem(), QString());
+        } else {
+            EXPECT_EQ(ReadFileBytes(dest), c.bytes);
+        }
+    }
 }
