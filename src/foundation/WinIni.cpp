@@ -186,9 +186,10 @@ WinIniFile::TextLines WinIniFile::readLines(QByteArray all)
     // say which; bytes valid in both (GBK text often is valid UTF-8, and UTF-8 text valid GBK)
     // are read the way that gives the more common characters: GBK bytes read as UTF-8 give
     // Latin, IPA, Cyrillic or Arabic letters, or rarer hanzi than GBK's own, and UTF-8 bytes
-    // read as GBK give half as many characters again, among them GBK's rare extensions. A tie is
-    // read as the lines that tell their encoding are written, GBK where none does. A file with a
-    // byte order mark is UTF-8: a line is read as GBK there only where it is no UTF-8.
+    // read as GBK give half as many characters again, among them GBK's rare extensions. Lines
+    // that tell their encoding (valid in only one) tip the balance towards theirs, and a tie is
+    // read in theirs, GBK where none does. A file with a byte order mark is UTF-8: a line is read
+    // as GBK there only where it is no UTF-8.
     struct Readings {
         QString gbk, utf8;
         bool gbkOk = false, utf8Ok = false;
@@ -227,13 +228,18 @@ WinIniFile::TextLines WinIniFile::readLines(QByteArray all)
         if (r.utf8Ok != r.gbkOk || out.marked) {
             utf8 = r.utf8Ok;
         } else {
-            const int utf8Cost = readingCost(r.utf8, true), gbkCost = readingCost(r.gbk, false);
+            int utf8Cost = readingCost(r.utf8, true), gbkCost = readingCost(r.gbk, false);
+            // Lines that tell their encoding make it the likelier one for the others.
+            if (toldGbk + toldUtf8 > 0)
+                (utf8Prior ? gbkCost : utf8Cost) += 3;
             if (utf8Cost != gbkCost)
                 utf8 = utf8Cost < gbkCost;
             // Where the other reading is nearly as likely (a lone letter or sign, a lone rare
-            // hanzi), the line is named, so that a wrong guess does not pass unseen.
+            // hanzi) and the lines that tell their encoding do not back the one chosen, the line
+            // is named, so that a wrong guess does not pass unseen.
             const int chosen = utf8 ? utf8Cost : gbkCost, other = utf8 ? gbkCost : utf8Cost;
-            line.uncertain = other <= chosen + 3;
+            const bool backed = toldGbk + toldUtf8 > 0 && utf8 == utf8Prior;
+            line.uncertain = other <= chosen + 3 && !backed;
         }
         line.form = utf8 ? LineForm::Utf8 : LineForm::Gbk;
         line.text = utf8 ? r.utf8 : r.gbk;

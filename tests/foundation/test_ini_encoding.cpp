@@ -169,7 +169,8 @@ TEST(IniEncoding, EachLineIsReadInItsOwnEncodingOrNamed)
 
 // The rule over its whole input. Every character GBK holds, typed alone into a line in GBK,
 // reads as typed or the line is named; every hanzi of GB2312 alone, in GBK or in UTF-8, and
-// every pair of the 930 lookalike hanzi in GBK read as typed without a word. What gives: a
+// every pair of the 930 lookalike hanzi in GBK read as typed without a word; so do pairs of
+// GB2312 hanzi at large. What gives: a
 // letter or sign whose UTF-8 form is two bytes (Latin, Greek, Cyrillic), typed alone in UTF-8,
 // is read as the GBK hanzi those bytes also are, as nothing in the line tells them apart and a
 // hanzi is what a site's ini holds.
@@ -212,6 +213,28 @@ TEST(IniEncoding, EveryCharacterAloneAndEveryLookalikePairReadsAsTyped)
         for (const QString &second : hanzi)
             wrongPairs += judge(Gbk::encode(first + second), first + second) != AsTyped;
     EXPECT_EQ(wrongPairs, 0);
+
+    // Pairs of GB2312 hanzi (every 67th first one with every second one): typed in GBK they read
+    // as typed without a word; typed in UTF-8 they read as typed, and without a word in a file
+    // whose other lines tell UTF-8.
+    QStringList gb2312;
+    for (int lead = 0xB0; lead <= 0xF7; ++lead)
+        for (int trail = 0xA1; trail <= 0xFE; ++trail)
+            if (lead != 0xD7 || trail <= 0xF9)
+                gb2312 << Gbk::decode(QByteArray(std::array<char, 2>{char(lead), char(trail)}.data(), 2));
+    ASSERT_EQ(gb2312.size(), 6763);
+    int wrongGbkPairs = 0, wrongUtf8Pairs = 0, toldUtf8Pairs = 0;
+    for (qsizetype i = 0; i < gb2312.size(); i += 67)
+        for (const QString &second : gb2312) {
+            const QString pair = gb2312.at(i) + second;
+            wrongGbkPairs += judge(Gbk::encode(pair), pair) != AsTyped;
+            wrongUtf8Pairs += judge(pair.toUtf8(), pair) == Otherwise;
+            const WinIniFile::TextLines inUtf8File = WinIniFile::readLines("C=" + QStringLiteral("中").toUtf8() + "\nK=" + pair.toUtf8());
+            toldUtf8Pairs += inUtf8File.lines.back().uncertain || inUtf8File.lines.back().text != QStringLiteral("K=") + pair;
+        }
+    EXPECT_EQ(wrongGbkPairs, 0);
+    EXPECT_EQ(wrongUtf8Pairs, 0);
+    EXPECT_EQ(toldUtf8Pairs, 0);
 }
 
 // Each fix a refusal names works on the case it names: NUL bytes a power cut left at the end of
