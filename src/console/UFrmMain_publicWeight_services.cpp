@@ -38,8 +38,16 @@ bool TFrmMain_publicWeight::CheckOperatorPassword(const QString &expectedDigest)
     return AskOperatorPassword(expectedDigest);
 }
 
-bool TFrmMain_publicWeight::AskOperatorPassword(const QString &expectedDigest)
+bool TFrmMain_publicWeight::AskOperatorPassword(const QString &given)
 {
+    // Without a password from the back office, the installation's default is read again each
+    // time a pad opens: a file fixed while the station runs counts at once, so that the station
+    // can always be ended from its window.
+    QString expectedDigest = given;
+    if (expectedDigest.isEmpty() && PWOperatePassword.isEmpty()) {
+        PWOperatePassword = DefaultOperatorPasswordDigest();
+        expectedDigest = PWOperatePassword;
+    }
     if (passwordDialogHook)
         return passwordDialogHook(expectedDigest);
     TFrmPasswordUpdate dialog(this);
@@ -48,7 +56,8 @@ bool TFrmMain_publicWeight::AskOperatorPassword(const QString &expectedDigest)
     if (expectedDigest.isEmpty()) {
         const QString problem = InstallOperatorPasswordProblem();
         dialog.NoPasswordReason = QStringLiteral("操作密码无法核对：")
-                                  + (problem.isEmpty() ? QStringLiteral("程序启动时没有默认操作密码，请重启程序") : problem);
+                                  + (problem.isEmpty() ? QStringLiteral("没有可核对的操作密码") : problem)
+                                  + QStringLiteral("。改好后再点一次即可，无需重启程序");
     }
     dialog.exec();
     return dialog.Confirmed;

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QLineEdit>
 
 #include "NumberText.h"
@@ -184,7 +185,20 @@ bool TFrmMain_publicWeight::RunSettingsWindow(int kind, bool &saved)
         TFrmWeightUrl switcher(this);
         switcher.CurrentUrl = PWBaseUrl;
         switcher.LoginMode = true;
+        // The new login is saved before the switch tells its success; a failed save puts the
+        // running login back, so that the station runs on what its next start reads.
+        const SettingsSnapshot running = TakeSettingsSnapshot();
+        switcher.SaveHook = [this, running]() -> QString {
+            const QString failure = SaveSettingsAfterOk();
+            if (!failure.isEmpty()) {
+                PutSettingsSnapshot(running);
+                PWTokenExpiry = QDateTime();
+                PWToken.clear();
+            }
+            return failure;
+        };
         switcher.exec();
+        saved = switcher.Confirmed;
         return switcher.Confirmed;
     }
     return false;

@@ -162,10 +162,17 @@ void TFrmWeightUrl::BtnThreeClick()
             ShowAppMessage(this, QStringLiteral("登录错误，账号或密码错误【或网络不通】"));
             return;
         }
-        ShowAppMessage(this, QStringLiteral("登录成功"));
         // Copies: the configure call replaces the login state these come from.
         const QString user = PWLoginUser, tissueId = PWLoginTissueId, password = PWLoginPassword;
         PublicWeight_Configure(address, user, tissueId, false, password);
+        // Saved before success is told: a failed save is told alone, by its cause.
+        if (SaveHook) {
+            if (const QString failure = SaveHook(); !failure.isEmpty()) {
+                ShowAppMessage(this, failure);
+                return;
+            }
+        }
+        ShowAppMessage(this, QStringLiteral("登录成功"));
     }
     NewUrl = address;
     Confirmed = true;

@@ -2,6 +2,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include "UFrmDialogKit.h"
 
 class QButtonGroup;
@@ -34,6 +36,9 @@ public:
     // read when the window is shown.
     QStringList Candidates;
     static QStringList SiteCandidates();
+    // In login mode, saves the new login after it was made the login state; a failure text keeps
+    // the window open (the hook puts the running login back).
+    std::function<QString()> SaveHook;
 
     QLabel *Lbl_serverIp = nullptr;
     QLineEdit *edt_serverIp = nullptr;

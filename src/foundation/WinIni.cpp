@@ -10,6 +10,9 @@
 #include <QStringDecoder>
 #include <QTemporaryFile>
 
+#include <array>
+#include <vector>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -55,23 +58,196 @@ QString WinIniFile::controlCharacterIn(const QString &value)
 
 namespace {
 const QByteArray kUtf8Bom("\xEF\xBB\xBF");
+
+// What a character costs a reading of a line: the less common it is in the text a site writes,
+// the more. ASCII costs nothing; GB2312's level-1 hanzi, its punctuation and full-width forms
+// (rows A1, A3) 1; its level-2 hanzi and its other symbols (kana, Greek, Cyrillic, pinyin, box
+// drawing) 3; everything else (GBK's extensions, scripts GBK does not hold, private use) 8.
+// Measured by the character's own GBK place, so that both readings of a line are judged on
+// one scale.
+const std::vector<quint8> &costTable()
+{
+    static const std::vector<quint8> table = [] {
+        std::vector<quint8> t(0x10000, 8);
+        for (int c = 0; c < 0x80; ++c)
+            t[size_t(c)] = 0;
+        for (int lead = 0x81; lead <= 0xFE; ++lead)
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                if (trail == 0x7F)
+                    continue;
+                const QString c = Gbk::decode(QByteArray(std::array<char, 2>{char(lead), char(trail)}.data(), 2));
+                if (c.size() != 1 || c.at(0) == QChar::ReplacementCharacter)
+                    continue;
+                quint8 cost = 8;
+                if (trail >= 0xA1) {
+                    if ((lead >= 0xB0 && lead <= 0xD7) || lead == 0xA1 || lead == 0xA3)
+                        cost = 1;
+                    else if ((lead >= 0xD8 && lead <= 0xF7) || lead == 0xA2 || (lead >= 0xA4 && lead <= 0xA9))
+                        cost = 3;
+                }
+                t[c.at(0).unicode()] = cost;
+            }
+        return t;
+    }();
+    return table;
+}
+
+// Chinese UTF-8 text is made of three-byte sequences (hanzi, CJK and full-width punctuation);
+// the two-byte ones (U+0080 to U+07FF: Latin, Greek, Cyrillic, IPA, Arabic) are what GBK's
+// double bytes make when read as UTF-8, so a UTF-8 reading pays for each of them.
+int readingCost(const QString &text, bool utf8)
+{
+    const std::vector<quint8> &table = costTable();
+    int cost = 0;
+    for (const QChar c : text) {
+        cost += c.isSurrogate() ? 4 : table[c.unicode()]; // a pair: 8 for its character
+        if (utf8 && c.unicode() >= 0x80 && c.unicode() < 0x800)
+            cost += 4;
+    }
+    return cost;
+}
+
+bool utf8Valid(const QByteArray &bytes, QString *text)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    *text = utf8(bytes);
+    return !utf8.hasError();
+}
+
+bool gbkValid(const QByteArray &bytes, QString *text)
+{
+    *text = Gbk::decode(bytes);
+    return !text->contains(QChar::ReplacementCharacter);
+}
 } // namespace
 
-QString WinIniFile::formProblem(const QByteArray &bytes)
+QString WinIniFile::formProblem(const QByteArray &bytes, const QString &path)
 {
     static const QString takes = QStringLiteral("，请用记事本等另存为 ANSI（GBK）或 UTF-8（带不带 BOM 均可）");
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
         return QStringLiteral("不是 GBK 或 UTF-8 文本：它以 UTF-16 的字节顺序标记开头") + takes;
-    if (bytes.contains('\0'))
+    const qsizetype firstNul = bytes.indexOf('\0');
+    if (firstNul < 0)
+        return QString();
+    // A power cut while a file grew can leave NUL bytes at its end; an editor keeps them when it
+    // converts the file, so they are removed by what removes NUL bytes (sed keeps the file's
+    // mode and owner).
+    qsizetype text = bytes.size();
+    while (text > 0 && bytes.at(text - 1) == '\0')
+        --text;
+    QString quoted = path;
+    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    const QString removeThem = QStringLiteral("，请在终端运行 sed -i 's/\\x00//g' '%1'（删去空字节，文件其余部分和权限不变）").arg(quoted);
+    if (text == firstNul)
+        return QStringLiteral("不是 GBK 或 UTF-8 文本：文件末尾有 %1 个空字节（多半是断电时写了一半）").arg(bytes.size() - text)
+               + removeThem;
+    // UTF-16 without its mark: every other byte of ASCII text is NUL.
+    if (bytes.count('\0') * 4 >= bytes.size())
         return QStringLiteral("不是 GBK 或 UTF-8 文本：其中有空字节（多半是 UTF-16 编码）") + takes;
-    return QString();
+    return QStringLiteral("不是 GBK 或 UTF-8 文本：第 %1 个字节起有空字节").arg(firstNul + 1) + removeThem;
 }
 
 bool WinIniFile::isUtf8Text(const QByteArray &bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8(bytes);
-    return !utf8.hasError();
+    QString text;
+    return utf8Valid(bytes, &text);
+}
+
+WinIniFile::TextLines WinIniFile::readLines(QByteArray all)
+{
+    TextLines out;
+    // Some editors put a byte order mark before UTF-8 text; the text starts after it.
+    if (all.startsWith(kUtf8Bom)) {
+        out.marked = true;
+        all.remove(0, kUtf8Bom.size());
+    }
+    // Lines end at CRLF, LF or CR, each line at its own (editors mix them); no GBK or UTF-8
+    // character holds a CR or LF byte.
+    for (qsizetype pos = 0; pos < all.size();) {
+        qsizetype end = pos;
+        while (end < all.size() && all.at(end) != '\r' && all.at(end) != '\n')
+            ++end;
+        TextLine line;
+        line.bytes = all.mid(pos, end - pos);
+        // Never null, also for an empty line or a last line without an end: null marks a
+        // changed line (and a new line's end).
+        if (line.bytes.isNull())
+            line.bytes = QByteArray("");
+        line.eol = QByteArray("");
+        if (end < all.size()) {
+            const bool crlf = all.at(end) == '\r' && end + 1 < all.size() && all.at(end + 1) == '\n';
+            line.eol = crlf ? QByteArray("\r\n") : QByteArray(1, all.at(end));
+            ++out.ends[crlf ? 0 : line.eol == "\n" ? 1 : 2];
+        }
+        pos = end + line.eol.size();
+        out.lines.push_back(std::move(line));
+    }
+    // Each line is read in its own encoding. Bytes that are valid in only one of GBK and UTF-8
+    // say which; bytes valid in both (GBK text often is valid UTF-8, and UTF-8 text valid GBK)
+    // are read the way that gives the more common characters: GBK bytes read as UTF-8 give
+    // Latin, IPA, Cyrillic or Arabic letters, or rarer hanzi than GBK's own, and UTF-8 bytes
+    // read as GBK give half as many characters again, among them GBK's rare extensions. Lines
+    // that tell their encoding (valid in only one) tip the balance towards theirs, and a tie is
+    // read in theirs, GBK where none does. A file with a byte order mark is UTF-8: a line is read
+    // as GBK there only where it is no UTF-8.
+    struct Readings {
+        QString gbk, utf8;
+        bool gbkOk = false, utf8Ok = false;
+    };
+    std::vector<Readings> readings(out.lines.size());
+    int toldGbk = 0, toldUtf8 = 0;
+    for (size_t i = 0; i < out.lines.size(); ++i) {
+        TextLine &line = out.lines[i];
+        if (Gbk::isAscii(line.bytes)) {
+            line.form = LineForm::Ascii;
+            line.text = QString::fromLatin1(line.bytes);
+            continue;
+        }
+        line.form = LineForm::Neither; // until judged below
+        Readings &r = readings[i];
+        r.utf8Ok = utf8Valid(line.bytes, &r.utf8);
+        r.gbkOk = gbkValid(line.bytes, &r.gbk);
+        if (r.utf8Ok && !r.gbkOk)
+            ++toldUtf8;
+        else if (r.gbkOk && !r.utf8Ok)
+            ++toldGbk;
+    }
+    const bool utf8Prior = out.marked || toldUtf8 > toldGbk;
+    int gbkLines = 0, utf8Lines = 0;
+    for (size_t i = 0; i < out.lines.size(); ++i) {
+        TextLine &line = out.lines[i];
+        if (line.form == LineForm::Ascii)
+            continue;
+        const Readings &r = readings[i];
+        bool utf8 = utf8Prior;
+        if (!r.utf8Ok && !r.gbkOk) {
+            line.form = LineForm::Neither;
+            line.text = utf8Prior ? r.utf8 : r.gbk;
+            continue;
+        }
+        if (r.utf8Ok != r.gbkOk || out.marked) {
+            utf8 = r.utf8Ok;
+        } else {
+            int utf8Cost = readingCost(r.utf8, true), gbkCost = readingCost(r.gbk, false);
+            // Lines that tell their encoding make it the likelier one for the others.
+            if (toldGbk + toldUtf8 > 0)
+                (utf8Prior ? gbkCost : utf8Cost) += 3;
+            if (utf8Cost != gbkCost)
+                utf8 = utf8Cost < gbkCost;
+            // Where the other reading is nearly as likely (a lone letter or sign, a lone rare
+            // hanzi) and the lines that tell their encoding do not back the one chosen, the line
+            // is named, so that a wrong guess does not pass unseen.
+            const int chosen = utf8 ? utf8Cost : gbkCost, other = utf8 ? gbkCost : utf8Cost;
+            const bool backed = toldGbk + toldUtf8 > 0 && utf8 == utf8Prior;
+            line.uncertain = other <= chosen + 3 && !backed;
+        }
+        line.form = utf8 ? LineForm::Utf8 : LineForm::Gbk;
+        line.text = utf8 ? r.utf8 : r.gbk;
+        ++(utf8 ? utf8Lines : gbkLines);
+    }
+    // The file's own encoding, which new and changed lines take: what most of its lines are.
+    out.utf8 = out.marked || utf8Lines > gbkLines;
+    return out;
 }
 
 QString WinIniFile::decode(const QByteArray &bytes) const
@@ -99,65 +275,38 @@ bool WinIniFile::load()
         m_loadError = f.errorString();
         return false;
     }
-    QByteArray all = f.readAll();
+    const QByteArray all = f.readAll();
     if (f.error() != QFileDevice::NoError) {
         m_loadError = f.errorString();
         return false;
     }
-    // Some editors put a byte order mark before UTF-8 text; the text starts after it.
-    if (all.startsWith(kUtf8Bom)) {
-        m_utf8 = m_utf8Bom = true;
-        all.remove(0, kUtf8Bom.size());
-    }
-    if (const QString why = formProblem(all); !why.isEmpty()) {
+    if (const QString why = formProblem(all.startsWith(kUtf8Bom) ? all.mid(kUtf8Bom.size()) : all, m_path);
+        !why.isEmpty()) {
         m_loadError = why;
-        m_utf8 = m_utf8Bom = false;
         return false;
     }
-    // Without a mark: text that is valid UTF-8 beyond ASCII is UTF-8 (what editors save as
-    // "UTF-8"); GBK text is almost never valid UTF-8. Anything else is GBK.
-    if (!m_utf8 && !Gbk::isAscii(all) && isUtf8Text(all))
-        m_utf8 = true;
-    // Lines end at CRLF, LF or CR, each line at its own (editors mix them); no GBK or UTF-8
-    // character holds a CR or LF byte. Each line keeps its bytes and its end, so that a save
-    // gives back what the text encoding cannot read instead of its replacement.
-    qsizetype ends[3] = {0, 0, 0}; // CRLF, LF, CR
+    TextLines read = readLines(all);
+    m_utf8 = read.utf8;
+    m_utf8Bom = read.marked;
+    m_readNotice = lineNotice(read);
     Section *current = nullptr;
-    int lineNumber = 0;
-    for (qsizetype pos = 0; pos < all.size();) {
-        qsizetype end = pos;
-        while (end < all.size() && all.at(end) != '\r' && all.at(end) != '\n')
-            ++end;
-        QByteArray bytes = all.mid(pos, end - pos);
-        // Never null, also for an empty line or a last line without an end: null marks a
-        // changed line (and a new line's end).
-        QByteArray eol("");
-        if (end < all.size()) {
-            const bool crlf = all.at(end) == '\r' && end + 1 < all.size() && all.at(end + 1) == '\n';
-            eol = crlf ? QByteArray("\r\n") : QByteArray(1, all.at(end));
-            ++ends[crlf ? 0 : eol == "\n" ? 1 : 2];
-        }
-        pos = end + eol.size();
-        ++lineNumber;
-        if (bytes.isNull())
-            bytes = QByteArray("");
-        const QString line = decode(bytes);
-        if (m_readNotice.isEmpty() && line.contains(QChar::ReplacementCharacter))
-            m_readNotice = QStringLiteral("第 %1 行有既不是 GBK 也不是 UTF-8 文本的字节，读作“\uFFFD”，请改正该行并存为 ANSI（GBK）或 UTF-8")
-                               .arg(lineNumber);
+    for (TextLine &l : read.lines) {
+        const QString &line = l.text;
         const QString t = line.trimmed();
         if (t.startsWith(QLatin1Char('[')) && t.contains(QLatin1Char(']'))) {
             Section s;
             s.name = t.mid(1, t.indexOf(QLatin1Char(']')) - 1).trimmed();
-            s.asRead = bytes;
-            s.eol = eol;
+            s.asRead = l.bytes;
+            s.eol = l.eol;
+            s.line = line;
             m_sections.push_back(std::move(s));
             current = &m_sections.back();
             continue;
         }
         Entry e;
-        e.asRead = bytes;
-        e.eol = eol;
+        e.asRead = l.bytes;
+        e.eol = l.eol;
+        e.line = line;
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq > 0 && !t.startsWith(QLatin1Char(';'))) {
             e.key = line.left(eq).trimmed();
@@ -171,10 +320,92 @@ bool WinIniFile::load()
             m_preamble.push_back(std::move(e));
     }
     // New lines take the line end most lines of the file have (CRLF on a tie).
-    if (ends[1] > ends[0] && ends[1] >= ends[2])
+    if (read.ends[1] > read.ends[0] && read.ends[1] >= read.ends[2])
         m_eol = "\n";
-    else if (ends[2] > ends[0] && ends[2] > ends[1])
+    else if (read.ends[2] > read.ends[0] && read.ends[2] > read.ends[1])
         m_eol = "\r";
+    return true;
+}
+
+QString WinIniFile::lineNotice(const TextLines &read)
+{
+    for (size_t i = 0; i < read.lines.size(); ++i)
+        if (read.lines[i].form == LineForm::Neither)
+            return QStringLiteral("第 %1 行有既不是 GBK 也不是 UTF-8 文本的字节，读作“\uFFFD”，请改正该行并存为 ANSI（GBK）或 UTF-8")
+                .arg(i + 1);
+    for (size_t i = 0; i < read.lines.size(); ++i)
+        if (read.lines[i].uncertain)
+            return QStringLiteral("第 %1 行的字节既是 GBK 也是 UTF-8 文本，已按 %2 读；若读错了，请把文件另存为带 BOM 的 UTF-8")
+                .arg(i + 1)
+                .arg(read.lines[i].form == LineForm::Utf8 ? QStringLiteral("UTF-8") : QStringLiteral("GBK"));
+    // A line in the other encoding is read in its own, and named, so that a site that finds it
+    // read otherwise than meant knows where to look.
+    for (size_t i = 0; i < read.lines.size(); ++i) {
+        const LineForm form = read.lines[i].form;
+        if ((form == LineForm::Utf8 && !read.utf8) || (form == LineForm::Gbk && read.utf8))
+            return QStringLiteral("第 %1 行是 %2 文本，文件其余是 %3，已按 %2 读；请把整个文件存为同一种编码")
+                .arg(i + 1)
+                .arg(read.utf8 ? QStringLiteral("GBK") : QStringLiteral("UTF-8"),
+                     read.utf8 ? QStringLiteral("UTF-8") : QStringLiteral("GBK"));
+    }
+    return QString();
+}
+
+QByteArray WinIniFile::compose(bool marked, std::vector<QString> *texts, std::vector<QByteArray> *odd,
+                               std::vector<bool> *fresh) const
+{
+    // Marked, the file is written as UTF-8 behind a byte order mark, every line that reads as
+    // text anew; lines whose bytes are no text stay as they are.
+    QByteArray bytes = (marked || m_utf8Bom) ? kUtf8Bom : QByteArray();
+    std::vector<std::pair<QByteArray, QByteArray>> lines; // bytes, end (null: the file's own)
+    auto add = [&](const QByteArray &asRead, const QByteArray &eol, const QString &text) {
+        const bool unreadable = !asRead.isNull() && text.contains(QChar::ReplacementCharacter);
+        texts->push_back(text);
+        odd->push_back(unreadable ? asRead : QByteArray());
+        fresh->push_back(asRead.isNull());
+        if (marked)
+            lines.emplace_back(unreadable ? asRead : text.toUtf8(), eol);
+        else
+            lines.emplace_back(asRead.isNull() ? encode(text) : asRead, eol);
+    };
+    auto addEntries = [&add](const std::vector<Entry> &entries) {
+        for (const Entry &e : entries)
+            add(e.asRead, e.eol,
+                !e.asRead.isNull() ? e.line : e.key.isEmpty() ? e.raw : e.key + QLatin1Char('=') + e.value);
+    };
+    addEntries(m_preamble);
+    for (const Section &s : m_sections) {
+        add(s.asRead, s.eol, s.asRead.isNull() ? QLatin1Char('[') + s.name + QLatin1Char(']') : s.line);
+        addEntries(s.entries);
+    }
+    // A line read without a full line end (the file's last) gets one when a line follows it.
+    for (size_t i = 0; i < lines.size(); ++i) {
+        QByteArray end = lines[i].second.isNull() ? m_eol : lines[i].second;
+        if (end.isEmpty() && i + 1 < lines.size())
+            end = m_eol;
+        // A CR alone before an empty LF line would read as one CRLF end and lose that line.
+        if (end == "\r" && i + 1 < lines.size() && lines[i + 1].first.isEmpty() && lines[i + 1].second == "\n")
+            end = "\r\n";
+        bytes += lines[i].first;
+        bytes += end;
+    }
+    return bytes;
+}
+
+bool WinIniFile::readsBackAs(const QByteArray &bytes, const std::vector<QString> &texts,
+                             const std::vector<QByteArray> &odd, const std::vector<bool> &fresh)
+{
+    const TextLines read = readLines(bytes);
+    if (read.lines.size() != texts.size())
+        return false;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        // A line of bytes that are no text reads as what they are; it is kept byte for byte.
+        if (!odd[i].isNull() ? read.lines[i].bytes != odd[i] : read.lines[i].text != texts[i])
+            return false;
+        // What the station writes is read without a doubt.
+        if (fresh[i] && read.lines[i].uncertain)
+            return false;
+    }
     return true;
 }
 
@@ -186,26 +417,24 @@ bool WinIniFile::save(QString *error) const
             *error = m_loadError;
         return false;
     }
-    QByteArray bytes = m_utf8Bom ? kUtf8Bom : QByteArray();
-    // A line read without a full line end (the file's last) gets one when a line follows it.
-    QByteArray pendingEol;
-    auto writeLine = [&](const QByteArray &asRead, const QByteArray &eol, const QString &text) {
-        bytes += pendingEol;
-        pendingEol.clear();
-        bytes += asRead.isNull() ? encode(text) : asRead;
-        const QByteArray end = eol.isNull() ? m_eol : eol;
-        bytes += end;
-        if (end.isEmpty())
-            pendingEol = m_eol;
-    };
-    auto writeEntries = [&writeLine](const std::vector<Entry> &entries) {
-        for (const Entry &e : entries)
-            writeLine(e.asRead, e.eol, e.key.isEmpty() ? e.raw : e.key + QLatin1Char('=') + e.value);
-    };
-    writeEntries(m_preamble);
-    for (const Section &s : m_sections) {
-        writeLine(s.asRead, s.eol, QLatin1Char('[') + s.name + QLatin1Char(']'));
-        writeEntries(s.entries);
+    // Every line must read back as it is meant: a changed or new line as written, every other
+    // line as it read before. In the file's own encoding that fails where the bytes written read
+    // as the other encoding (or the encoding cannot hold the text); the file is then written as
+    // UTF-8 behind a byte order mark, which reads as written whatever the characters.
+    std::vector<QString> texts;
+    std::vector<QByteArray> odd;
+    std::vector<bool> fresh;
+    QByteArray bytes = compose(false, &texts, &odd, &fresh);
+    if (!readsBackAs(bytes, texts, odd, fresh)) {
+        texts.clear();
+        odd.clear();
+        fresh.clear();
+        bytes = compose(true, &texts, &odd, &fresh);
+        if (!readsBackAs(bytes, texts, odd, fresh)) {
+            if (error)
+                *error = QStringLiteral("写成的内容读回来会变样，未写入");
+            return false;
+        }
     }
     // Nothing changed: the file stays as it is (its time, its inode), only its mode is made sure.
     {
@@ -345,7 +574,9 @@ bool WinIniFile::setValue(const QString &section, const QString &key, const QStr
     }
     Section *s = find(sname);
     if (!s) {
-        m_sections.push_back(Section{sname, {}, QByteArray()});
+        Section fresh;
+        fresh.name = sname;
+        m_sections.push_back(std::move(fresh));
         s = &m_sections.back();
     }
     for (Entry &e : s->entries)
@@ -363,7 +594,10 @@ bool WinIniFile::setValue(const QString &section, const QString &key, const QStr
     auto pos = s->entries.end();
     while (pos != s->entries.begin() && (pos - 1)->key.isEmpty() && (pos - 1)->raw.trimmed().isEmpty())
         --pos;
-    s->entries.insert(pos, Entry{k, cleanValue(value), QString(), QByteArray()});
+    Entry fresh;
+    fresh.key = k;
+    fresh.value = cleanValue(value);
+    s->entries.insert(pos, std::move(fresh));
     return true;
 }
 

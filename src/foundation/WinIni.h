@@ -10,11 +10,16 @@
 // or make the file unreadable.
 // Lines end at CRLF, LF or CR, mixed as an editor left them. The file is written whole through
 // a temporary file and a rename; lines that were not changed are written back byte for byte as
-// read, also where the text encoding cannot read them, each with its own line end. The file
-// keeps its form: a file that starts with a UTF-8 byte order mark, or without one holds valid
-// UTF-8 beyond ASCII, is UTF-8 text (and keeps its mark, or its lack of one); any other is GBK;
-// new lines take the line end most lines of the file have (CRLF in a new file). A save that
-// would give the bytes already on disk writes nothing.
+// read, also where the text encoding cannot read them, each with its own line end.
+// Each line is read in its own encoding, GBK or UTF-8 (a file may hold lines of both), as its
+// bytes tell: bytes valid in only one of them are read in that one, bytes valid in both the way
+// that gives the more common characters, a tie as the file's other lines; behind a UTF-8 byte
+// order mark every line that is UTF-8 is read so. The file keeps its form: new and changed lines
+// are written in the encoding most of its lines have (GBK in a new or ASCII file), and new lines
+// take the line end most lines have (CRLF in a new file). Every save checks that each line reads
+// back as meant (a changed one as written, every other one as before); where the file's own
+// form would not, the file is written as UTF-8 behind a byte order mark, which does. A save
+// that would give the bytes already on disk writes nothing.
 class WinIniFile {
 public:
     explicit WinIniFile(const QString &path);
@@ -26,10 +31,12 @@ public:
     // Why the last load failed, in words for the site (empty after a good load).
     const QString &loadError() const { return m_loadError; }
     // After a good load: the first line holding bytes that are neither GBK nor UTF-8 text
-    // (read as U+FFFD, kept as they are by a save), in words for the site; empty when none.
+    // (read as U+FFFD, kept as they are by a save), else the first line read in the encoding
+    // the rest of the file is not in, in words for the site; empty when none.
     const QString &readNotice() const { return m_readNotice; }
-    // Why bytes read from a file are no ini text this reader can take; empty when they are.
-    static QString formProblem(const QByteArray &bytes);
+    // Why bytes read from the file at path are no ini text this reader can take, with the fix;
+    // empty when they are.
+    static QString formProblem(const QByteArray &bytes, const QString &path);
     // True when the bytes are valid UTF-8 throughout.
     static bool isUtf8Text(const QByteArray &bytes);
     // Writes the file (creating its folder); false with a reason when that fails.
@@ -67,6 +74,24 @@ public:
     // Why a cleaned key (section when isSection) cannot be stored; empty when it can.
     static QString refusedName(const QString &name, bool isSection);
 
+    // How a line was read: as ASCII (either encoding), GBK, UTF-8, or neither (bytes that are no
+    // text of either, read as U+FFFD).
+    enum class LineForm { Ascii, Gbk, Utf8, Neither };
+    struct TextLine {
+        QByteArray bytes, eol;
+        QString text;
+        LineForm form = LineForm::Ascii;
+        bool uncertain = false; // valid in both, and the other reading nearly as likely
+    };
+    struct TextLines {
+        std::vector<TextLine> lines;
+        bool marked = false; // a UTF-8 byte order mark before the text
+        bool utf8 = false;   // most lines are UTF-8 (or the file is marked)
+        int ends[3] = {0, 0, 0}; // CRLF, LF, CR
+    };
+    // The lines of a file's bytes (a form the reader takes), each read in its own encoding.
+    static TextLines readLines(QByteArray bytes);
+
 private:
     struct Entry {
         QString key;   // empty for a line kept as it is (comment, blank)
@@ -74,14 +99,24 @@ private:
         QString raw;
         QByteArray asRead; // the line's bytes while it is unchanged since load (else null)
         QByteArray eol;    // its line end as read; null for a new line (the file's own then)
+        QString line;      // the whole line as read (while asRead holds its bytes)
     };
     struct Section {
         QString name;
         std::vector<Entry> entries;
         QByteArray asRead; // the header line's bytes when read from the file (else null)
         QByteArray eol;
+        QString line;
     };
     bool saveWithoutSync(const QByteArray &bytes, QString *error) const;
+    static QString lineNotice(const TextLines &read);
+    // The file's bytes in its own form, or marked UTF-8; texts gets what each line must read
+    // back as, odd the bytes of each line that is no text (null for the others), fresh whether
+    // the line is written anew.
+    QByteArray compose(bool marked, std::vector<QString> *texts, std::vector<QByteArray> *odd,
+                       std::vector<bool> *fresh) const;
+    static bool readsBackAs(const QByteArray &bytes, const std::vector<QString> &texts,
+                            const std::vector<QByteArray> &odd, const std::vector<bool> &fresh);
     QString decode(const QByteArray &bytes) const;
     QByteArray encode(const QString &text) const;
     Section *find(const QString &section);

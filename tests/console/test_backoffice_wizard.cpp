@@ -657,6 +657,82 @@ TEST(AddressSwitch, ItemsCarryTheirOwnAddressAndTheLoginDecides)
     EXPECT_EQ(s.oldOffice.count(QStringLiteral("api/sys/login")), 0);
 }
 
+// A failed save after the switch logged in is told once, by its cause, with no "登录成功" before
+// it; the running station keeps its address and the switch stays open.
+TEST(AddressSwitch, AFailedSaveIsToldAloneByItsCause)
+{
+    TwoOffices s;
+    TFrmMain_publicWeight &w = *s.f.window;
+    WriteFileBytes(s.f.folder.file(QStringLiteral("bin/Installation.ini")),
+                   QStringLiteral("[INSTALLATION]\r\nBACKOFFICEURL1=%1\r\n").arg(s.newOffice.baseUrl()).toUtf8());
+    const QByteArray before = ReadFileBytes(s.f.iniPath());
+    bool stayedOpen = false;
+    OnNextModal<TFrmWeightUrl>([&](TFrmWeightUrl &sw) {
+        sw.radioItems->button(0)->click();
+        {
+            ScopedFileSizeLimit full(64);
+            sw.BtnThree->click();
+        }
+        stayedOpen = sw.isVisible();
+        EXPECT_EQ(PWBaseUrl, s.oldOffice.baseUrl());
+        sw.Btn7->click();
+    });
+    w.ShowSettingsDialog(4);
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(s.boxes.texts.size(), 1) << s.boxes.texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(s.boxes.texts.first().startsWith(QStringLiteral("设置未保存：无法写入 ") + s.f.iniPath()))
+        << s.boxes.texts.first().toStdString();
+    EXPECT_EQ(PWBaseUrl, s.oldOffice.baseUrl());
+    EXPECT_EQ(ReadFileBytes(s.f.iniPath()), before);
+}
+
+// A login user and an organisation whose GBK bytes are also UTF-8 (谢强, 砂石), made the station's
+// by the wizard: the file the next start reads gives them back as typed, so the next login works.
+TEST(BackOfficeWizard, ALoginOfLookalikeHanziIsWhatTheNextStartReads)
+{
+    TwoOffices s;
+    TFrmMain_publicWeight &w = *s.f.window;
+    s.newOffice.reply(QStringLiteral("api/sys/getUserTissueList"),
+                      FakeReply::json(QJsonObject{{QStringLiteral("code"), 0},
+                                                  {QStringLiteral("msg"), QStringLiteral("谢强")},
+                                                  {QStringLiteral("data"),
+                                                   QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("8")},
+                                                                          {QStringLiteral("tissueName"), QStringLiteral("砂石")}}}}}));
+    s.newOffice.reply(QStringLiteral("api/sys/login"),
+                      FakeReply::ok(QJsonObject{
+                          {QStringLiteral("token"), QStringLiteral("T9")},
+                          {QStringLiteral("user"), QJsonObject{{QStringLiteral("nickName"), QStringLiteral("谢强")},
+                                                               {QStringLiteral("loginTissueId"), QStringLiteral("8")},
+                                                               {QStringLiteral("loginTissueName"), QStringLiteral("砂石")}}}}));
+    const QString address = s.newOffice.baseUrl();
+    OnNextModal<Wizard>([&](Wizard &wiz) {
+        wiz.edt_serverIp->setText(address);
+        wiz.edt_loginUser->setText(QStringLiteral("谢强"));
+        wiz.BtnLoginTissue->click();
+        wiz.edt_loginTissue->setCurrentIndex(0);
+        wiz.edt_loginPwd->setText(QStringLiteral("123"));
+        wiz.Btn5->click();
+        wiz.Btn7->click();
+    });
+    w.ShowSettingsDialog(2);
+    ASSERT_EQ(s.f.iniValue(QStringLiteral("PW_PLATFORMURL")), address);
+    // The next start.
+    PWLoginUser.clear();
+    PWLoginTissueName.clear();
+    w.SetSettingDefaults();
+    w.LoadSaveSettings(0);
+    EXPECT_EQ(PWLoginUser, QStringLiteral("谢强"));
+    EXPECT_EQ(PWLoginTissueName, QStringLiteral("砂石"));
+    EXPECT_EQ(IniFileReadNotice(s.f.iniPath()), QString());
+    const int logins = s.newOffice.count(QStringLiteral("api/sys/login"));
+    PWTokenExpiry = QDateTime();
+    PWToken.clear();
+    EXPECT_TRUE(PublicWeight_Login(PWBaseUrl, PWLoginUser, PWLoginTissueId, true, PWLoginPassword));
+    ASSERT_EQ(s.newOffice.count(QStringLiteral("api/sys/login")), logins + 1);
+    EXPECT_EQ(s.newOffice.requestsTo(QStringLiteral("api/sys/login")).last().json().value(QStringLiteral("username")).toString(),
+              QStringLiteral("谢强"));
+}
+
 // An address-switch entry written without a scheme is the back office's http address, as in the
 // wizard: the switch logs in there and makes it the station's address, and from the wizard it
 // hands it back so. An entry the transport cannot use is told as such, by name. A password

@@ -275,6 +275,30 @@ TEST(SettingsDispatcher, FilesAsEditorsSaveThemAreReadAndKeptInTheirForm)
     }
 }
 
+// A ticket header of hanzi whose GBK bytes are also UTF-8, typed into the window of a station
+// whose file holds only ASCII: the running station (and so the next ticket) and the next start
+// read it as typed, and nothing is told.
+TEST(SettingsDispatcher, AHeaderTypedInTheWindowReadsBackAsTyped)
+{
+    for (const QString &company : {QStringLiteral("石狮砂石"), QStringLiteral("泰山石业"), QStringLiteral("鲁")}) {
+        SCOPED_TRACE(company.toStdString());
+        ConsoleFixture f;
+        f.writeIni(stationIni());
+        TFrmMain_publicWeight &w = f.open();
+        OnNextModal<Win>([&company](Win &win) {
+            win.edt_printCompany->setText(company);
+            win.BtnYes->click();
+        });
+        w.ShowSettingsDialog(1);
+        EXPECT_EQ(w.printCompany, company);
+        w.printCompany.clear();
+        ReadAsAStart(w);
+        EXPECT_EQ(w.printCompany, company);
+        EXPECT_EQ(f.iniValue(QStringLiteral("PRINTCOMPANY")), company);
+        EXPECT_TRUE(f.memoLines().filter(f.iniPath()).isEmpty()) << f.memoLines().join(QLatin1Char('|')).toStdString();
+    }
+}
+
 // A full disk (here a file size limit) at OK: the station settings window stays open as edited
 // and says the settings were not saved; the file and the running station keep the old values,
 // so nothing changes at the next start. OK again, once the file can be written, saves. The

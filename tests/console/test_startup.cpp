@@ -317,6 +317,49 @@ TEST(ConsoleClose, ExitNeedsTheOperatorPassword)
     w.closeAllowed = true;
 }
 
+// With bin/Installation.ini unreadable at start (and no back office), every pad refuses by the
+// file's cause and says that a fixed file counts at once; once the site fixes the file while the
+// station runs, the next pad reads it again and the station can be ended from its window.
+TEST(ConsoleClose, AFileFixedWhileTheStationRunsCountsAtTheNextPad)
+{
+    ConsoleFixture f;
+    const QByteArray usable("[INSTALLATION]\r\nOPERATORPASSWORD=246810\r\n");
+    QByteArray utf16("\xFF\xFE");
+    for (const char ch : usable)
+        utf16 += QByteArray(1, ch) + '\0';
+    const QString path = f.folder.file(QStringLiteral("bin/Installation.ini"));
+    WriteFileBytes(path, utf16);
+    TFrmMain_publicWeight &w = f.open();
+    w.show();
+    w.passwordDialogHook = nullptr;
+    MessageBoxAnswerer boxes;
+    const auto exitWith = [&w](const char *digits) {
+        OnNextModal<TFrmPasswordUpdate>([digits](TFrmPasswordUpdate &dialog) {
+            for (const char *d = digits; *d; ++d)
+                dialog.btn_digit[*d - '0']->click();
+            dialog.btn_confirm->click();
+            if (dialog.isVisible())
+                dialog.reject();
+        });
+        w.BtnClose->click();
+    };
+    exitWith("246810");
+    EXPECT_TRUE(w.isVisible());
+    ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(boxes.texts.first().startsWith(QStringLiteral("操作密码无法核对：安装设置文件 ") + path + QStringLiteral(" 无法读取")))
+        << boxes.texts.first().toStdString();
+    EXPECT_TRUE(boxes.texts.first().endsWith(QStringLiteral("改好后再点一次即可，无需重启程序")));
+    EXPECT_FALSE(boxes.texts.first().contains(QStringLiteral("请重启程序")));
+
+    WriteFileBytes(path, usable);
+    boxes.texts.clear();
+    exitWith("246810");
+    EXPECT_EQ(boxes.texts, QStringList());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(w.closeAllowed);
+    EXPECT_EQ(PWOperatePassword, Md5HexLower(Md5HexLower(QStringLiteral("246810"))));
+}
+
 // ---- settings list --------------------------------------------------------------------------
 
 TEST(ConsoleSettings, ReadRules)

@@ -78,6 +78,24 @@ TEST_F(PlateExchange, WriteReadAndMarkDone)
     EXPECT_EQ(value("CAMERA", "CarStatus"), QStringLiteral("1"));
 }
 
+// Plates whose GBK bytes are also UTF-8 (鲁 is C2 B3) read back as the camera gave them, by the
+// manual plate buttons, in a new file and after other plates were written, with and without a
+// colour word beside them.
+TEST_F(PlateExchange, EveryPlateReadsBackAsTheCameraGaveIt)
+{
+    for (const QString &colour : {QString(), QStringLiteral("黄色")})
+        for (const QString &text : {QStringLiteral("鲁A12345"), QStringLiteral("苏E2Q3D5"), QStringLiteral("鲁B12345"),
+                                    QStringLiteral("皖A1234学"), QStringLiteral("鲁AD12345")}) {
+            SCOPED_TRACE(text.toStdString());
+            plate(text, colour);
+            ASSERT_TRUE(left->WritePlateIni(1));
+            ASSERT_TRUE(left->ReadPlateIni(1));
+            EXPECT_EQ(left->secondReading().plate, text);
+            EXPECT_EQ(left->secondReading().colour, colour);
+            EXPECT_EQ(IniFileReadNotice(iniPath()), QString());
+        }
+}
+
 TEST_F(PlateExchange, OnlyConnectedIceCamerasWriteAndOnlySlotsOneAndTwoExist)
 {
     plate(QStringLiteral("闽A1"));

@@ -327,6 +327,8 @@ TEST(WinIniFile, KeepsItsLineEndsAndByteOrderMark)
         {"CR lines and a last LF, a new line", "[s]\rk=1\rj=2\n", "n", "4", "[s]\rk=1\rj=2\nn=4\r"},
         {"CR, LF and CRLF mixed", "[s]\r\nk=1\rj=2\nm=3\r\n", "j", "5", "[s]\r\nk=1\rj=5\nm=3\r\n"},
         {"a last CR without a following line", "[s]\nk=1\r", "n", "4", "[s]\nk=1\rn=4\n"},
+        // A new line's CR before an empty LF line would make one CRLF end and lose that line.
+        {"CR, a new line before an empty LF line", "[s]\rk=1\rj=2\rm=3\n\n", "n", "4", "[s]\rk=1\rj=2\rm=3\nn=4\r\n\n"},
         // UTF-8 without a mark (an editor's "UTF-8"): read and written as UTF-8, no mark added.
         {"UTF-8 without a mark", "[s]\r\nk=" + utf8Value + "\r\n", "j", QStringLiteral("地磅"),
          "[s]\r\nk=" + utf8Value + "\r\nj=" + QStringLiteral("地磅").toUtf8() + "\r\n"},

@@ -49,6 +49,34 @@ for kind in utf16 nul folder; do
     check "the kept copy is the site's byte for byte" cmp -s "$WORK/$kind.ini" "$aside"
   fi
 done
+# At any size, and in the form with a UTF-8 mark followed by a UTF-16 one: the build asks the
+# station's own reader, so that what it renames is what the station refuses.
+big() { # size in KB: a readable copy of about that size
+  { printf '[INSTALLATION]\r\nOPERATORPASSWORD=135790\r\n'
+    for _ in $(seq 1 $(($1 * 1024 / 32))); do printf '; \xcc\xa9\xc9\xbd\xca\xaf\xd2\xb5 site note 0123456\r\n'; done; }
+}
+big 40 >"$WORK/big40.ini"
+big 200 >"$WORK/big200.ini"
+{ cat "$WORK/big40.ini"; head -c 64 /dev/zero; } >"$WORK/big40nul.ini"
+{ printf '\xff\xfe'; sed 's/./&\x00/g' "$WORK/big200.ini"; } >"$WORK/big200utf16.ini"
+printf '\xef\xbb\xbf\xff\xfe[\0I\0' >"$WORK/marks.ini"
+for kind in big40 big200; do
+  rm -rf "$SITE" "$SITE".unreadable-*
+  cp "$WORK/$kind.ini" "$SITE"
+  build
+  check "a readable copy ($kind): the build succeeds" test $? = 0
+  check "a readable copy ($kind) stays byte for byte" cmp -s "$WORK/$kind.ini" "$SITE"
+  check "a readable copy ($kind): nothing is put aside" test -z "$(ls -d "$SITE".unreadable-* 2>/dev/null)"
+done
+for kind in big40nul big200utf16 marks; do
+  rm -rf "$SITE" "$SITE".unreadable-*
+  cp "$WORK/$kind.ini" "$SITE"
+  build
+  check "an unreadable copy ($kind): the build succeeds" test $? = 0
+  check "an unreadable copy ($kind) is replaced by the shipped one" cmp -s "$ROOT/data/bin/Installation.ini" "$SITE"
+  aside=$(ls -d "$SITE".unreadable-* 2>/dev/null | head -n 1)
+  check "an unreadable copy ($kind) is kept aside byte for byte" cmp -s "$WORK/$kind.ini" "$aside"
+done
 rm -rf "$SITE".unreadable-*
 printf '[INSTALLATION]\rOPERATORPASSWORD=135790\rCOMPANY=\xe7\xa3\x85\n' >"$WORK/readable.ini"
 cp "$WORK/readable.ini" "$SITE"
