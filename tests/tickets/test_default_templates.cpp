@@ -1329,6 +1329,10 @@ TEST_F(DefaultTemplatesOnLibreOffice, FortyCharacterValuesBesideTheLongestNoteKe
     }
 }
 
+// The tests of single cells: the same under every locale (the fit measures in the office's own
+// fonts), so they run once, not again under each locale as the tickets do.
+class PrintedCellsOnLibreOffice : public DefaultTemplatesOnLibreOffice {};
+
 // The templates' cells written through the office layer itself, several values to one print, on
 // an office of their own (the fixture's ticket office keeps its profile).
 class WrittenCells {
@@ -1432,7 +1436,7 @@ void ExpectValueInItsRow(const WrittenCells &page, const QString &value, const Q
 // they go from one line to two, two to three and three to four (two characters either side of
 // each): every line inside the value's own row, over no other text, lines of near-equal length,
 // the label beside the first.
-TEST_F(DefaultTemplatesOnLibreOffice, WrappedValuesStayInTheirRowsAtEveryLength)
+TEST_F(PrintedCellsOnLibreOffice, WrappedValuesStayInTheirRowsAtEveryLength)
 {
     WrittenCells cells(bench, bench.path("cells.pdf"), PWExcelDir);
     ASSERT_TRUE(cells.ready());
@@ -1441,6 +1445,7 @@ TEST_F(DefaultTemplatesOnLibreOffice, WrappedValuesStayInTheirRowsAtEveryLength)
         QStringList labels;
         QList<int> lengths = {};
         bool appended = false; // the value follows its label in the label's own cell
+        bool code = false;     // a number of Latin letters and digits, not full-width text
     };
     // The lengths where the narrow cells go from one line to two, two to three, three to four.
     QList<int> lengths;
@@ -1455,7 +1460,8 @@ TEST_F(DefaultTemplatesOnLibreOffice, WrappedValuesStayInTheirRowsAtEveryLength)
                               {"废不锈钢单", {"规格", "司磅员"}, lengths},
                               {"船过磅单", {"磅号"}, lengths},
                               {"进场过磅单", {"磅号"}, lengths},
-                              {"02销售出库单", {"车号"}, {98, 99, 100, 101, 102}, true}};
+                              {"02销售出库单", {"车号"}, {98, 99, 100, 101, 102}, true},
+                              {"内船过磅单", {"发货单号"}, {58, 59, 60, 61, 62}, false, true}};
     for (const Sweep &sweep : sweeps) {
         for (int n : sweep.lengths) {
             QList<QPair<QPair<int, int>, QString>> texts;
@@ -1464,6 +1470,8 @@ TEST_F(DefaultTemplatesOnLibreOffice, WrappedValuesStayInTheirRowsAtEveryLength)
                 ASSERT_GT(at.first, 0) << sweep.file.toStdString() << " has no label " << label.toStdString();
                 // Each cell its own text, so that the page tells them apart.
                 QString text = texts.isEmpty() ? PlaceOf(n) : TicketSamples::note(n);
+                if (sweep.code)
+                    text = QStringLiteral("HF2026121600012345678901234567890123456789012345678901234567890123").left(n);
                 if (sweep.appended) {
                     at.second -= 1;
                     text = label + ":" + text;
@@ -1482,7 +1490,7 @@ TEST_F(DefaultTemplatesOnLibreOffice, WrappedValuesStayInTheirRowsAtEveryLength)
 // Every written cell of every template with a value of as many full-width characters as its room
 // holds at its size on paper, and one fewer (all of a template's cells in one print): the page
 // prints at full size, centred as the office's own print of the template.
-TEST_F(DefaultTemplatesOnLibreOffice, AValueThatFillsItsCellLeavesThePageAsTheTemplatePrints)
+TEST_F(PrintedCellsOnLibreOffice, AValueThatFillsItsCellLeavesThePageAsTheTemplatePrints)
 {
     WrittenCells cells(bench, bench.path("cells.pdf"), PWExcelDir);
     ASSERT_TRUE(cells.ready());
@@ -1529,7 +1537,7 @@ TEST_F(DefaultTemplatesOnLibreOffice, AValueThatFillsItsCellLeavesThePageAsTheTe
 
 // A value of Chinese, Latin letters, digits and brackets in a one-line cell is drawn as large as
 // its room allows on paper: it fills its room to within a few per cent, and stays inside it.
-TEST_F(DefaultTemplatesOnLibreOffice, AMixedValueIsDrawnAsLargeAsItsRoomAllows)
+TEST_F(PrintedCellsOnLibreOffice, AMixedValueIsDrawnAsLargeAsItsRoomAllows)
 {
     WrittenCells cells(bench, bench.path("cells.pdf"), PWExcelDir);
     ASSERT_TRUE(cells.ready());
@@ -1574,7 +1582,7 @@ TEST_F(DefaultTemplatesOnLibreOffice, AMixedValueIsDrawnAsLargeAsItsRoomAllows)
 // A cell written again (a title that gets its reprint mark) is fitted from the template's look,
 // not from its last fit: a value that wrapped in lines at 7 pt, then a short one, which stands at
 // the template's size on one line; and the wrapped value reads back as it was written.
-TEST_F(DefaultTemplatesOnLibreOffice, ACellWrittenAgainStartsFromTheTemplatesLook)
+TEST_F(PrintedCellsOnLibreOffice, ACellWrittenAgainStartsFromTheTemplatesLook)
 {
     WrittenCells cells(bench, bench.path("cells.pdf"), PWExcelDir);
     ASSERT_TRUE(cells.ready());
