@@ -943,8 +943,9 @@ public:
         props->getPropertyValue("ShrinkToFit") >>= shrinks;
         m_fitted[{row, column}] = FittedCell{{sizes[0], sizes[1], sizes[2]}, left, right, shrinks, OUString()};
         // A smaller size is not quite proportionally narrower (glyphs are placed on the layout
-        // device's grid): measured again at the new size, and made smaller again where needed.
-        // The office's shrinking stays on behind it.
+        // device's grid): measured again at the new size, and made smaller again where needed (a
+        // shade further each time, so that a width that hovers at the room's edge settles). The
+        // office's shrinking stays on behind it.
         double scale = 1;
         sal_Int32 at = width;
         for (int round = 0; round < 4 && room > 0 && at > holds; ++round) {
@@ -1107,6 +1108,7 @@ public:
             rowProps->getPropertyValue("Height") >>= height;
             return height;
         };
+        // A few tries, each a line more than the last that the row broke again.
         for (int atLeast = 2; atLeast < 2 + 3; ++atLeast) {
             const std::vector<OUString> lines = linesOf(measure, text, holds, atLeast);
             if (lines.empty())
