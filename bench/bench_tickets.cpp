@@ -5,6 +5,9 @@
 //   - the bare round on that same warm office: load the template, fill one cell, export, close;
 //   - the first ticket right after a station start: the office is started in the background and
 //     the ticket comes at once; it waits for that start, not for a second one;
+//   - the warm transfer ticket with short values and with places and goods of 40 characters,
+//     which the office fits to their cells (each measured, drawn smaller and wrapped in lines of
+//     the station's making): what fitting costs a ticket;
 //   - the warm ticket and the bare round printed on a print server's queues (a server of the
 //     bench's own, as in the tests): its default queue, and a named one with another driver. On
 //     the default queue (the one the office's new workbooks take) a ticket pays nothing for its
@@ -31,7 +34,9 @@
 #include "TicketEngine.h"
 #include "TicketOffice.h"
 #include "TicketTemplates.h"
+#include "Ticket_InternalTransfer.h"
 #include "Ticket_PublicWeight.h"
+#include "UnitInternalTransfer.h"
 #include "UnitPublicWeight.h"
 
 namespace {
@@ -46,7 +51,7 @@ struct Bench {
 
     Bench()
     {
-        PWExcelDir = program.file("Excel");
+        PWExcelDir = ITExcelDir = program.file("Excel");
         TicketHooks().serverTime = [] { return QString(); };
         ready = InstallDefaultTemplates(PWExcelDir, QStringLiteral(STATION_BINARY_DIR "/station/bin/ExcelTemplates")) > 0;
         pdf = office.path("ticket.pdf");
@@ -155,6 +160,41 @@ void BM_WarmTicket(benchmark::State &state)
     timeRounds(state, "warm", [] { return printTicket(Ticket_PrintArrive); });
 }
 
+// The transfer ticket, with its places and goods as given.
+bool printTransfer(const QString &place, const QString &goods)
+{
+    TPWBaseWeight rec = SampleWeighing();
+    TITWhInsideWeigh inside;
+    inside.InWeighNo = "NZ01";
+    inside.loadName = inside.loadName2 = place;
+    inside.goodsName = goods;
+    inside.remark = QStringLiteral("夜班");
+    return Ticket_PrintTransfer("PrintOut", "", rec, inside);
+}
+
+void BM_WarmTransferTicket(benchmark::State &state)
+{
+    if (!bench().ready)
+        return state.SkipWithError("no default templates (build the ticket_templates target)");
+    bench().warm(true);
+    const auto round = [] { return printTransfer(QStringLiteral("一号库"), QStringLiteral("焦炭")); };
+    round();
+    timeRounds(state, "transfer", round);
+}
+
+void BM_WarmTransferTicketWithLongValues(benchmark::State &state)
+{
+    if (!bench().ready)
+        return state.SkipWithError("no default templates (build the ticket_templates target)");
+    bench().warm(true);
+    const auto round = [] {
+        return printTransfer(QStringLiteral("福建省泉州市南安市水头镇石材园区第三号堆场东侧二号泊位码头仓库区域甲段北侧五号棚"),
+                             QStringLiteral("普通硅酸盐水泥（P.O42.5R，散装）出厂检验合格批次二零二六年十二月第三批次"));
+    };
+    round();
+    timeRounds(state, "transfer long", round);
+}
+
 void BM_BareRoundOnTheWarmOffice(benchmark::State &state)
 {
     if (!bench().ready)
@@ -244,6 +284,8 @@ void BM_FirstTicketAfterAStationStart(benchmark::State &state)
 BENCHMARK(BM_ColdTicket)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_WarmTicket)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_BareRoundOnTheWarmOffice)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_WarmTransferTicket)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_WarmTransferTicketWithLongValues)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_FirstTicketAfterAStationStart)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WarmTicketOnTheDefaultQueue)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_BareRoundOnTheDefaultQueue)->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -265,6 +307,9 @@ int main(int argc, char **argv)
         std::printf("cold/warm = %.1f x\n", cold / warm);
         std::printf("warm/bare = %.2f x (target <= 1.50): %s\n", warm / bare, warm <= 1.5 * bare ? "met" : "NOT met");
     }
+    if (g_means.count("transfer") && g_means.count("transfer long"))
+        std::printf("transfer ticket, mean per round: short values %.0f ms | places and goods of 40 characters %.0f ms\n",
+                    g_means["transfer"], g_means["transfer long"]);
     for (const char *queue : {"default", "named"}) {
         const std::string warm = std::string("warm ") + queue, bare = std::string("bare ") + queue;
         if (g_means.count(warm) && g_means.count(bare))

@@ -306,7 +306,7 @@ struct TicketSamples {
         lengthen();
         const QString name = company(40);
         const QString goods = QStringLiteral("普通硅酸盐水泥（P.O42.5R，散装）出厂检验合格批次二零二六年十二月第三批次");
-        const QString place = QStringLiteral("福建省泉州市南安市水头镇石材园区第三号堆场东侧二号泊位码头仓库区域甲段");
+        const QString place = QStringLiteral("福建省泉州市南安市水头镇石材园区第三号堆场东侧二号泊位码头仓库区域甲段北侧五号棚");
         for (QString *company : {&truck.consignorName, &shipLine.consignorName, &detail.supplierName,
                                  &detail.customerName, &delivery.supplierName, &delivery.departureName,
                                  &cement.partnerName, &cement.printTitle})
@@ -1280,7 +1280,7 @@ TEST_F(DefaultTemplatesOnLibreOffice, NotesKeepTheTicketAtFullSizeUpToTheStatedL
 // with the usual lengths (the last length at 100 %; one character more prints smaller), the others
 // the note of the README's note table.
 const QList<NoteLimit> kNoteLimitsBesideFortyCharacterValues{
-    {"内转过磅单", 62}, {"发料过磅单", 370}, {"废钢评铁单", 38}, {"废不锈钢单", 228}};
+    {"内转过磅单", 31}, {"发料过磅单", 370}, {"废钢评铁单", 38}, {"废不锈钢单", 228}};
 
 // Every name, place and goods a ticket shows at 40 characters, the company line too, beside the
 // longest note the README says the ticket keeps its size for with them: every ticket prints at
@@ -1326,6 +1326,284 @@ TEST_F(DefaultTemplatesOnLibreOffice, FortyCharacterValuesBesideTheLongestNoteKe
                 QFile::copy(pdf, kept);
             }
         }
+    }
+}
+
+// The tests of single cells: the same under every locale (the fit measures in the office's own
+// fonts), so they run once, not again under each locale as the tickets do.
+class PrintedCellsOnLibreOffice : public DefaultTemplatesOnLibreOffice {};
+
+// The templates' cells written through the office layer itself, several values to one print, on
+// an office of their own (the fixture's ticket office keeps its profile).
+class WrittenCells {
+public:
+    WrittenCells(OfficeTestBench &bench, const QString &pdf, const QString &excel) : m_pdf(pdf), m_excel(excel)
+    {
+        LibreOfficeOptions o = bench.options(pdf);
+        o.profileDir = bench.path("cells-profile");
+        m_office = StartLibreOffice(o);
+        m_folder = bench.path("");
+    }
+    bool ready() const { return m_office != nullptr; }
+    OfficeApplication &office() { return *m_office; }
+
+    // The template's cell beside its label (the first label cell that starts with it).
+    static QPair<int, int> valueCell(const QString &file, const QString &label)
+    {
+        const QMap<QPair<int, int>, QString> labels = TemplateLabels(ReadTemplateSource(ShippedTemplateSource(file)));
+        for (auto it = labels.begin(); it != labels.end(); ++it)
+            if (it.value().startsWith(label))
+                return {it.key().first, it.key().second + 1};
+        return {0, 0};
+    }
+
+    // Prints the template with the texts written (none: as it is); the page's words and picture.
+    bool print(const QString &file, const QList<QPair<QPair<int, int>, QString>> &texts)
+    {
+        QFile::remove(m_pdf);
+        m_office->addWorkbook(m_excel + "/" + file + ".xlsx");
+        m_office->activateSheet(QStringLiteral("sheet1"));
+        for (const auto &[at, text] : texts)
+            m_office->setCellText(at.first, at.second, text);
+        m_office->printOut(m_pdf);
+        m_office->closeWorkbooks();
+        words = PageWords(m_pdf);
+        image = PageImage(m_pdf, m_folder);
+        return QFileInfo::exists(m_pdf);
+    }
+
+    QList<PageWord> words;
+    QImage image;
+
+private:
+    QString m_pdf, m_excel, m_folder;
+    std::unique_ptr<OfficeApplication> m_office;
+};
+
+// A place of n full-width characters (the widest), as long as a site may type it.
+QString PlaceOf(int n)
+{
+    static const QString place = QStringLiteral("福建省泉州市南安市水头镇石材园区第三号堆场东侧二号泊位码头仓库区域甲段");
+    QString text;
+    while (text.size() < n)
+        text += place;
+    return text.left(n);
+}
+
+// The value's lines on the page stand inside its own row and over no other text: the row's rule
+// runs below its last line (no line lost to the next row, none cut by the rule, no empty line),
+// where it has one,
+// no word that is not the value's overlaps a line of it, its lines are of near-equal length, and
+// its label stands beside its first line.
+void ExpectValueInItsRow(const WrittenCells &page, const QString &value, const QString &label, bool appended = false)
+{
+    const QList<PageWord> lines = NoteLinesOnPage(page.words, value);
+    ASSERT_FALSE(lines.isEmpty()) << "not on the page whole";
+    // (The stock documents' head lines stand on no rule of their own.)
+    if (!appended)
+        ExpectNoteFillsItsRow(page.words, page.image, value);
+    QStringList texts;
+    qsizetype shortest = value.size(), longest = 0;
+    for (const PageWord &l : lines) {
+        texts << l.text;
+        shortest = qMin(shortest, l.text.size());
+        longest = qMax(longest, l.text.size());
+    }
+    EXPECT_LE(longest - shortest, 2) << "lines of unequal length: " << texts.join(" | ").toStdString();
+    for (const PageWord &w : page.words) {
+        if (value.contains(w.text) || w.text.isEmpty())
+            continue;
+        for (const PageWord &l : lines) {
+            const QRectF over = w.box.intersected(l.box.adjusted(0.5, 0.5, -0.5, -0.5));
+            EXPECT_TRUE(over.isEmpty()) << "\"" << w.text.toStdString() << "\" is printed over the line "
+                                        << l.text.toStdString();
+        }
+    }
+    if (appended) {
+        EXPECT_TRUE(lines.first().text.startsWith(label + ":")) << "the label breaks: " << texts.join(" | ").toStdString();
+        return;
+    }
+    const PageWord *labelWord = nullptr;
+    for (const PageWord &w : page.words)
+        if (w.text.startsWith(label) && w.box.right() < lines.first().box.left() + 0.5 &&
+            w.box.center().y() > lines.first().box.top() - 2 && w.box.center().y() < lines.last().box.bottom())
+            labelWord = &w;
+    ASSERT_NE(labelWord, nullptr) << "no label " << label.toStdString() << " beside the value";
+    EXPECT_TRUE(OnOneLine(labelWord->box, lines.first().box)) << "the label does not stand beside the first line";
+}
+
+// Values that wrap in the narrow cells of the two-column tickets, swept across the lengths where
+// they go from one line to two, two to three and three to four (two characters either side of
+// each): every line inside the value's own row, over no other text, lines of near-equal length,
+// the label beside the first.
+TEST_F(PrintedCellsOnLibreOffice, WrappedValuesStayInTheirRowsAtEveryLength)
+{
+    WrittenCells cells(bench, bench.path("cells.pdf"), PWExcelDir);
+    ASSERT_TRUE(cells.ready());
+    struct Sweep {
+        QString file;
+        QStringList labels;
+        QList<int> lengths = {};
+        bool appended = false; // the value follows its label in the label's own cell
+        bool code = false;     // a number of Latin letters and digits, not full-width text
+    };
+    // The lengths where the narrow cells go from one line to two, two to three, three to four.
+    QList<int> lengths;
+    for (int n = 16; n <= 22; ++n)
+        lengths << n;
+    for (int n = 32; n <= 42; ++n)
+        lengths << n;
+    for (int n = 50; n <= 62; ++n)
+        lengths << n;
+    const QList<Sweep> sweeps{{"内转过磅单", {"供应"}, lengths},
+                              {"发料过磅单", {"装货点"}, lengths},
+                              {"废不锈钢单", {"规格", "司磅员"}, lengths},
+                              {"船过磅单", {"磅号"}, lengths},
+                              {"进场过磅单", {"磅号"}, lengths},
+                              {"02销售出库单", {"车号"}, {98, 99, 100, 101, 102}, true},
+                              {"内船过磅单", {"发货单号"}, {58, 59, 60, 61, 62}, false, true}};
+    for (const Sweep &sweep : sweeps) {
+        for (int n : sweep.lengths) {
+            QList<QPair<QPair<int, int>, QString>> texts;
+            for (const QString &label : sweep.labels) {
+                QPair<int, int> at = WrittenCells::valueCell(sweep.file, label);
+                ASSERT_GT(at.first, 0) << sweep.file.toStdString() << " has no label " << label.toStdString();
+                // Each cell its own text, so that the page tells them apart.
+                QString text = texts.isEmpty() ? PlaceOf(n) : TicketSamples::note(n);
+                if (sweep.code)
+                    text = QStringLiteral("HF2026121600012345678901234567890123456789012345678901234567890123").left(n);
+                if (sweep.appended) {
+                    at.second -= 1;
+                    text = label + ":" + text;
+                }
+                texts << qMakePair(at, text);
+            }
+            ASSERT_TRUE(cells.print(sweep.file, texts)) << sweep.file.toStdString();
+            for (int i = 0; i < texts.size(); ++i) {
+                SCOPED_TRACE(sweep.file.toStdString() + " " + sweep.labels[i].toStdString() + " of " + std::to_string(n));
+                ExpectValueInItsRow(cells, texts[i].second, sweep.labels[i], sweep.appended);
+            }
+        }
+    }
+}
+
+// Every written cell of every template with a value of as many full-width characters as its room
+// holds at its size on paper, and one fewer (all of a template's cells in one print): the page
+// prints at full size, centred as the office's own print of the template.
+TEST_F(PrintedCellsOnLibreOffice, AValueThatFillsItsCellLeavesThePageAsTheTemplatePrints)
+{
+    WrittenCells cells(bench, bench.path("cells.pdf"), PWExcelDir);
+    ASSERT_TRUE(cells.ready());
+    notes->measureOn = QUrl::fromLocalFile(bench.path("profile")).toEncoded();
+    const QString own = bench.path("own.pdf");
+    notes->ownPrintOn = QUrl::fromLocalFile(bench.path("cells-profile")).toEncoded();
+    TicketSamples samples;
+    for (const TicketSamples::Case &c : samples.cases(rec)) {
+        const std::string name = c.file.toStdString();
+        // The cells the ticket writes, and the room each has.
+        notes->take();
+        ASSERT_TRUE(c.print()) << name;
+        const TicketNotes::Taken taken = notes->take();
+        ASSERT_TRUE(taken.failure.isEmpty()) << name << ": " << taken.failure.toStdString();
+        // The template as the office prints it on its own.
+        cells.office().addWorkbook(PWExcelDir + "/" + c.file + ".xlsx");
+        cells.office().activateSheet(QStringLiteral("sheet1"));
+        QFile::remove(own);
+        ExportOpenWorkbookAsTheOfficePrintsIt(notes->ownPrintOn, own);
+        cells.office().closeWorkbooks();
+        const QList<PageWord> ownWords = PageWords(own);
+        const PageWord *ownTitle = FindWord(ownWords, c.title);
+        ASSERT_NE(ownTitle, nullptr) << name << ": no title in the office's own print";
+        for (int fewer : {0, 1}) {
+            QList<QPair<QPair<int, int>, QString>> texts;
+            for (const CellExtent &e : taken.extents) {
+                if (e.hidden || e.wraps || e.row <= 2 || e.fontSize <= 0)
+                    continue;
+                const int holds = static_cast<int>(e.roomWidth / (e.fontSize / kPointsPerMm));
+                texts << qMakePair(qMakePair(e.row, e.column), PlaceOf(holds - fewer));
+            }
+            const std::string what = name + " with values " + (fewer ? "a character shorter than" : "as long as") +
+                                     " their cells hold";
+            ASSERT_TRUE(cells.print(c.file, texts)) << what;
+            EXPECT_NEAR(PageScale(cells.words, c.title), 1, 0.0005) << what << ": the page is not at full size";
+            const PageWord *title = FindWord(cells.words, c.title);
+            ASSERT_NE(title, nullptr) << what;
+            EXPECT_NEAR(title->box.center().x(), ownTitle->box.center().x(), 0.5 * kPointsPerMm)
+                << what << ": the title stands " << (title->box.center().x() - ownTitle->box.center().x()) / kPointsPerMm
+                << " mm right of where the office's own print of the template puts it";
+        }
+    }
+}
+
+// A value of Chinese, Latin letters, digits and brackets in a one-line cell is drawn as large as
+// its room allows on paper: it fills its room to within a few per cent, and stays inside it.
+TEST_F(PrintedCellsOnLibreOffice, AMixedValueIsDrawnAsLargeAsItsRoomAllows)
+{
+    WrittenCells cells(bench, bench.path("cells.pdf"), PWExcelDir);
+    ASSERT_TRUE(cells.ready());
+    const QList<QPair<QString, QString>> where{{"内转过磅单", "供应"}, {"发料过磅单", "装货点"}, {"销售收料单", "磅号"}};
+    for (const QString &value : {QStringLiteral("DB02西门2号磅 (DB01东门1号磅)"), QStringLiteral("3号库A区(B2-07)东侧料棚北二门"),
+                                 QStringLiteral("粤A12345挂车 (WN202612160001)")}) {
+        for (const auto &[file, label] : where) {
+            const std::string name = file.toStdString() + " " + label.toStdString() + " \"" + value.toStdString() + "\"";
+            const QPair<int, int> at = WrittenCells::valueCell(file, label);
+            ASSERT_GT(at.first, 0) << name;
+            cells.office().addWorkbook(PWExcelDir + "/" + file + ".xlsx");
+            cells.office().activateSheet(QStringLiteral("sheet1"));
+            const int span = cells.office().mergeAreaColumns(at.first, at.second);
+            const double room = cells.office().rangeRect(at.first, at.second, at.first, at.second + span - 1).width;
+            cells.office().closeWorkbooks();
+            ASSERT_TRUE(cells.print(file, {{at, value}})) << name;
+            QRectF drawn;
+            QString seen;
+            for (const PageWord &w : cells.words)
+                if (value.contains(w.text) && w.text.size() > 1 && w.box.top() > 40) {
+                    drawn = drawn.isNull() ? w.box : drawn.united(w.box);
+                    seen += w.text;
+                }
+            ASSERT_FALSE(drawn.isNull()) << name << ": not on the page";
+            for (const PageWord &w : cells.words)
+                if (value.contains(w.text) && w.text.size() > 1 && w.box.top() > 40)
+                    EXPECT_TRUE(OnOneLine(w.box, drawn)) << name << ": drawn on more than one line";
+            double size = 0;
+            for (const PageText &t : PageTexts(bench.path("cells.pdf")))
+                if (value.contains(t.text.trimmed()) && t.text.trimmed().size() > 1)
+                    size = qMax(size, t.size);
+            // Drawn smaller than the template's size: as large as the room allows.
+            if (size < kBodyPoints - kPageSizeStep / 2) {
+                EXPECT_GE(drawn.width(), room * 0.93) << name << ": drawn at " << size << " pt, it fills "
+                                                      << 100 * drawn.width() / room << " % of its room";
+            }
+            EXPECT_LE(drawn.width(), room) << name << ": wider than its room";
+        }
+    }
+}
+
+// A cell written again (a title that gets its reprint mark) is fitted from the template's look,
+// not from its last fit: a value that wrapped in lines at 7 pt, then a short one, which stands at
+// the template's size on one line; and the wrapped value reads back as it was written.
+TEST_F(PrintedCellsOnLibreOffice, ACellWrittenAgainStartsFromTheTemplatesLook)
+{
+    WrittenCells cells(bench, bench.path("cells.pdf"), PWExcelDir);
+    ASSERT_TRUE(cells.ready());
+    const QPair<int, int> at = WrittenCells::valueCell(QStringLiteral("内转过磅单"), QStringLiteral("供应"));
+    ASSERT_GT(at.first, 0);
+    const QString wrapped = PlaceOf(40), shrunk = PlaceOf(15), shortOne = QStringLiteral("一号库");
+    OfficeApplication &office = cells.office();
+    for (const QString &first : {wrapped, shrunk}) {
+        office.addWorkbook(PWExcelDir + "/内转过磅单.xlsx");
+        office.activateSheet(QStringLiteral("sheet1"));
+        office.setCellText(at.first, at.second, first);
+        EXPECT_EQ(office.cellText(at.first, at.second), first);
+        office.closeWorkbooks();
+        ASSERT_TRUE(cells.print(QStringLiteral("内转过磅单"), {{at, first}, {at, shortOne}}));
+        const QList<PageWord> lines = NoteLinesOnPage(cells.words, shortOne);
+        ASSERT_EQ(lines.size(), 1) << "after " << first.size() << " characters";
+        double size = 0;
+        for (const PageText &t : PageTexts(bench.path("cells.pdf")))
+            if (t.text.trimmed() == shortOne)
+                size = t.size;
+        EXPECT_NEAR(size, kBodyPoints, kPageSizeStep) << "after " << first.size() << " characters, drawn at " << size << " pt";
     }
 }
 
@@ -1734,3 +2012,5 @@ TEST_F(TicketsOnPrintQueues, AQueueSetUpAfterTheOfficeStartedGetsATicketLaidOutF
 }
 
 } // namespace
+
+

@@ -24,6 +24,7 @@
 #include <cppuhelper/bootstrap.hxx>
 #include <cppuhelper/implbase1.hxx>
 #include <rtl/ref.hxx>
+#include <rtl/ustrbuf.hxx>
 #include <rtl/ustring.hxx>
 
 #include <com/sun/star/awt/Point.hpp>
@@ -83,7 +84,9 @@
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/table/XColumnRowRange.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
+#include <com/sun/star/text/ControlCharacter.hpp>
 #include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <com/sun/star/util/URL.hpp>
@@ -825,6 +828,10 @@ public:
     QString cellText(int row, int column) override
     {
         return call("Cells", [&] {
+            // A text wrapped by its fit reads as it was written, without the breaks of its lines.
+            const auto fitted = m_fitted.find({row, column});
+            if (fitted != m_fitted.end() && !fitted->second.text.isEmpty())
+                return fromOu(fitted->second.text);
             Reference<text::XText> text(cell(row, column), UNO_QUERY_THROW);
             return fromOu(text->getString());
         });
@@ -856,10 +863,12 @@ public:
             mergedArea(row, column)->getPropertyValue("Position") >>= areaAt;
             const sal_Int32 clear = pictureRight + toHmm(gap) - areaAt.X;
             Reference<beans::XPropertySet> props(cell(row, column), UNO_QUERY_THROW);
+            const OUString text = toOu(cellText(row, column));
             restoreTemplateLook(row, column, props);
             if (clear > 0)
                 props->setPropertyValue("ParaLeftMargin", uno::Any(clear));
-            return fitTextInCell(row, column, Reference<text::XText>(props, UNO_QUERY_THROW)->getString());
+            // The gap kept from the picture is the line's spare there.
+            return fitTextInCell(row, column, text, 1.0);
         });
     }
 
@@ -886,7 +895,7 @@ public:
     // within its cell, and a wrapping one counts no width there. Nothing else fixes the printed
     // range: each sheet prints what the office prints of it on its own (every cell, merged area,
     // picture and overflowing text of the template, or the print range the template names).
-    bool fitTextInCell(int row, int column, const OUString &text)
+    bool fitTextInCell(int row, int column, const OUString &text, double spare = kFitSpare)
     {
         if (text.isEmpty())
             return true;
@@ -912,51 +921,62 @@ public:
         if (wraps)
             return true;
         const float western = sizes[0], asian = sizes[1];
-        // No character is wider than its size: a text that short needs no measure, nor the cells
-        // it may be merged with.
-        const sal_Int32 widest = text.getLength() * toHmm(std::max(western, asian));
-        if (widest <= area.Width - left - right - indent)
+        // What a text may take of its room (see kFitSpare). No character is wider than its size
+        // but for the layout grid of the printer, which makes a full-width one a little wider
+        // (kGridSpare): a text that short needs no measure, nor the cells it may be merged with.
+        const double widest = text.getLength() * toHmm(std::max(western, asian)) * kGridSpare;
+        if (widest <= (area.Width - left - right - indent) * spare)
             return true;
         mergedArea(row, column)->getPropertyValue("Size") >>= area;
         const double room = area.Width - left - right - indent;
-        if (widest <= room)
+        const double holds = room * spare;
+        if (widest <= holds)
             return true;
         Reference<lang::XMultiServiceFactory> factory(document(), UNO_QUERY_THROW);
         Reference<drawing::XShapes> page(Reference<drawing::XDrawPageSupplier>(activeSheet(), UNO_QUERY_THROW)->getDrawPage(),
                                          UNO_QUERY_THROW);
-        const sal_Int32 width = TextWidthInCellFont(factory, page, props, text);
-        if (width <= room)
+        CellTextMeasure measure(factory, page, props);
+        const sal_Int32 width = measure.width(text);
+        if (width <= holds)
             return true;
         bool shrinks = false;
         props->getPropertyValue("ShrinkToFit") >>= shrinks;
-        m_fitted[{row, column}] = FittedCell{{sizes[0], sizes[1], sizes[2]}, left, right, shrinks};
+        m_fitted[{row, column}] = FittedCell{{sizes[0], sizes[1], sizes[2]}, left, right, shrinks, OUString()};
         // A smaller size is not quite proportionally narrower (glyphs are placed on the layout
-        // device's grid): measured again at the new size, and made smaller again where needed,
-        // with a little to spare. The office's shrinking stays on behind it.
+        // device's grid): measured again at the new size, and made smaller again where needed (a
+        // shade further each time, so that a width that hovers at the room's edge settles). The
+        // office's shrinking stays on behind it.
         double scale = 1;
         sal_Int32 at = width;
-        for (int round = 0; round < 4 && room > 0 && at > room * kFitSpare; ++round) {
-            scale *= room * kFitSpare / at;
+        for (int round = 0; round < 4 && room > 0 && at > holds; ++round) {
+            scale *= holds / at * (round == 0 ? 1.0 : 0.995);
             if (std::min(western, asian) * scale < kOfficeLeastTextPoints)
                 break;
+            const float scaled[3] = {float(sizes[0] * scale), float(sizes[1] * scale), float(sizes[2] * scale)};
+            measure.setSizes(scaled);
+            at = measure.width(text);
+        }
+        if (room > 0 && at <= holds && std::min(western, asian) * scale >= kOfficeLeastTextPoints) {
             for (int i = 0; i < 3; ++i)
                 props->setPropertyValue(OUString::createFromAscii(kSizeNames[i]), uno::Any(float(sizes[i] * scale)));
-            at = TextWidthInCellFont(factory, page, props, text);
-        }
-        if (room > 0 && at <= room && std::min(western, asian) * scale >= kOfficeLeastTextPoints) {
             props->setPropertyValue("ShrinkToFit", uno::Any(true));
             return true;
         }
+        // At the least size even: in lines of its own making, each within what the room holds on
+        // paper, so that the page draws exactly those lines and the row is as high as they are.
         props->setPropertyValue("ShrinkToFit", uno::Any(false));
-        props->setPropertyValue("IsTextWrapped", uno::Any(true));
+        const float least[3] = {float(kOfficeLeastTextPoints), float(kOfficeLeastTextPoints), float(kOfficeLeastTextPoints)};
+        measure.setSizes(least);
         for (int i = 0; i < 3; ++i)
-            props->setPropertyValue(OUString::createFromAscii(kSizeNames[i]), uno::Any(float(kOfficeLeastTextPoints)));
+            props->setPropertyValue(OUString::createFromAscii(kSizeNames[i]), uno::Any(least[i]));
+        props->setPropertyValue("IsTextWrapped", uno::Any(true));
         Reference<table::XColumnRowRange> rows(activeSheet(), UNO_QUERY_THROW);
         Reference<beans::XPropertySet> rowProps(rows->getRows()->getByIndex(row - 1), UNO_QUERY_THROW);
-        sal_Int32 before = 0, needed = 0;
+        sal_Int32 before = 0;
         rowProps->getPropertyValue("Height") >>= before;
-        balanceLines(props, rowProps, room, left, right);
-        rowProps->setPropertyValue("OptimalHeight", uno::Any(true));
+        m_fitted[{row, column}].text = text;
+        writeInLines(Reference<text::XText>(props, UNO_QUERY_THROW), rowProps, measure, text, holds);
+        sal_Int32 needed = 0;
         rowProps->getPropertyValue("Height") >>= needed;
         if (needed < before)
             rowProps->setPropertyValue("Height", uno::Any(before));
@@ -964,47 +984,149 @@ public:
         return false;
     }
 
-    // The lines of a wrapped text come out of near-equal length: its room is narrowed as far as it
-    // goes without the text taking a line more, so that no character or two stand alone on its
-    // last line. The office's own layout tells: the row's height for its lines (the measure of a
-    // text's width lays glyphs a little narrower than the cell does on the page).
-    static void balanceLines(const Reference<beans::XPropertySet> &props, const Reference<beans::XPropertySet> &rowProps,
-                             double room, sal_Int32 left, sal_Int32 right)
+    // Where a wrapped text may go on to a new line: not before a closing mark nor after an opening
+    // one (as Chinese print breaks lines), and not within a label the text starts with ("车号:").
+    static std::vector<bool> breakPoints(const OUString &text)
+    {
+        static const OUString kClosing = toOu(QStringLiteral("，。、；：！？）」』》】,.;:!?)]}%"));
+        static const OUString kOpening = toOu(QStringLiteral("（「『《【([{"));
+        const sal_Int32 n = text.getLength();
+        sal_Int32 label = 0;
+        for (sal_Int32 i = 0; i < std::min<sal_Int32>(n - 1, 8); ++i)
+            if (text[i] == ':' || text[i] == 0xFF1A) {
+                label = i + 1;
+                break;
+            }
+        std::vector<bool> may(n + 1, false);
+        for (sal_Int32 i = std::max<sal_Int32>(1, label); i < n; ++i)
+            may[i] = kClosing.indexOf(text[i]) < 0 && kOpening.indexOf(text[i - 1]) < 0 && text[i] != ' ';
+        return may;
+    }
+
+    // Breaks the text into lines of near-equal width, each no wider than holds, by the widths of
+    // its beginnings (every piece is measured again before it is kept); no lines when a piece that
+    // may not break is wider than that.
+    static std::vector<OUString> linesOf(CellTextMeasure &measure, const OUString &text, double holds, int atLeast)
+    {
+        const sal_Int32 n = text.getLength();
+        std::vector<sal_Int32> upTo(n + 1, 0);
+        for (sal_Int32 i = 1; i <= n; ++i)
+            upTo[i] = measure.width(text.copy(0, i));
+        const std::vector<bool> may = breakPoints(text);
+        // Greedy lines no wider than bound; the breaks, or none when some piece is wider.
+        const auto greedy = [&](double bound) {
+            std::vector<sal_Int32> breaks;
+            sal_Int32 start = 0;
+            while (n - start > 0 && upTo[n] - upTo[start] > bound) {
+                sal_Int32 at = -1;
+                for (sal_Int32 i = start + 1; i < n && upTo[i] - upTo[start] <= bound; ++i)
+                    if (may[i])
+                        at = i;
+                if (at < 0)
+                    return std::vector<sal_Int32>{-1};
+                breaks.push_back(at);
+                start = at;
+            }
+            return breaks;
+        };
+        for (int count = std::max(2, atLeast); count <= n; ++count) {
+            // Breaks where the text's width is an equal share, each at the nearest place it may
+            // break; else the narrowest bound that keeps to count lines.
+            std::vector<sal_Int32> best;
+            for (int k = 1; k < count; ++k) {
+                const double share = upTo[n] * double(k) / count;
+                sal_Int32 at = -1;
+                for (sal_Int32 i = best.empty() ? 1 : best.back() + 1; i < n; ++i)
+                    if (may[i] && (at < 0 || std::abs(upTo[i] - share) < std::abs(upTo[at] - share)))
+                        at = i;
+                if (at < 0)
+                    break;
+                best.push_back(at);
+            }
+            bool shared = static_cast<int>(best.size()) == count - 1;
+            for (size_t k = 0; shared && k <= best.size(); ++k)
+                shared = (k == best.size() ? upTo[n] : upTo[best[k]]) - (k == 0 ? 0 : upTo[best[k - 1]]) <= holds;
+            if (!shared) {
+                double lo = upTo[n] / double(count) - 1, hi = holds;
+                best = greedy(hi);
+                if (!best.empty() && best.front() < 0)
+                    return {};
+                if (static_cast<int>(best.size()) + 1 > count)
+                    continue;
+                while (hi - lo > 5) {
+                    const double mid = (lo + hi) / 2;
+                    const std::vector<sal_Int32> b = greedy(mid);
+                    if ((b.empty() || b.front() >= 0) && static_cast<int>(b.size()) + 1 <= count) {
+                        hi = mid;
+                        best = b;
+                    } else {
+                        lo = mid;
+                    }
+                }
+            }
+            std::vector<OUString> lines;
+            sal_Int32 start = 0;
+            bool fits = true;
+            best.push_back(n);
+            for (sal_Int32 end : best) {
+                OUString line = text.copy(start, end - start).trim();
+                fits = fits && measure.width(line) <= holds;
+                lines.push_back(line);
+                start = end;
+            }
+            if (fits)
+                return lines;
+        }
+        return {};
+    }
+
+    // The lines as paragraphs of the cell's text (a line break in a written string stays none).
+    static void setLines(const Reference<text::XText> &cellText, const std::vector<OUString> &lines)
+    {
+        cellText->setString(OUString());
+        Reference<text::XTextRange> end(cellText->createTextCursor(), UNO_QUERY_THROW);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                cellText->insertControlCharacter(end, text::ControlCharacter::PARAGRAPH_BREAK, false);
+            cellText->insertString(end, lines[i], false);
+        }
+    }
+
+    // Writes the text in lines of near-equal width (linesOf), the row as high as they need. Checked
+    // on the office's own layout: the row must take the height of exactly those lines (its layout
+    // measures glyphs a little narrower than the page; should it break a line all the same, the
+    // text takes a line more). Without breaks of its own (a piece wider than its room) the cell
+    // wraps the text as the office does.
+    static void writeInLines(const Reference<text::XText> &cellText, const Reference<beans::XPropertySet> &rowProps,
+                             CellTextMeasure &measure, const OUString &text, double holds)
     {
         // (A row that takes its text's height already is fitted again only when told anew.)
-        const auto linesHeight = [&rowProps] {
+        const auto rowHeight = [&rowProps] {
             rowProps->setPropertyValue("OptimalHeight", uno::Any(false));
             rowProps->setPropertyValue("OptimalHeight", uno::Any(true));
             sal_Int32 height = 0;
             rowProps->getPropertyValue("Height") >>= height;
             return height;
         };
-        table::CellHoriJustify justify = table::CellHoriJustify_STANDARD;
-        props->getPropertyValue("HoriJustify") >>= justify;
-        const auto narrow = [&](sal_Int32 by) {
-            sal_Int32 l = left, r = right;
-            if (justify == table::CellHoriJustify_RIGHT) {
-                l += by;
-            } else if (justify == table::CellHoriJustify_CENTER) {
-                l += by / 2;
-                r += by - by / 2;
-            } else {
-                r += by;
-            }
-            props->setPropertyValue("ParaLeftMargin", uno::Any(l));
-            props->setPropertyValue("ParaRightMargin", uno::Any(r));
-        };
-        const sal_Int32 height = linesHeight();
-        // n lines never need less than (n - 1) / n of the room: narrowed by at most a half.
-        sal_Int32 keeps = 0, takesMore = static_cast<sal_Int32>(room / 2);
-        while (takesMore - keeps > toHmm(1)) {
-            const sal_Int32 by = (keeps + takesMore) / 2;
-            narrow(by);
-            (linesHeight() > height ? takesMore : keeps) = by;
+        // A few tries, each a line more than the last that the row broke again.
+        for (int atLeast = 2; atLeast < 2 + 3; ++atLeast) {
+            const std::vector<OUString> lines = linesOf(measure, text, holds, atLeast);
+            if (lines.empty())
+                break;
+            // As high as the same number of lines of one character each: no line broken again.
+            std::vector<OUString> probe;
+            for (const OUString &line : lines)
+                probe.push_back(line.copy(0, 1));
+            setLines(cellText, probe);
+            const sal_Int32 own = rowHeight();
+            setLines(cellText, lines);
+            const sal_Int32 got = rowHeight();
+            if (got <= own)
+                return;
+            atLeast = static_cast<int>(lines.size());
         }
-        // The page lays the lines out a little wider than the row's measure (some 7 % at the least
-        // size): a tenth of the room and a character to spare, so that the page takes no line more.
-        narrow(std::max<sal_Int32>(0, keeps - static_cast<sal_Int32>((room - keeps) / 10) - toHmm(kOfficeLeastTextPoints)));
+        cellText->setString(text);
+        rowHeight();
     }
 
     // The texts of a row grown for a wrapped text stand at its top, so that a label reads beside
@@ -1027,6 +1149,8 @@ public:
         const auto it = m_fitted.find({row, column});
         if (it == m_fitted.end())
             return;
+        if (!it->second.text.isEmpty())
+            Reference<text::XText>(props, UNO_QUERY_THROW)->setString(it->second.text);
         for (int i = 0; i < 3; ++i)
             props->setPropertyValue(OUString::createFromAscii(kSizeNames[i]), uno::Any(it->second.sizes[i]));
         props->setPropertyValue("ParaLeftMargin", uno::Any(it->second.left));
@@ -1612,11 +1736,17 @@ private:
         float sizes[3];
         sal_Int32 left, right;
         bool shrinks;
+        OUString text; // as written, where the fit broke it into lines
     };
     std::map<std::pair<int, int>, FittedCell> m_fitted;
     static constexpr const char *kSizeNames[3] = {"CharHeight", "CharHeightAsian", "CharHeightComplex"};
-    // What a fitted text keeps to spare of its room.
-    static constexpr double kFitSpare = 0.98;
+    // What a written text may take of its room, by the page's measure: the rest is spare for the
+    // office's own layout, which places glyphs on its layout device's grid and so measures a
+    // text about 1 % wider than the page draws it at 10 pt (a text it finds wider than its cell
+    // widens the printed range by a column, and the page shrinks or moves).
+    static constexpr double kFitSpare = 0.985;
+    // How much wider than its size a full-width character may stand on that grid.
+    static constexpr double kGridSpare = 1.02;
     Reference<graphic::XGraphicProvider> m_graphics;
     // Whether the office lays out text with the printer's metrics: -1 not known yet.
     int m_printerMetrics = -1;
@@ -1717,30 +1847,74 @@ void EndOfficesNow()
         office->finish(0);
 }
 
-sal_Int32 TextWidthInCellFont(const Reference<lang::XMultiServiceFactory> &factory, const Reference<drawing::XShapes> &page,
-                              const Reference<beans::XPropertySet> &cell, const OUString &text)
+CellTextMeasure::CellTextMeasure(const Reference<lang::XMultiServiceFactory> &factory, const Reference<drawing::XShapes> &page,
+                                 const Reference<beans::XPropertySet> &cell)
+    : m_page(page), m_cell(cell)
 {
-    Reference<drawing::XShape> shape(factory->createInstance("com.sun.star.drawing.TextShape"), UNO_QUERY_THROW);
-    page->add(shape);
-    ScopeExit removeShape([&] { page->remove(shape); });
-    Reference<beans::XPropertySet> props(shape, UNO_QUERY_THROW);
+    m_shape.set(factory->createInstance("com.sun.star.drawing.TextShape"), UNO_QUERY_THROW);
+    page->add(m_shape);
+    Reference<beans::XPropertySet> props(m_shape, UNO_QUERY_THROW);
     props->setPropertyValue("TextAutoGrowWidth", uno::Any(true));
     props->setPropertyValue("TextAutoGrowHeight", uno::Any(true));
     props->setPropertyValue("TextWordWrap", uno::Any(false));
     for (const char *inset : {"TextLeftDistance", "TextRightDistance", "TextUpperDistance", "TextLowerDistance"})
         props->setPropertyValue(OUString::createFromAscii(inset), uno::Any(sal_Int32(0)));
-    // The text first: the font then applies to it.
-    Reference<text::XTextRange>(shape, UNO_QUERY_THROW)->setString(text);
-    for (const char *name : {"CharFontName", "CharFontNameAsian", "CharFontNameComplex", "CharFontFamily",
-                             "CharFontFamilyAsian", "CharFontPitch", "CharFontPitchAsian", "CharHeight",
-                             "CharHeightAsian", "CharHeightComplex", "CharWeight", "CharWeightAsian",
-                             "CharWeightComplex", "CharPosture", "CharPostureAsian", "CharLocale", "CharLocaleAsian"}) {
-        const OUString n = OUString::createFromAscii(name);
-        try {
-            props->setPropertyValue(n, cell->getPropertyValue(n));
-        } catch (const uno::Exception &) {
-            // A property the shape lacks keeps the shape's own.
+}
+
+CellTextMeasure::~CellTextMeasure()
+{
+    try {
+        m_page->remove(m_shape);
+    } catch (const uno::Exception &) {
+        // The office went away; its caller hears of it on its next call.
+    }
+}
+
+void CellTextMeasure::setSizes(const float sizes[3])
+{
+    std::copy(sizes, sizes + 3, m_sizes);
+    m_sized = true;
+}
+
+// The cell's font and Asian typography, read once; they go on after the text (the shape applies
+// them to the text it holds), in one call.
+void CellTextMeasure::applyFont()
+{
+    if (!m_names.hasElements()) {
+        // Sorted, as a multiple set wants them.
+        std::vector<OUString> names;
+        for (const char *name : {"CharFontFamily", "CharFontFamilyAsian", "CharFontName", "CharFontNameAsian",
+                                 "CharFontNameComplex", "CharFontPitch", "CharFontPitchAsian", "CharHeight",
+                                 "CharHeightAsian", "CharHeightComplex", "CharLocale", "CharLocaleAsian", "CharPosture",
+                                 "CharPostureAsian", "CharWeight", "CharWeightAsian", "CharWeightComplex",
+                                 "ParaIsCharacterDistance", "ParaIsForbiddenRules", "ParaIsHangingPunctuation"})
+            names.push_back(OUString::createFromAscii(name));
+        m_names = Sequence<OUString>(names.data(), static_cast<sal_Int32>(names.size()));
+        m_values = Reference<beans::XMultiPropertySet>(m_cell, UNO_QUERY_THROW)->getPropertyValues(m_names);
+    }
+    Sequence<uno::Any> values = m_values;
+    if (m_sized) {
+        for (sal_Int32 i = 0; i < m_names.getLength(); ++i) {
+            if (m_names[i] == "CharHeight")
+                values.getArray()[i] <<= m_sizes[0];
+            else if (m_names[i] == "CharHeightAsian")
+                values.getArray()[i] <<= m_sizes[1];
+            else if (m_names[i] == "CharHeightComplex")
+                values.getArray()[i] <<= m_sizes[2];
         }
     }
-    return shape->getSize().Width;
+    Reference<beans::XMultiPropertySet>(m_shape, UNO_QUERY_THROW)->setPropertyValues(m_names, values);
+}
+
+sal_Int32 CellTextMeasure::width(const OUString &text)
+{
+    Reference<text::XTextRange>(m_shape, UNO_QUERY_THROW)->setString(text);
+    applyFont();
+    return m_shape->getSize().Width;
+}
+
+sal_Int32 TextWidthInCellFont(const Reference<lang::XMultiServiceFactory> &factory, const Reference<drawing::XShapes> &page,
+                              const Reference<beans::XPropertySet> &cell, const OUString &text)
+{
+    return CellTextMeasure(factory, page, cell).width(text);
 }
