@@ -239,10 +239,27 @@ public:
         m_ended = true;
         if (m_pid <= 0 || m_reaped)
             return;
+        // The launcher leads its own process group (it was started in a session of its own),
+        // and what it starts stays in that group. The group is held still first: a launcher
+        // that starts its office between the look at its children and the kill would leave
+        // that office running, and the kernel's lists of children are exact only while the
+        // processes are stopped. The group is safe to signal: the launcher is not reaped yet.
+        const pid_t group = static_cast<pid_t>(m_pid);
+        ::kill(-group, SIGSTOP);
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 500) {
+            const QList<QByteArray> stat = ProcStat(m_pid);
+            if (stat.isEmpty() || stat[0] == "T" || stat[0] == "t" || stat[0] == "Z")
+                break;
+            QThread::msleep(2);
+        }
         const QList<qint64> offices = ChildProcesses(m_pid);
         for (qint64 child : offices)
             ::kill(static_cast<pid_t>(child), SIGKILL);
-        ::kill(static_cast<pid_t>(m_pid), offices.isEmpty() ? SIGKILL : SIGCONT);
+        if (offices.isEmpty())
+            ::kill(group, SIGKILL);
+        ::kill(-group, SIGCONT);
     }
 
     void killLauncher()
