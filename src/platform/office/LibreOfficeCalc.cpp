@@ -230,65 +230,46 @@ public:
         return ProcessRunning(m_pid);
     }
 
-    // The office (the launcher's child) is killed; the launcher, woken should it be stopped, reaps
-    // it and ends. Killing the launcher first would leave the office to a parent that may never
-    // reap it. No later start.
+    // The launcher and everything it started or is starting end at once: the launcher leads a
+    // process group of its own (it was started in a session of its own) and what it starts stays
+    // in that group, its helper before the office and the office it restarts on a new profile
+    // among them. One signal to the group reaches them all, also a child being forked at that
+    // moment; a launcher left alive would start its office after the end. The office, orphaned,
+    // is reaped by the system; the launcher is ours to reap (launcherRunning). No later start.
     void end()
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_ended = true;
         if (m_pid <= 0 || m_reaped)
             return;
-        // The launcher leads its own process group (it was started in a session of its own),
-        // and what it starts stays in that group. The group is held still first: a launcher
-        // that starts its office between the look at its children and the kill would leave
-        // that office running, and the kernel's lists of children are exact only while the
-        // processes are stopped. The group is safe to signal: the launcher is not reaped yet.
-        const pid_t group = static_cast<pid_t>(m_pid);
-        ::kill(-group, SIGSTOP);
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 500) {
-            const QList<QByteArray> stat = ProcStat(m_pid);
-            if (stat.isEmpty() || stat[0] == "T" || stat[0] == "t" || stat[0] == "Z")
-                break;
-            QThread::msleep(2);
-        }
-        const QList<qint64> offices = ChildProcesses(m_pid);
-        for (qint64 child : offices)
+        // A child that made a group of its own is not reached by the group's signal; it is found
+        // while the launcher still holds it. The group is safe to signal: the launcher is not
+        // reaped yet, so its id names no other process.
+        for (qint64 child : ChildProcesses(m_pid))
             ::kill(static_cast<pid_t>(child), SIGKILL);
-        if (offices.isEmpty())
-            ::kill(group, SIGKILL);
-        ::kill(-group, SIGCONT);
+        ::kill(-static_cast<pid_t>(m_pid), SIGKILL);
     }
 
-    void killLauncher()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (m_pid > 0 && !m_reaped)
-            ::kill(static_cast<pid_t>(m_pid), SIGKILL);
-    }
-
-    // Waits up to ms for the launcher to end.
-    bool waitLauncher(int ms)
+    // Waits up to ms for the launcher to end; with pump, the window's messages run meanwhile.
+    bool waitLauncher(int ms, bool pump)
     {
         QElapsedTimer clock;
         clock.start();
-        while (launcherRunning() && clock.elapsed() < ms)
-            QThread::msleep(20);
+        while (launcherRunning() && clock.elapsed() < ms) {
+            if (pump)
+                PumpMessages();
+            QThread::msleep(pump ? kPumpSliceMs : 20);
+        }
         return !launcherRunning();
     }
 
     // Ends the office: a bounded wait for it to go by itself (graceMs), then by force; the
     // launcher is reaped and the scratch folder removed.
-    void finish(int graceMs)
+    void finish(int graceMs, bool pump = false)
     {
-        if (pid() > 0 && !waitLauncher(graceMs)) {
+        if (pid() > 0 && !waitLauncher(graceMs, pump)) {
             end();
-            if (!waitLauncher(3000)) {
-                killLauncher();
-                waitLauncher(3000);
-            }
+            waitLauncher(3000, pump);
         }
         removeScratch();
     }
@@ -335,6 +316,8 @@ private:
 struct OfficeProcesses {
     std::mutex lock;
     std::vector<std::weak_ptr<OfficeProcess>> list;
+    // How many ends there were: a start that began before one makes no office.
+    quint64 ends = 0;
 };
 OfficeProcesses &officeProcesses()
 {
@@ -342,11 +325,22 @@ OfficeProcesses &officeProcesses()
     return *processes;
 }
 
-std::shared_ptr<OfficeProcess> newOfficeProcess()
+quint64 officeEndsSoFar()
+{
+    OfficeProcesses &all = officeProcesses();
+    std::lock_guard<std::mutex> guard(all.lock);
+    return all.ends;
+}
+
+// The processes of an office whose start began when endsSeen ends had been: one that comes after
+// an end since is ended before it has any.
+std::shared_ptr<OfficeProcess> newOfficeProcess(quint64 endsSeen)
 {
     auto process = std::make_shared<OfficeProcess>();
     OfficeProcesses &all = officeProcesses();
     std::lock_guard<std::mutex> guard(all.lock);
+    if (all.ends != endsSeen)
+        process->end();
     std::erase_if(all.list, [](const std::weak_ptr<OfficeProcess> &p) { return p.expired(); });
     all.list.push_back(process);
     return process;
@@ -585,8 +579,9 @@ private:
 
 class LibreOfficeApplication final : public OfficeApplication {
 public:
-    explicit LibreOfficeApplication(const LibreOfficeOptions &options)
-        : m_options(options), m_watchdog([this] { endNow(); })
+    // endsSeen: how many ends of the offices there were when the start began (officeEndsSoFar).
+    LibreOfficeApplication(const LibreOfficeOptions &options, quint64 endsSeen)
+        : m_options(options), m_process(newOfficeProcess(endsSeen)), m_watchdog([this] { endNow(); })
     {
     }
 
@@ -1733,7 +1728,7 @@ private:
     }
 
     LibreOfficeOptions m_options;
-    std::shared_ptr<OfficeProcess> m_process = newOfficeProcess();
+    std::shared_ptr<OfficeProcess> m_process;
     QString m_profileDir;
     QString m_pipe;
     bool m_utf8Names = true;
@@ -1801,6 +1796,8 @@ bool LibreOfficeInstalled()
 
 std::unique_ptr<OfficeApplication> StartLibreOffice(const LibreOfficeOptions &options)
 {
+    // An end of the offices that comes while this start is under way ends this office too.
+    const quint64 endsSeen = officeEndsSoFar();
     // A station on its way out starts nothing that could outlive it.
     if (StationStopRequested()) {
         ErrorLog("LibreOffice start refused: the station is stopping");
@@ -1817,7 +1814,7 @@ std::unique_ptr<OfficeApplication> StartLibreOffice(const LibreOfficeOptions &op
             && !(current.sa_flags & SA_SIGINFO))
             ::signal(SIGPIPE, SIG_IGN);
     });
-    auto app = std::make_unique<LibreOfficeApplication>(options);
+    auto app = std::make_unique<LibreOfficeApplication>(options, endsSeen);
     QString why;
     if (!app->start(why)) {
         ErrorLog("LibreOffice start failed: " + why);
@@ -1851,6 +1848,7 @@ void EndOfficesNow()
     {
         OfficeProcesses &all = officeProcesses();
         std::lock_guard<std::mutex> guard(all.lock);
+        ++all.ends;
         for (const std::weak_ptr<OfficeProcess> &p : all.list)
             if (std::shared_ptr<OfficeProcess> office = p.lock())
                 offices.push_back(std::move(office));
@@ -1860,8 +1858,10 @@ void EndOfficesNow()
             ErrorLog(QString("ending the office (pid %1) at the station's stop").arg(office->pid()));
         office->end();
     }
+    // Each is killed by now; reaping it and removing its folder take a moment, in which the
+    // window goes on.
     for (const std::shared_ptr<OfficeProcess> &office : offices)
-        office->finish(0);
+        office->finish(0, true);
 }
 
 CellTextMeasure::CellTextMeasure(const Reference<lang::XMultiServiceFactory> &factory, const Reference<drawing::XShapes> &page,

@@ -42,5 +42,7 @@ bool LibreOfficeInstalled();
 std::unique_ptr<OfficeApplication> StartLibreOffice(const LibreOfficeOptions &options);
 // Any thread: ends every office this program started, by its process ids, at once (their owner
 // no longer answers, or the station stops), reaps them and removes their scratch folders; an
-// office whose start is under way is not started. Offices started afterwards are not touched.
+// office whose start is under way, at whatever step, makes no office (its start fails). Offices
+// started afterwards are not touched. On the GUI thread the window's messages run while the
+// ended offices are reaped.
 void EndOfficesNow();
