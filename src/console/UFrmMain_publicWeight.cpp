@@ -539,7 +539,8 @@ void TFrmMain_publicWeight::TellInstallSettingsProblem()
     if (const QString problem = InstallOperatorPasswordProblem(); !problem.isEmpty())
         tell(QStringLiteral("没有默认操作密码，在后台送来操作密码之前，任何操作密码都无法通过（设置、后台设置和退出都要操作密码）：")
              + problem + QStringLiteral("。改好后，下次输入操作密码时即读取，无需重启程序"));
-    if (const QString notice = IniFileReadNotice(InstallSettingsPath()); !notice.isEmpty())
+    // One memo line for each line of the file the reader names.
+    for (const QString &notice : IniFileReadNotice(InstallSettingsPath()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         tell(QStringLiteral("安装设置文件 %1 %2").arg(InstallSettingsPath(), notice));
 }
 

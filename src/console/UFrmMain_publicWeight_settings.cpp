@@ -337,9 +337,10 @@ void TFrmMain_publicWeight::FixDeviceId()
 {
     deviceId.clear();
     LoadSaveSettings(0);
-    // Bytes that are neither GBK nor UTF-8 read as "\uFFFD" and are kept as they are: said once,
-    // naming the line.
-    if (const QString notice = IniFileReadNotice(UserPath().iniFile); !notice.isEmpty()) {
+    // Each line that may not read as its writer meant (bytes that are neither GBK nor UTF-8, a
+    // line that reads about as well either way, a line in the other encoding) is said once, in a
+    // memo line of its own naming the line.
+    for (const QString &notice : IniFileReadNotice(UserPath().iniFile).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QString text = QStringLiteral("本地配置文件 %1 %2").arg(UserPath().iniFile, notice);
         AddMemoLog(text);
         ErrorLog(text);

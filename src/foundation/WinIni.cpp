@@ -60,15 +60,17 @@ namespace {
 const QByteArray kUtf8Bom("\xEF\xBB\xBF");
 
 // What a character costs a reading of a line: the less common it is in the text a site writes,
-// the more. ASCII costs nothing; GB2312's level-1 hanzi, its punctuation and full-width forms
-// (rows A1, A3) 1; its level-2 hanzi and its other symbols (kana, Greek, Cyrillic, pinyin, box
-// drawing) 3; everything else (GBK's extensions, scripts GBK does not hold, private use) 8.
-// Measured by the character's own GBK place, so that both readings of a line are judged on
-// one scale.
+// the more. ASCII costs nothing; GB2312's level-1 hanzi, its common punctuation (row A1 up to
+// 】) and full-width forms (row A3) 2; its level-2 hanzi, its signs (the rest of row A1) and its
+// numbers (row A2) 6; the hanzi of GBK's extensions (traditional forms, which a site may type)
+// 7; GB2312's kana, Greek, Cyrillic, pinyin and box drawing (rows A4 to A9), which a site's
+// settings hardly hold and which UTF-8 text read as GBK often gives, 16, as is everything else
+// (GBK's other signs, scripts GBK does not hold, private use). Measured by the character's own
+// GBK place, so that both readings of a line are judged on one scale.
 const std::vector<quint8> &costTable()
 {
     static const std::vector<quint8> table = [] {
-        std::vector<quint8> t(0x10000, 8);
+        std::vector<quint8> t(0x10000, 16);
         for (int c = 0; c < 0x80; ++c)
             t[size_t(c)] = 0;
         for (int lead = 0x81; lead <= 0xFE; ++lead)
@@ -78,14 +80,15 @@ const std::vector<quint8> &costTable()
                 const QString c = Gbk::decode(QByteArray(std::array<char, 2>{char(lead), char(trail)}.data(), 2));
                 if (c.size() != 1 || c.at(0) == QChar::ReplacementCharacter)
                     continue;
-                quint8 cost = 8;
+                const ushort u = c.at(0).unicode();
+                quint8 cost = u >= 0x4E00 && u <= 0x9FFF ? 7 : 16;
                 if (trail >= 0xA1) {
-                    if ((lead >= 0xB0 && lead <= 0xD7) || lead == 0xA1 || lead == 0xA3)
-                        cost = 1;
-                    else if ((lead >= 0xD8 && lead <= 0xF7) || lead == 0xA2 || (lead >= 0xA4 && lead <= 0xA9))
-                        cost = 3;
+                    if ((lead >= 0xB0 && lead <= 0xD7) || lead == 0xA3 || (lead == 0xA1 && trail <= 0xBF))
+                        cost = 2;
+                    else if ((lead >= 0xD8 && lead <= 0xF7) || lead == 0xA1 || lead == 0xA2)
+                        cost = 6;
                 }
-                t[c.at(0).unicode()] = cost;
+                t[u] = cost;
             }
         return t;
     }();
@@ -100,9 +103,9 @@ int readingCost(const QString &text, bool utf8)
     const std::vector<quint8> &table = costTable();
     int cost = 0;
     for (const QChar c : text) {
-        cost += c.isSurrogate() ? 4 : table[c.unicode()]; // a pair: 8 for its character
+        cost += c.isSurrogate() ? 8 : table[c.unicode()]; // a pair: 16 for its character
         if (utf8 && c.unicode() >= 0x80 && c.unicode() < 0x800)
-            cost += 4;
+            cost += 8;
     }
     return cost;
 }
@@ -113,6 +116,9 @@ bool utf8Valid(const QByteArray &bytes, QString *text)
     *text = utf8(bytes);
     return !utf8.hasError();
 }
+
+// The path inside single quotes, as a shell reads it.
+QString shellQuoted(QString path) { return path.replace(QLatin1Char('\''), QLatin1String("'\\''")); }
 
 bool gbkValid(const QByteArray &bytes, QString *text)
 {
@@ -186,16 +192,17 @@ WinIniFile::TextLines WinIniFile::readLines(QByteArray all)
     // say which; bytes valid in both (GBK text often is valid UTF-8, and UTF-8 text valid GBK)
     // are read the way that gives the more common characters: GBK bytes read as UTF-8 give
     // Latin, IPA, Cyrillic or Arabic letters, or rarer hanzi than GBK's own, and UTF-8 bytes
-    // read as GBK give half as many characters again, among them GBK's rare extensions. Lines
-    // that tell their encoding (valid in only one) tip the balance towards theirs, and a tie is
-    // read in theirs, GBK where none does. A file with a byte order mark is UTF-8: a line is read
-    // as GBK there only where it is no UTF-8.
+    // read as GBK give half as many characters again, among them kana, box drawing and GBK's
+    // rare extensions. Lines that tell their encoding (valid in only one) tip the balance
+    // towards theirs, and a tie is read in theirs, GBK where none does. A file with a byte order
+    // mark is UTF-8: a line is read as GBK there only where it is no UTF-8.
     struct Readings {
         QString gbk, utf8;
         bool gbkOk = false, utf8Ok = false;
     };
     std::vector<Readings> readings(out.lines.size());
     int toldGbk = 0, toldUtf8 = 0;
+    bool allUtf8 = true;
     for (size_t i = 0; i < out.lines.size(); ++i) {
         TextLine &line = out.lines[i];
         if (Gbk::isAscii(line.bytes)) {
@@ -207,6 +214,7 @@ WinIniFile::TextLines WinIniFile::readLines(QByteArray all)
         Readings &r = readings[i];
         r.utf8Ok = utf8Valid(line.bytes, &r.utf8);
         r.gbkOk = gbkValid(line.bytes, &r.gbk);
+        allUtf8 = allUtf8 && r.utf8Ok;
         if (r.utf8Ok && !r.gbkOk)
             ++toldUtf8;
         else if (r.gbkOk && !r.utf8Ok)
@@ -219,34 +227,49 @@ WinIniFile::TextLines WinIniFile::readLines(QByteArray all)
         if (line.form == LineForm::Ascii)
             continue;
         const Readings &r = readings[i];
-        bool utf8 = utf8Prior;
         if (!r.utf8Ok && !r.gbkOk) {
+            // Bytes that are no text: read the way that leaves fewer of them unread, then by the
+            // commoner characters, by the line's own bytes alone, so that it reads alike in any
+            // file around it (a save that turns the file into marked UTF-8 keeps its bytes, and
+            // so its reading).
+            const qsizetype lostUtf8 = r.utf8.count(QChar::ReplacementCharacter),
+                            lostGbk = r.gbk.count(QChar::ReplacementCharacter);
+            const bool utf8 = lostUtf8 != lostGbk ? lostUtf8 < lostGbk
+                                                  : readingCost(r.utf8, true) < readingCost(r.gbk, false);
             line.form = LineForm::Neither;
-            line.text = utf8Prior ? r.utf8 : r.gbk;
+            line.text = utf8 ? r.utf8 : r.gbk;
             continue;
         }
-        if (r.utf8Ok != r.gbkOk || out.marked) {
-            utf8 = r.utf8Ok;
-        } else {
-            int utf8Cost = readingCost(r.utf8, true), gbkCost = readingCost(r.gbk, false);
-            // Lines that tell their encoding make it the likelier one for the others.
+        bool utf8 = r.utf8Ok;
+        if (r.utf8Ok && r.gbkOk && !out.marked) {
+            const int utf8Cost = readingCost(r.utf8, true), gbkCost = readingCost(r.gbk, false);
+            // A line is read without a word only where its own bytes make one reading clearly
+            // the likelier (by more than kClose). Where the other reading is nearly as likely (a
+            // lone letter or sign, a short name with a rare hanzi), the lines that tell their
+            // encoding decide it, and it is named with both readings, so that a wrong guess
+            // never passes unseen; they never overrule a line's own clear lead.
+            constexpr int kClose = 4;
+            int utf8Odds = utf8Cost, gbkOdds = gbkCost;
             if (toldGbk + toldUtf8 > 0)
-                (utf8Prior ? gbkCost : utf8Cost) += 3;
-            if (utf8Cost != gbkCost)
-                utf8 = utf8Cost < gbkCost;
-            // Where the other reading is nearly as likely (a lone letter or sign, a lone rare
-            // hanzi) and the lines that tell their encoding do not back the one chosen, the line
-            // is named, so that a wrong guess does not pass unseen.
-            const int chosen = utf8 ? utf8Cost : gbkCost, other = utf8 ? gbkCost : utf8Cost;
-            const bool backed = toldGbk + toldUtf8 > 0 && utf8 == utf8Prior;
-            line.uncertain = other <= chosen + 3 && !backed;
+                (utf8Prior ? gbkOdds : utf8Odds) += kClose;
+            utf8 = utf8Odds != gbkOdds ? utf8Odds < gbkOdds : utf8Prior;
+            const int ownLead = utf8 ? gbkCost - utf8Cost : utf8Cost - gbkCost;
+            line.uncertain = ownLead <= kClose;
+            if (line.uncertain)
+                line.other = utf8 ? r.gbk : r.utf8;
         }
         line.form = utf8 ? LineForm::Utf8 : LineForm::Gbk;
         line.text = utf8 ? r.utf8 : r.gbk;
         ++(utf8 ? utf8Lines : gbkLines);
     }
-    // The file's own encoding, which new and changed lines take: what most of its lines are.
-    out.utf8 = out.marked || utf8Lines > gbkLines;
+    // The file's own encoding, which new and changed lines take: what most of its lines are; on
+    // a tie, UTF-8 where every line is UTF-8 (as an editor on this desktop saves a file).
+    out.utf8 = out.marked || utf8Lines > gbkLines || (utf8Lines > 0 && utf8Lines == gbkLines && allUtf8);
+    // A line in the other encoding is read in its own, and named, so that a site that finds it
+    // read otherwise than meant knows where to look.
+    for (TextLine &line : out.lines)
+        line.named = line.form == LineForm::Neither || line.uncertain
+                     || (line.form == LineForm::Utf8 && !out.utf8) || (line.form == LineForm::Gbk && out.utf8);
     return out;
 }
 
@@ -288,7 +311,7 @@ bool WinIniFile::load()
     TextLines read = readLines(all);
     m_utf8 = read.utf8;
     m_utf8Bom = read.marked;
-    m_readNotice = lineNotice(read);
+    m_readNotice = lineNotice(read, m_path);
     Section *current = nullptr;
     for (TextLine &l : read.lines) {
         const QString &line = l.text;
@@ -327,28 +350,55 @@ bool WinIniFile::load()
     return true;
 }
 
-QString WinIniFile::lineNotice(const TextLines &read)
+QString WinIniFile::lineNotice(const TextLines &read, const QString &path)
 {
-    for (size_t i = 0; i < read.lines.size(); ++i)
-        if (read.lines[i].form == LineForm::Neither)
-            return QStringLiteral("第 %1 行有既不是 GBK 也不是 UTF-8 文本的字节，读作“\uFFFD”，请改正该行并存为 ANSI（GBK）或 UTF-8")
-                .arg(i + 1);
-    for (size_t i = 0; i < read.lines.size(); ++i)
-        if (read.lines[i].uncertain)
-            return QStringLiteral("第 %1 行的字节既是 GBK 也是 UTF-8 文本，已按 %2 读；若读错了，请把文件另存为带 BOM 的 UTF-8")
-                .arg(i + 1)
-                .arg(read.lines[i].form == LineForm::Utf8 ? QStringLiteral("UTF-8") : QStringLiteral("GBK"));
-    // A line in the other encoding is read in its own, and named, so that a site that finds it
-    // read otherwise than meant knows where to look.
+    // A line is quoted as read, short, and never where it holds a password.
+    const auto quoted = [](const QString &text) {
+        const qsizetype eq = text.indexOf(QLatin1Char('='));
+        const QString key = eq > 0 ? text.left(eq) : QString();
+        if (key.contains(QLatin1String("PWD"), Qt::CaseInsensitive)
+            || key.contains(QLatin1String("PASSWORD"), Qt::CaseInsensitive))
+            return key + QStringLiteral("=（密码，不显示）");
+        return text.size() > 40 ? text.left(40) + QStringLiteral("…") : text;
+    };
+    const auto encoding = [](bool utf8) { return utf8 ? QStringLiteral("UTF-8") : QStringLiteral("GBK"); };
+    // A byte order mark settles every two-way line as UTF-8; it is the fix where the rest of
+    // the file is UTF-8 (as an editor on this desktop saves it), so that it changes no other line.
+    bool markSettles = !read.marked;
+    for (const TextLine &l : read.lines)
+        if (l.form == LineForm::Neither || (l.form == LineForm::Gbk && !l.uncertain))
+            markSettles = false;
+    const auto addMark = [&path](const QString &asUtf8) {
+        return QStringLiteral("；文件其余都是 UTF-8，要让该行确定按 UTF-8 读作“%1”，请在终端运行 sed -i '1s/^/\\xEF\\xBB\\xBF/' '%2'（在文件开头加上 UTF-8 的 BOM，其余不变）")
+            .arg(asUtf8, shellQuoted(path));
+    };
+    QStringList told;
+    int more = 0;
     for (size_t i = 0; i < read.lines.size(); ++i) {
-        const LineForm form = read.lines[i].form;
-        if ((form == LineForm::Utf8 && !read.utf8) || (form == LineForm::Gbk && read.utf8))
-            return QStringLiteral("第 %1 行是 %2 文本，文件其余是 %3，已按 %2 读；请把整个文件存为同一种编码")
-                .arg(i + 1)
-                .arg(read.utf8 ? QStringLiteral("GBK") : QStringLiteral("UTF-8"),
-                     read.utf8 ? QStringLiteral("UTF-8") : QStringLiteral("GBK"));
+        const TextLine &l = read.lines[i];
+        if (!l.named)
+            continue;
+        if (told.size() == 10) {
+            ++more;
+            continue;
+        }
+        const QString at = QStringLiteral("第 %1 行").arg(i + 1);
+        const bool utf8 = l.form == LineForm::Utf8;
+        if (l.form == LineForm::Neither)
+            told << at + QStringLiteral("有既不是 GBK 也不是 UTF-8 文本的字节，读作“%1”（“\uFFFD”处是这些字节，保存时原样保留），请改正该行并存为 ANSI（GBK）或 UTF-8")
+                             .arg(quoted(l.text));
+        else if (l.uncertain)
+            told << at + QStringLiteral("按 %1 读作“%2”，按 %3 则是“%4”，两种读法都说得通")
+                             .arg(encoding(utf8), quoted(l.text), encoding(!utf8), quoted(l.other))
+                        + (markSettles ? addMark(quoted(utf8 ? l.text : l.other))
+                                       : QStringLiteral("；若读错了，请在程序的设置窗口里重新输入该值（程序写下的值只有一种读法），或把整个文件存为带 BOM 的 UTF-8"));
+        else
+            told << at + QStringLiteral("是 %1 文本，文件其余是 %2，已按 %1 读作“%3”；请把整个文件存为同一种编码")
+                             .arg(encoding(utf8), encoding(!utf8), quoted(l.text));
     }
-    return QString();
+    if (more > 0)
+        told << QStringLiteral("另有 %1 行同样需要核对").arg(more);
+    return told.join(QLatin1Char('\n'));
 }
 
 QByteArray WinIniFile::compose(bool marked, std::vector<QString> *texts, std::vector<QByteArray> *odd,
@@ -363,10 +413,11 @@ QByteArray WinIniFile::compose(bool marked, std::vector<QString> *texts, std::ve
         texts->push_back(text);
         odd->push_back(unreadable ? asRead : QByteArray());
         fresh->push_back(asRead.isNull());
-        if (marked)
-            lines.emplace_back(unreadable ? asRead : text.toUtf8(), eol);
-        else
-            lines.emplace_back(asRead.isNull() ? encode(text) : asRead, eol);
+        // An unchanged line keeps its bytes; marked, where they are no text or UTF-8 text already
+        // (a byte order mark standing alone on a line, which reads as nothing, included).
+        QString asUtf8;
+        const bool keepsBytes = !asRead.isNull() && (!marked || unreadable || (utf8Valid(asRead, &asUtf8) && asUtf8 == text));
+        lines.emplace_back(keepsBytes ? asRead : marked ? text.toUtf8() : encode(text), eol);
     };
     auto addEntries = [&add](const std::vector<Entry> &entries) {
         for (const Entry &e : entries)
@@ -399,11 +450,11 @@ bool WinIniFile::readsBackAs(const QByteArray &bytes, const std::vector<QString>
     if (read.lines.size() != texts.size())
         return false;
     for (size_t i = 0; i < texts.size(); ++i) {
-        // A line of bytes that are no text reads as what they are; it is kept byte for byte.
-        if (!odd[i].isNull() ? read.lines[i].bytes != odd[i] : read.lines[i].text != texts[i])
+        // A line of bytes that are no text is kept byte for byte, and reads as it did.
+        if (read.lines[i].text != texts[i] || (!odd[i].isNull() && read.lines[i].bytes != odd[i]))
             return false;
-        // What the station writes is read without a doubt.
-        if (fresh[i] && read.lines[i].uncertain)
+        // What the station writes is read without a doubt, and never named.
+        if (fresh[i] && read.lines[i].named)
             return false;
     }
     return true;

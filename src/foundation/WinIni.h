@@ -13,9 +13,11 @@
 // read, also where the text encoding cannot read them, each with its own line end.
 // Each line is read in its own encoding, GBK or UTF-8 (a file may hold lines of both), as its
 // bytes tell: bytes valid in only one of them are read in that one, bytes valid in both the way
-// that gives the more common characters, a tie as the file's other lines; behind a UTF-8 byte
-// order mark every line that is UTF-8 is read so. The file keeps its form: new and changed lines
-// are written in the encoding most of its lines have (GBK in a new or ASCII file), and new lines
+// that gives the more common characters, a near tie as the file's other lines; a line whose own
+// bytes do not clearly decide it is named (readNotice). Behind a UTF-8 byte order mark every line
+// that is UTF-8 is read so, without a doubt. The file keeps its form: new and changed lines are
+// written in the encoding most of its lines have (GBK in a new or ASCII file, UTF-8 in a file
+// that is UTF-8 throughout), and new lines
 // take the line end most lines have (CRLF in a new file). Every save checks that each line reads
 // back as meant (a changed one as written, every other one as before); where the file's own
 // form would not, the file is written as UTF-8 behind a byte order mark, which does. A save
@@ -30,9 +32,11 @@ public:
     bool load();
     // Why the last load failed, in words for the site (empty after a good load).
     const QString &loadError() const { return m_loadError; }
-    // After a good load: the first line holding bytes that are neither GBK nor UTF-8 text
-    // (read as U+FFFD, kept as they are by a save), else the first line read in the encoding
-    // the rest of the file is not in, in words for the site; empty when none.
+    // After a good load, in words for the site, one line of text for each line of the file that
+    // may not read as its writer meant (at most ten, then how many more): a line holding bytes
+    // that are neither GBK nor UTF-8 text (read as U+FFFD, kept as they are by a save), a line
+    // that reads about as well either way (with both readings and how to settle it), and a line
+    // read in the encoding the rest of the file is not in; empty when none.
     const QString &readNotice() const { return m_readNotice; }
     // Why bytes read from the file at path are no ini text this reader can take, with the fix;
     // empty when they are.
@@ -81,7 +85,13 @@ public:
         QByteArray bytes, eol;
         QString text;
         LineForm form = LineForm::Ascii;
-        bool uncertain = false; // valid in both, and the other reading nearly as likely
+        // Valid in both, and its own bytes do not make the reading chosen clearly the likelier
+        // (the other one is nearly as likely, or the file's other lines decided it).
+        bool uncertain = false;
+        QString other; // the other reading of an uncertain line
+        // Told to the site (readNotice): an uncertain line, one that is neither encoding, or
+        // one read in the encoding the rest of the file is not in.
+        bool named = false;
     };
     struct TextLines {
         std::vector<TextLine> lines;
@@ -109,7 +119,7 @@ private:
         QString line;
     };
     bool saveWithoutSync(const QByteArray &bytes, QString *error) const;
-    static QString lineNotice(const TextLines &read);
+    static QString lineNotice(const TextLines &read, const QString &path);
     // The file's bytes in its own form, or marked UTF-8; texts gets what each line must read
     // back as, odd the bytes of each line that is no text (null for the others), fresh whether
     // the line is written anew.
@@ -138,8 +148,9 @@ private:
 // when it can, also when the file is missing.
 QString IniFileProblem(const QString &path);
 
-// The first line of the file at path holding bytes that are neither GBK nor UTF-8 text; empty
-// when none (also when the file is missing or cannot be read at all: IniFileProblem tells that).
+// What the reader says of the lines of the file at path (readNotice: one text line for each
+// line it names); empty when none (also when the file is missing or cannot be read at all:
+// IniFileProblem tells that).
 QString IniFileReadNotice(const QString &path);
 
 // One-call helpers with the Windows profile semantics: each reads (and writes) the file.

@@ -149,6 +149,26 @@ TEST(ConsoleStartup, ProgramFolderThatTakesNoFileIsToldOnce)
     }
 }
 
+// Each line of the settings file that may not read as the site meant reaches the operator at
+// start in a memo line of its own, and the error log, by its own number: a UTF-8 line read in
+// its own encoding in a GBK file, and a line that reads about as well either way.
+TEST(ConsoleStartup, EachLineTheReaderNamesIsToldInTheMemo)
+{
+    ConsoleFixture f;
+    f.writeIni("[FRMMAIN_PUBLICWEIGHT]\r\nMACHINECODE=INI-ID\r\nPW_LOGINTISSUENAME=" + Gbk::encode(QStringLiteral("测试组织"))
+               + "\r\nPRINTCOMPANY=" + QStringLiteral("水泥").toUtf8() + "\r\nACAPTION=" + QStringLiteral("鋼鐵").toUtf8() + "\r\n");
+    TFrmMain_publicWeight &w = f.open();
+    EXPECT_EQ(w.printCompany, QStringLiteral("水泥"));
+    const QStringList memo = f.memoLines().filter(f.iniPath());
+    const QString errors = ReadLogText(QStringLiteral("ErrorLog"));
+    ASSERT_EQ(memo.size(), 2) << memo.join(QLatin1Char('|')).toStdString();
+    for (const QString &told : {QStringLiteral("第 4 行是 UTF-8 文本，文件其余是 GBK，已按 UTF-8 读作“PRINTCOMPANY=水泥”"),
+                                QStringLiteral("第 5 行按 GBK 读作“ACAPTION=閶奸惖”，按 UTF-8 则是“ACAPTION=鋼鐵”")}) {
+        EXPECT_EQ(memo.filter(told).size(), 1) << told.toStdString();
+        EXPECT_TRUE(errors.contains(f.iniPath() + QLatin1Char(' ') + told)) << told.toStdString();
+    }
+}
+
 // Without a default operator password that the password window can take, no operator password
 // passes until the back office sends one. The start tells it in the memo and the error log,
 // naming bin/Installation.ini and how to get it back; the real password window then refuses
