@@ -23,7 +23,6 @@
 
 #include <cppuhelper/bootstrap.hxx>
 #include <cppuhelper/implbase1.hxx>
-#include <rtl/character.hxx>
 #include <rtl/ref.hxx>
 #include <rtl/ustrbuf.hxx>
 #include <rtl/ustring.hxx>
@@ -1028,7 +1027,7 @@ public:
             }
         std::vector<bool> may(n + 1, false);
         for (sal_Int32 i = std::max<sal_Int32>(1, label); i < n; ++i)
-            may[i] = text[i] != ' ' && !rtl::isLowSurrogate(text[i]) &&
+            may[i] = text[i] != ' ' && !(text[i] >= 0xDC00 && text[i] <= 0xDFFF) &&
                      (anywhere || (kClosing.indexOf(text[i]) < 0 && kOpening.indexOf(text[i - 1]) < 0));
         return may;
     }
