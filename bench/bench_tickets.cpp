@@ -7,7 +7,8 @@
 //     the ticket comes at once; it waits for that start, not for a second one;
 //   - the warm transfer ticket with short values and with places and goods of 40 characters,
 //     which the office fits to their cells (each measured, drawn smaller and wrapped in lines of
-//     the station's making): what fitting costs a ticket;
+//     the station's making), of 80, and of 40 that mix Chinese with Latin letters, digits and
+//     brackets: what fitting costs a ticket;
 //   - the warm ticket and the bare round printed on a print server's queues (a server of the
 //     bench's own, as in the tests): its default queue, and a named one with another driver. On
 //     the default queue (the one the office's new workbooks take) a ticket pays nothing for its
@@ -172,27 +173,41 @@ bool printTransfer(const QString &place, const QString &goods)
     return Ticket_PrintTransfer("PrintOut", "", rec, inside);
 }
 
-void BM_WarmTransferTicket(benchmark::State &state)
+// The warm transfer ticket with its places and goods as given, timed as figure.
+void warmTransferRounds(benchmark::State &state, const char *figure, const QString &place, const QString &goods)
 {
     if (!bench().ready)
         return state.SkipWithError("no default templates (build the ticket_templates target)");
     bench().warm(true);
-    const auto round = [] { return printTransfer(QStringLiteral("一号库"), QStringLiteral("焦炭")); };
+    const auto round = [&] { return printTransfer(place, goods); };
     round();
-    timeRounds(state, "transfer", round);
+    timeRounds(state, figure, round);
+}
+
+const QString kPlace40 = QStringLiteral("福建省泉州市南安市水头镇石材园区第三号堆场东侧二号泊位码头仓库区域甲段北侧五号棚");
+const QString kGoods40 = QStringLiteral("普通硅酸盐水泥（P.O42.5R，散装）出厂检验合格批次二零二六年十二月第三批次");
+
+void BM_WarmTransferTicket(benchmark::State &state)
+{
+    warmTransferRounds(state, "transfer", QStringLiteral("一号库"), QStringLiteral("焦炭"));
 }
 
 void BM_WarmTransferTicketWithLongValues(benchmark::State &state)
 {
-    if (!bench().ready)
-        return state.SkipWithError("no default templates (build the ticket_templates target)");
-    bench().warm(true);
-    const auto round = [] {
-        return printTransfer(QStringLiteral("福建省泉州市南安市水头镇石材园区第三号堆场东侧二号泊位码头仓库区域甲段北侧五号棚"),
-                             QStringLiteral("普通硅酸盐水泥（P.O42.5R，散装）出厂检验合格批次二零二六年十二月第三批次"));
-    };
-    round();
-    timeRounds(state, "transfer long", round);
+    warmTransferRounds(state, "transfer long", kPlace40, kGoods40);
+}
+
+// Places and goods of 80 characters (three lines each at 7 pt), and of 40 that mix Chinese with
+// specs, codes and brackets as sites write them.
+void BM_WarmTransferTicketWithValuesOf80(benchmark::State &state)
+{
+    warmTransferRounds(state, "transfer 80", kPlace40 + kPlace40, kGoods40 + kGoods40);
+}
+
+void BM_WarmTransferTicketWithMixedValues(benchmark::State &state)
+{
+    warmTransferRounds(state, "transfer mixed", QStringLiteral("东门2号磅 (DB01) HRB400E 12mm 螺纹钢 二期3号堆场B区Yard"),
+                       QStringLiteral("华南Recycling有限公司CoLtd“三号”Branch东门Gate二期"));
 }
 
 void BM_BareRoundOnTheWarmOffice(benchmark::State &state)
@@ -286,6 +301,8 @@ BENCHMARK(BM_WarmTicket)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_BareRoundOnTheWarmOffice)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_WarmTransferTicket)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_WarmTransferTicketWithLongValues)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_WarmTransferTicketWithValuesOf80)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_WarmTransferTicketWithMixedValues)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_FirstTicketAfterAStationStart)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WarmTicketOnTheDefaultQueue)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_BareRoundOnTheDefaultQueue)->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -308,8 +325,9 @@ int main(int argc, char **argv)
         std::printf("warm/bare = %.2f x (target <= 1.50): %s\n", warm / bare, warm <= 1.5 * bare ? "met" : "NOT met");
     }
     if (g_means.count("transfer") && g_means.count("transfer long"))
-        std::printf("transfer ticket, mean per round: short values %.0f ms | places and goods of 40 characters %.0f ms\n",
-                    g_means["transfer"], g_means["transfer long"]);
+        std::printf("transfer ticket, mean per round: short values %.0f ms | places and goods of 40 characters %.0f ms | "
+                    "of 80 %.0f ms | mixed of 40 %.0f ms\n",
+                    g_means["transfer"], g_means["transfer long"], g_means["transfer 80"], g_means["transfer mixed"]);
     for (const char *queue : {"default", "named"}) {
         const std::string warm = std::string("warm ") + queue, bare = std::string("bare ") + queue;
         if (g_means.count(warm) && g_means.count(bare))

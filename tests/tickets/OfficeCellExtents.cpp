@@ -195,6 +195,9 @@ QList<CellExtent> measure(const Reference<uno::XComponentContext> &office, const
         e.fontSize = qMin(property<float>(cell, "CharHeight"), property<float>(cell, "CharHeightAsian"));
         if (!e.text.isEmpty()) {
             e.textWidth = mm(TextWidthInCellFont(factory, page, cell, toOu(e.text)));
+            e.oneLineWidth = e.text.contains('\n')
+                                 ? mm(TextWidthInCellFont(factory, page, cell, toOu(QString(e.text).remove('\n'))))
+                                 : e.textWidth;
             if (e.wraps)
                 e.textHeight = mm(neededRowHeight(rowProps) - down);
         }

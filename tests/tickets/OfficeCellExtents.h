@@ -8,10 +8,12 @@
 
 struct CellExtent {
     int row = 0, column = 0;
-    QString text;
+    QString text; // its paragraphs separated by '\n'
     // Millimetres. The text on one line at its cell's font; for a wrapping cell, the height the
     // office lays its lines out in at the cell's width (its row's optimal height, less margins).
     double textWidth = 0, textHeight = 0;
+    // Millimetres: the text with its paragraphs on one line, at the cell's font.
+    double oneLineWidth = 0;
     // The cell's (merged area's) width and height less its margins.
     double roomWidth = 0, roomHeight = 0;
     // Points: the size of the cell's font (the smaller of its Western and Asian sizes).

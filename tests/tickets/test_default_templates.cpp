@@ -319,6 +319,11 @@ struct TicketSamples {
                            &issueInside.loadName2})
             *p = place.left(40);
         detailAnswer = QString(detailAnswer).replace(kLongGoods, goods.left(40));
+        // The pickup and transfer tickets show every goods of the bill: two of 40, the second a
+        // spec of Chinese, Latin letters, digits and marks.
+        const QString second = QStringLiteral("螺纹钢HRB400E（Φ12mm×9m，二级）“华南”钢铁集团有限公司出厂检验合格批次第三批");
+        detailAnswer.replace(QStringLiteral("}]}}"), QStringLiteral("},{\"goodsName2\":\"") + second.left(40) +
+                                                       QStringLiteral("\",\"outOrderNo\":\"CK02\",\"richardWeight\":\"100\"}]}}"));
         goodsLine[0].first = goods.left(40);
     }
 
@@ -1343,6 +1348,7 @@ public:
         o.profileDir = bench.path("cells-profile");
         m_office = StartLibreOffice(o);
         m_folder = bench.path("");
+        m_marker = QUrl::fromLocalFile(o.profileDir).toEncoded();
     }
     bool ready() const { return m_office != nullptr; }
     OfficeApplication &office() { return *m_office; }
@@ -1363,8 +1369,12 @@ public:
         QFile::remove(m_pdf);
         m_office->addWorkbook(m_excel + "/" + file + ".xlsx");
         m_office->activateSheet(QStringLiteral("sheet1"));
-        for (const auto &[at, text] : texts)
+        QList<QPair<int, int>> written;
+        for (const auto &[at, text] : texts) {
             m_office->setCellText(at.first, at.second, text);
+            written << at;
+        }
+        held = measure ? MeasureOpenSheetCells(m_marker, written) : QList<CellExtent>();
         m_office->printOut(m_pdf);
         m_office->closeWorkbooks();
         words = PageWords(m_pdf);
@@ -1374,9 +1384,13 @@ public:
 
     QList<PageWord> words;
     QImage image;
+    // With measure: the written cells as the office holds them before it prints (their paragraphs).
+    bool measure = false;
+    QList<CellExtent> held;
 
 private:
     QString m_pdf, m_excel, m_folder;
+    QByteArray m_marker;
     std::unique_ptr<OfficeApplication> m_office;
 };
 
@@ -1390,13 +1404,50 @@ QString PlaceOf(int n)
     return text.left(n);
 }
 
+// A value of n characters as sites write them: Chinese mixed with Latin words, specs, digits,
+// brackets, quotes and codes. Each kind is another mix, so that its Latin runs and marks fall at
+// other places of the lines.
+QString MixedOf(int n, int kind)
+{
+    static const QStringList mixes{QStringLiteral("华南Recycling有限公司CoLtd华南Branch三号Yard东门Gate二期Phase"),
+                                   QStringLiteral("东门2号磅 (DB01) HRB400E 12mm 螺纹钢 二期3号堆场B区"),
+                                   QStringLiteral("“三号”料场〔2024〕027号（B2-07）东侧料棚北二门“甲段”"),
+                                   QStringLiteral("ABCDEF甲乙丙丁戊己庚辛壬癸子丑寅卯辰巳午未申酉戌亥")};
+    const QString &mix = mixes[kind % mixes.size()];
+    QString text;
+    while (text.size() < n)
+        text += mix;
+    text.truncate(n);
+    if (text.endsWith(' '))
+        text.back() = QChar(0x6863);
+    return text;
+}
+
+// The same characters with every one that is not Chinese (or a full-width mark) at the end.
+QString LatinLast(const QString &value)
+{
+    QString wide, narrow;
+    for (QChar c : value)
+        (c.unicode() >= 0x2E80 || c == QChar(0x201C) || c == QChar(0x201D) ? wide : narrow) += c;
+    return wide + narrow.trimmed();
+}
+
+// The marks Chinese print never starts a line with, and never ends one with.
+const QString kLineClosingMarks = QStringLiteral("，。、；：！？）」』》】〉〕］｝”’,.;:!?)]}%");
+const QString kLineOpeningMarks = QStringLiteral("（「『《【〈〔［｛“‘([{");
+
 // The value's lines on the page stand inside its own row and over no other text: the row's rule
 // runs below its last line (no line lost to the next row, none cut by the rule, no empty line),
 // where it has one,
-// no word that is not the value's overlaps a line of it, its lines are of near-equal length, and
-// its label stands beside its first line.
-void ExpectValueInItsRow(const WrittenCells &page, const QString &value, const QString &label, bool appended = false)
+// no word that is not the value's overlaps a line of it, its lines are of near-equal length
+// (characters; or width, for a value of mixed characters), no line starts with a closing mark
+// or ends with an opening one, and its label stands beside its first line. With held (the cell
+// as the office holds it): the lines on the page are its paragraphs, the station's own lines.
+void ExpectValueInItsRow(const WrittenCells &page, const QString &written, const QString &label, bool appended = false,
+                         const CellExtent *held = nullptr)
 {
+    // (The page has no word for a blank.)
+    const QString value = QString(written).remove(' ');
     const QList<PageWord> lines = NoteLinesOnPage(page.words, value);
     ASSERT_FALSE(lines.isEmpty()) << "not on the page whole";
     // (The stock documents' head lines stand on no rule of their own.)
@@ -1404,12 +1455,31 @@ void ExpectValueInItsRow(const WrittenCells &page, const QString &value, const Q
         ExpectNoteFillsItsRow(page.words, page.image, value);
     QStringList texts;
     qsizetype shortest = value.size(), longest = 0;
+    double narrowest = 1e9, widest = 0;
     for (const PageWord &l : lines) {
         texts << l.text;
         shortest = qMin(shortest, l.text.size());
         longest = qMax(longest, l.text.size());
+        narrowest = qMin(narrowest, l.box.width());
+        widest = qMax(widest, l.box.width());
     }
-    EXPECT_LE(longest - shortest, 2) << "lines of unequal length: " << texts.join(" | ").toStdString();
+    const std::string drawn = texts.join(" | ").toStdString();
+    if (held) {
+        const QString paragraphs = QString(held->text).remove(' ').replace('\n', " | ");
+        EXPECT_EQ(drawn, paragraphs.toStdString()) << "the page's lines are not the cell's own paragraphs";
+        // Two full-width characters at 7 pt.
+        EXPECT_LE(widest - narrowest, 2 * kLeastPoints + 1) << "lines of unequal width: " << drawn;
+    } else {
+        EXPECT_LE(longest - shortest, 2) << "lines of unequal length: " << drawn;
+    }
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            EXPECT_FALSE(kLineClosingMarks.contains(lines[i].text.front()))
+                << "line " << i + 1 << " starts with a closing mark: " << drawn;
+        if (i + 1 < lines.size())
+            EXPECT_FALSE(kLineOpeningMarks.contains(lines[i].text.back()))
+                << "line " << i + 1 << " ends with an opening mark: " << drawn;
+    }
     for (const PageWord &w : page.words) {
         if (value.contains(w.text) || w.text.isEmpty())
             continue;
@@ -1420,7 +1490,7 @@ void ExpectValueInItsRow(const WrittenCells &page, const QString &value, const Q
         }
     }
     if (appended) {
-        EXPECT_TRUE(lines.first().text.startsWith(label + ":")) << "the label breaks: " << texts.join(" | ").toStdString();
+        EXPECT_TRUE(lines.first().text.startsWith(label + ":")) << "the label breaks: " << drawn;
         return;
     }
     const PageWord *labelWord = nullptr;
@@ -1605,6 +1675,137 @@ TEST_F(PrintedCellsOnLibreOffice, ACellWrittenAgainStartsFromTheTemplatesLook)
                 size = t.size;
         EXPECT_NEAR(size, kBodyPoints, kPageSizeStep) << "after " << first.size() << " characters, drawn at " << size << " pt";
     }
+}
+
+// Values as sites write them, Chinese mixed with specs, codes, quotes and brackets, in the cells
+// where they wrap: each in lines of the station's making (one paragraph each in the office, the
+// same lines on the page), inside its own row and over no other text, no line starting with a
+// closing mark or ending with an opening one. Beside each, its controls: the same characters
+// with the Latin ones at the end, and full-width text of the same length.
+TEST_F(PrintedCellsOnLibreOffice, MixedValuesPrintInTheStationsLinesInsideTheirRows)
+{
+    WrittenCells cells(bench, bench.path("cells.pdf"), PWExcelDir);
+    ASSERT_TRUE(cells.ready());
+    cells.measure = true;
+    struct Form {
+        QString file, label, value;
+    };
+    const QString marks = QStringLiteral("“甲”〔乙〕〈丙〉［丁］｛戊｝‘己’《庚》【辛】「壬」");
+    const QList<Form> forms{
+        {"废钢评铁单", "卸货点", QStringLiteral("cling有限公司CoLtd华南Branch三号Yard东门Gate二期Phas")},
+        {"内船过磅单", "卸货点", QStringLiteral("门2号磅 (DB01) HRB400E 12mm 螺纹钢 二期3")},
+        {"销售提货单", "品名",
+         QStringLiteral("普通硅酸盐水泥（P.O42.5R，散装）出厂检验合格批次二零二六年十二月第三批,"
+                        "“华南”牌螺纹钢〔HRB400E〕Φ12mm×9m（二级）出厂检验合格批次一二")},
+        {"班次皮重", "班次", QStringLiteral("白班A组（泵站东侧）“甲”班组HRB班〔二〕号")},
+        {"仓库调拨单", "调出仓库", MixedOf(60, 0)},
+        {"废不锈钢单", "发货单号", QStringLiteral("HF2026121600012345678901234567890123456789012345678901234567")},
+        {"内船过磅单", "船号车号", MixedOf(72, 1)},
+        {"内转过磅单", "供应", marks.left(24)},
+        {"发料过磅单", "装货点", marks.mid(1, 33)}};
+    // TICKET_PAGES_DIR, when set, keeps each page there.
+    const QString keep = qEnvironmentVariable("TICKET_PAGES_DIR");
+    int page = 0;
+    for (const Form &f : forms) {
+        const QPair<int, int> at = WrittenCells::valueCell(f.file, f.label);
+        ASSERT_GT(at.first, 0) << f.file.toStdString() << " has no label " << f.label.toStdString();
+        QStringList values{f.value, LatinLast(f.value), PlaceOf(f.value.size())};
+        values.removeDuplicates();
+        for (const QString &value : values) {
+            SCOPED_TRACE(f.file.toStdString() + " " + f.label.toStdString() + " \"" + value.toStdString() + "\" (" +
+                         std::to_string(value.size()) + ")");
+            ASSERT_TRUE(cells.print(f.file, {{at, value}}));
+            ASSERT_EQ(cells.held.size(), 1);
+            ExpectValueInItsRow(cells, value, f.label, false, &cells.held[0]);
+            if (!keep.isEmpty()) {
+                QDir().mkpath(keep);
+                const QString kept = keep + "/" + f.file + "-" + f.label + "-mixed" + QString::number(++page) + ".pdf";
+                QFile::remove(kept);
+                QFile::copy(bench.path("cells.pdf"), kept);
+            }
+        }
+    }
+}
+
+// Mixed values swept across the lengths where the cells that wrap them go from one line to two,
+// two to three and three to four, each length with another mix in each cell: every value in the
+// station's lines, inside its own row, over no other text.
+TEST_F(PrintedCellsOnLibreOffice, MixedValuesStayInTheirRowsAtEveryLength)
+{
+    WrittenCells cells(bench, bench.path("cells.pdf"), PWExcelDir);
+    ASSERT_TRUE(cells.ready());
+    cells.measure = true;
+    const QList<QPair<QString, QStringList>> sweeps{{"内转过磅单", {"供应", "品名"}},
+                                                    {"废钢评铁单", {"卸货点", "发货单位"}},
+                                                    {"内船过磅单", {"船号车号", "卸货点"}}};
+    int kind = 0;
+    for (int n = 14; n <= 74; n += 3) {
+        for (const auto &[file, labels] : sweeps) {
+            QList<QPair<QPair<int, int>, QString>> texts;
+            for (const QString &label : labels) {
+                const QPair<int, int> at = WrittenCells::valueCell(file, label);
+                ASSERT_GT(at.first, 0) << file.toStdString() << " has no label " << label.toStdString();
+                texts << qMakePair(at, MixedOf(n, kind++));
+            }
+            ASSERT_TRUE(cells.print(file, texts)) << file.toStdString();
+            ASSERT_EQ(cells.held.size(), texts.size());
+            for (int i = 0; i < texts.size(); ++i) {
+                SCOPED_TRACE(file.toStdString() + " " + labels[i].toStdString() + " \"" + texts[i].second.toStdString() +
+                             "\" (" + std::to_string(n) + ")");
+                ExpectValueInItsRow(cells, texts[i].second, labels[i], false, &cells.held[i]);
+            }
+        }
+    }
+}
+
+// A mixed value that takes up to 97 % of one 7 pt line in its cell stays on one line, drawn at
+// the size that fits (7 pt at the least); only one that does not fit that line wraps. Each cell
+// is written with the value growing a character at a time until it wraps; in some cells one of
+// the values tried takes 95-97 % of the line (in the others a character steps over that).
+TEST_F(PrintedCellsOnLibreOffice, AMixedValueThatFitsOneLeastLineStaysOnOneLine)
+{
+    WrittenCells cells(bench, bench.path("cells.pdf"), PWExcelDir);
+    ASSERT_TRUE(cells.ready());
+    cells.measure = true;
+    const QList<QPair<QString, QString>> where{{"仓库调拨单", "称重序号"}, {"发料过磅单", "装货点"}, {"内转过磅单", "供应"},
+                                               {"废不锈钢单", "规格"},     {"船过磅单", "磅号"},     {"废钢评铁单", "卸货点"},
+                                               {"班次皮重", "班次"},       {"销售收料单", "磅号"}};
+    int kind = 0, nearCells = 0;
+    for (const auto &[file, label] : where) {
+        kind = kind == 3 ? 0 : 3;
+        const QPair<int, int> at = WrittenCells::valueCell(file, label);
+        ASSERT_GT(at.first, 0) << file.toStdString() << " has no label " << label.toStdString();
+        bool near = false, jumped = false;
+        for (int n = 10; n < 80; ++n) {
+            const QString value = MixedOf(n, kind);
+            SCOPED_TRACE(file.toStdString() + " " + label.toStdString() + " \"" + value.toStdString() + "\"");
+            ASSERT_TRUE(cells.print(file, {{at, value}}));
+            ASSERT_EQ(cells.held.size(), 1);
+            const CellExtent &e = cells.held[0];
+            // The value's width on one line at 7 pt, in parts of its room.
+            const double part = e.oneLineWidth * kLeastPoints / e.fontSize / e.roomWidth;
+            if (!jumped) {
+                // On to the length that takes about 90 % (a character more is a full-width one).
+                jumped = true;
+                const double perCharacter = kLeastPoints / kPointsPerMm / e.roomWidth;
+                n += qMax(0, static_cast<int>((0.9 - part) / perCharacter)) - 1;
+                continue;
+            }
+            const QList<PageWord> lines = NoteLinesOnPage(cells.words, value);
+            ASSERT_FALSE(lines.isEmpty()) << "not on the page whole";
+            if (part <= 0.97) {
+                near = near || part >= 0.95;
+                EXPECT_FALSE(e.text.contains('\n')) << "wrapped though it takes " << 100 * part << " % of one 7 pt line";
+                EXPECT_EQ(lines.size(), 1) << "drawn in " << lines.size() << " lines though it takes " << 100 * part
+                                           << " % of one 7 pt line";
+                EXPECT_GE(e.fontSize, kLeastPoints - 0.01);
+            }
+            if (e.text.contains('\n'))
+                break;
+        }
+        nearCells += near ? 1 : 0;
+    }
+    EXPECT_GE(nearCells, 2) << "too few values tried take 95-97 % of their line";
 }
 
 // A wrapped note with a closing mark where its line is full: on every ticket that shows a note,

@@ -930,6 +930,7 @@ public:
         look[5] >>= left;
         look[6] >>= right;
         look[7] >>= area;
+        // A cell the template wraps (a note) keeps its size and lets the office fill its lines.
         if (wraps)
             return true;
         const float western = sizes[0], asian = sizes[1];
@@ -957,18 +958,24 @@ public:
         // A smaller size is not quite proportionally narrower (glyphs are placed on the layout
         // device's grid): measured again at the new size, and made smaller again where needed (a
         // shade further each time, so that a width that hovers at the room's edge settles). The
-        // office's shrinking stays on behind it.
+        // office's shrinking stays on behind it. The least size is tried as such before the text
+        // wraps: a value that fits one line at it stays on one line.
+        const double leastScale = kOfficeLeastTextPoints / std::min(western, asian);
         double scale = 1;
         sal_Int32 at = width;
-        for (int round = 0; round < 4 && room > 0 && at > holds; ++round) {
-            scale *= holds / at * (round == 0 ? 1.0 : 0.995);
-            if (std::min(western, asian) * scale < kOfficeLeastTextPoints)
-                break;
+        for (int round = 0; round < 6 && room > 0 && at > holds; ++round) {
+            double next = scale * holds / at * (round == 0 ? 1.0 : 0.995);
+            if (next < leastScale) {
+                if (scale <= leastScale || leastScale >= 1)
+                    break;
+                next = leastScale;
+            }
+            scale = next;
             const float scaled[3] = {float(sizes[0] * scale), float(sizes[1] * scale), float(sizes[2] * scale)};
             measure.setSizes(scaled);
             at = measure.width(text);
         }
-        if (room > 0 && at <= holds && std::min(western, asian) * scale >= kOfficeLeastTextPoints) {
+        if (room > 0 && at <= holds && scale >= leastScale * 0.9999) {
             for (int i = 0; i < 3; ++i)
                 props->setPropertyValue(OUString::createFromAscii(kSizeNames[i]), uno::Any(float(sizes[i] * scale)));
             props->setPropertyValue("ShrinkToFit", uno::Any(true));
@@ -998,10 +1005,14 @@ public:
 
     // Where a wrapped text may go on to a new line: not before a closing mark nor after an opening
     // one (as Chinese print breaks lines), and not within a label the text starts with ("车号:").
-    static std::vector<bool> breakPoints(const OUString &text)
+    // Anywhere: between any two characters but before a blank (nor within one character of two
+    // code units), for a text that cannot keep the rule.
+    static std::vector<bool> breakPoints(const OUString &text, bool anywhere)
     {
-        static const OUString kClosing = toOu(QStringLiteral("，。、；：！？）」』》】,.;:!?)]}%"));
-        static const OUString kOpening = toOu(QStringLiteral("（「『《【([{"));
+        // The marks of Chinese print (full- and half-width, quotes included) and their Latin kin.
+        static const OUString kClosing =
+            toOu(QStringLiteral("，。、；：！？）」』》】〉〕］｝〗〙〛”’﹚﹜﹞﹐﹑﹒﹔﹕﹖﹗．％…‥・·,.;:!?)]}%"));
+        static const OUString kOpening = toOu(QStringLiteral("（「『《【〈〔［｛〖〘〚“‘﹙﹛﹝([{"));
         const sal_Int32 n = text.getLength();
         sal_Int32 label = 0;
         for (sal_Int32 i = 0; i < std::min<sal_Int32>(n - 1, 8); ++i)
@@ -1011,20 +1022,28 @@ public:
             }
         std::vector<bool> may(n + 1, false);
         for (sal_Int32 i = std::max<sal_Int32>(1, label); i < n; ++i)
-            may[i] = kClosing.indexOf(text[i]) < 0 && kOpening.indexOf(text[i - 1]) < 0 && text[i] != ' ';
+            may[i] = text[i] != ' ' && !(text[i] >= 0xDC00 && text[i] <= 0xDFFF) &&
+                     (anywhere || (kClosing.indexOf(text[i]) < 0 && kOpening.indexOf(text[i - 1]) < 0));
         return may;
+    }
+
+    // The widths of the text's beginnings, by length (measured once for all the tries of a fit).
+    static std::vector<sal_Int32> beginningWidths(CellTextMeasure &measure, const OUString &text)
+    {
+        std::vector<sal_Int32> upTo(text.getLength() + 1, 0);
+        for (sal_Int32 i = 1; i <= text.getLength(); ++i)
+            upTo[i] = measure.width(text.copy(0, i));
+        return upTo;
     }
 
     // Breaks the text into lines of near-equal width, each no wider than holds, by the widths of
     // its beginnings (every piece is measured again before it is kept); no lines when a piece that
     // may not break is wider than that.
-    static std::vector<OUString> linesOf(CellTextMeasure &measure, const OUString &text, double holds, int atLeast)
+    static std::vector<OUString> linesOf(CellTextMeasure &measure, const OUString &text, const std::vector<sal_Int32> &upTo,
+                                         double holds, int atLeast, bool anywhere)
     {
         const sal_Int32 n = text.getLength();
-        std::vector<sal_Int32> upTo(n + 1, 0);
-        for (sal_Int32 i = 1; i <= n; ++i)
-            upTo[i] = measure.width(text.copy(0, i));
-        const std::vector<bool> may = breakPoints(text);
+        const std::vector<bool> may = breakPoints(text, anywhere);
         // Greedy lines no wider than bound; the breaks, or none when some piece is wider.
         const auto greedy = [&](double bound) {
             std::vector<sal_Int32> breaks;
@@ -1104,41 +1123,50 @@ public:
         }
     }
 
-    // Writes the text in lines of near-equal width (linesOf), the row as high as they need. Checked
-    // on the office's own layout: the row must take the height of exactly those lines (its layout
-    // measures glyphs a little narrower than the page; should it break a line all the same, the
-    // text takes a line more). Without breaks of its own (a piece wider than its room) the cell
-    // wraps the text as the office does.
+    // Writes the text in lines of near-equal width (linesOf), each its own paragraph, the row as
+    // high as they need. Checked on the office's own layout: the row must be as high with the cell
+    // wrapping as with its lines standing unbroken, which is the height of the lines as they are,
+    // in their own fonts (a line that starts with a Latin letter and holds Chinese is taller than
+    // one of either alone). Should the office break a line all the same (its layout measures
+    // glyphs a little wider than the page), the text takes a line more; after the last try the
+    // lines stand as they are, unwrapped, never in the office's own breaks.
     static void writeInLines(const Reference<text::XText> &cellText, const Reference<beans::XPropertySet> &rowProps,
                              CellTextMeasure &measure, const OUString &text, double holds)
     {
-        // (A row that takes its text's height already is fitted again only when told anew.)
-        const auto rowHeight = [&rowProps] {
+        // The row's height for its texts, the cell wrapping or not. (A row that takes its text's
+        // height already is fitted again only when told anew.)
+        const auto rowHeight = [&](bool wraps) {
+            Reference<beans::XPropertySet>(cellText, UNO_QUERY_THROW)->setPropertyValue("IsTextWrapped", uno::Any(wraps));
             rowProps->setPropertyValue("OptimalHeight", uno::Any(false));
             rowProps->setPropertyValue("OptimalHeight", uno::Any(true));
             sal_Int32 height = 0;
             rowProps->getPropertyValue("Height") >>= height;
             return height;
         };
-        // A few tries, each a line more than the last that the row broke again.
+        const std::vector<sal_Int32> upTo = beginningWidths(measure, text);
+        std::vector<OUString> lines;
         for (int atLeast = 2; atLeast < 2 + 3; ++atLeast) {
-            const std::vector<OUString> lines = linesOf(measure, text, holds, atLeast);
-            if (lines.empty())
+            std::vector<OUString> tried = linesOf(measure, text, upTo, holds, atLeast, false);
+            if (tried.empty())
                 break;
-            // As high as the same number of lines of one character each: no line broken again.
-            std::vector<OUString> probe;
-            for (const OUString &line : lines)
-                probe.push_back(line.copy(0, 1));
-            setLines(cellText, probe);
-            const sal_Int32 own = rowHeight();
+            lines = std::move(tried);
             setLines(cellText, lines);
-            const sal_Int32 got = rowHeight();
-            if (got <= own)
+            const sal_Int32 own = rowHeight(false);
+            if (rowHeight(true) <= own)
                 return;
             atLeast = static_cast<int>(lines.size());
         }
-        cellText->setString(text);
-        rowHeight();
+        // A piece that may not break wider than the room (a run of marks): broken where it must.
+        if (lines.empty())
+            lines = linesOf(measure, text, upTo, holds, 2, true);
+        if (lines.empty()) {
+            // A single character wider than its room: the office's own wrapping is all there is.
+            cellText->setString(text);
+            rowHeight(true);
+            return;
+        }
+        setLines(cellText, lines);
+        rowHeight(false);
     }
 
     // The texts of a row grown for a wrapped text stand at its top, so that a label reads beside
