@@ -41,24 +41,29 @@ bool TFrmMain_publicWeight::CheckOperatorPassword(const QString &expectedDigest)
 bool TFrmMain_publicWeight::AskOperatorPassword(const QString &given)
 {
     // Without a password from the back office, the installation's default is read again each
-    // time a pad opens: a file fixed while the station runs counts at once, so that the station
-    // can always be ended from its window.
-    QString expectedDigest = given;
-    if (expectedDigest.isEmpty() && PWOperatePassword.isEmpty()) {
-        PWOperatePassword = DefaultOperatorPasswordDigest();
-        expectedDigest = PWOperatePassword;
-    }
+    // time a pad opens and at each "确认" of a pad that has none: a file fixed while the station
+    // runs counts at once, so that the station can always be ended from its window.
+    const auto findExpected = [this](QString &reason) {
+        if (PWOperatePassword.isEmpty())
+            PWOperatePassword = DefaultOperatorPasswordDigest();
+        if (PWOperatePassword.isEmpty()) {
+            const QString problem = InstallOperatorPasswordProblem();
+            reason = QStringLiteral("操作密码无法核对：")
+                     + (problem.isEmpty() ? QStringLiteral("没有可核对的操作密码") : problem)
+                     + QStringLiteral("。改好后再点一次即可，无需重启程序");
+        }
+        return PWOperatePassword;
+    };
+    QString reason;
+    const QString expectedDigest = given.isEmpty() ? findExpected(reason) : given;
     if (passwordDialogHook)
         return passwordDialogHook(expectedDigest);
     TFrmPasswordUpdate dialog(this);
     dialog.TitleText = QStringLiteral("输入操作密码");
     dialog.ExpectedValue = expectedDigest;
-    if (expectedDigest.isEmpty()) {
-        const QString problem = InstallOperatorPasswordProblem();
-        dialog.NoPasswordReason = QStringLiteral("操作密码无法核对：")
-                                  + (problem.isEmpty() ? QStringLiteral("没有可核对的操作密码") : problem)
-                                  + QStringLiteral("。改好后再点一次即可，无需重启程序");
-    }
+    dialog.NoPasswordReason = reason;
+    if (expectedDigest.isEmpty())
+        dialog.FindExpectedValue = findExpected;
     dialog.exec();
     return dialog.Confirmed;
 }

@@ -9,6 +9,7 @@
 #include "UMyUtils.h"
 #include "UnitPublicWeight.h"
 #include "WinIni.h"
+#include "WriteFailure.h"
 #include "ketraLogUnit.h"
 #include "ketraToolUnit.h"
 
@@ -276,9 +277,8 @@ QString TFrmMain_publicWeight::SaveSettingsAfterOk()
     // A file the settings reader cannot take is left as it is: overwritten, it would lose what
     // it holds.
     const QString problem = IniFileProblem(path);
-    const QString text = problem.isEmpty()
-                             ? QStringLiteral("设置未保存：无法写入 %1（磁盘已满或文件夹只读）").arg(path)
-                             : QStringLiteral("设置未保存：本地配置文件 %1 %2").arg(path, problem);
+    const QString text = problem.isEmpty() ? QStringLiteral("设置未保存：") + WriteFailureText(path, m_settingsWriteError)
+                                           : QStringLiteral("设置未保存：本地配置文件 %1 %2").arg(path, problem);
     AddMemoLog(text);
     return text;
 }

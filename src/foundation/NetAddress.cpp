@@ -224,21 +224,28 @@ QString schemeProblem(const AddressText &t)
     return QStringLiteral("开头%1应为“http://”或“https://”").arg(quoted(t.scheme));
 }
 
-// Why the user part cannot go as the login exactly as written (empty when it can): a control
-// character, written or as an escape, would cut the login or add a header line, and a ":" in the
-// user name would move the rest of it into the password. Quotes nothing of it.
+// Why the user part cannot go as the login exactly as written (empty when it can), with what to
+// change in it: a control character, written or as an escape, would cut the login or add a
+// header line, and a ":" in the user name would move the rest of it into the password. Quotes
+// nothing of it.
 QString loginProblem(const HttpAddress &read)
 {
     const auto control = [](const QByteArray &bytes) {
         return std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
     };
-    const QString escapes = QStringLiteral("（如 %00、%0A、%0D），无法照原样发送");
+    // Escapes written into the texts are no placeholders: joined, never passed through arg().
+    const auto refused = [](const QString &field, const QString &where) {
+        return QStringLiteral("地址中的") + field
+               + QStringLiteral("含有控制字符（如 %00、%0A、%0D），无法照原样发送：请改正“@”前的") + field + where
+               + QStringLiteral("，删去其中的控制字符（%00 到 %1F 和 %7F，以及直接写入的换行、制表符）");
+    };
     if (control(read.loginUser()))
-        return QStringLiteral("地址中的用户名含有控制字符") + escapes;
+        return refused(QStringLiteral("用户名"), QStringLiteral("（第一个“:”之前）"));
     if (control(read.loginPassword()))
-        return QStringLiteral("地址中的密码含有控制字符") + escapes;
+        return refused(QStringLiteral("密码"), QStringLiteral("（第一个“:”之后）"));
     if (read.loginUser().contains(':'))
-        return QStringLiteral("地址中的用户名含有“:”（%3A），登录时会被当作用户名与密码之间的分隔");
+        return QStringLiteral("地址中的用户名含有“:”（%3A），登录时会被当作用户名与密码之间的分隔："
+                              "用户名里不能有“:”，请在“@”前改用不含“:”的用户名（第一个“:”之后才是密码，那里可以有“:”）");
     return QString();
 }
 
@@ -250,6 +257,7 @@ struct Judgement {
     QString text;             // trimmed
     QString scheme;           // as written
     qsizetype hiddenTo = -1;
+    bool fixSaid = false;     // why says what to change (else the address's form is the fix)
     QString shown() const { return hiddenTo < 0 ? text : scheme + QStringLiteral("***@") + text.mid(hiddenTo + 1); }
 };
 
@@ -281,24 +289,26 @@ Judgement judge(const QString &address, bool site)
     if (t.unclear()) {
         if (site) {
             j.why = kUnclearUserPart;
+            j.fixSaid = true;
             return j;
         }
         // An address the program was given: the authority as the standard reads it.
         at = lastAt(text, from, end);
     }
     // Until the authority is read, an unclear address is told without a word of it.
-    const auto refuse = [&](const QString &why) {
+    const auto refuse = [&](const QString &why, bool fixSaid = false) {
         j.why = t.unclear() ? kUnclearUserPart : why;
+        j.fixSaid = t.unclear() || fixSaid;
         return j;
     };
     if (at >= 0) {
         if (text.at(at) != u'@')
-            return refuse(QStringLiteral("用户名与主机之间是全角“＠”（应为半角“@”）"));
+            return refuse(QStringLiteral("用户名与主机之间是全角“＠”（应为半角“@”）"), true);
         read.userInfo = text.mid(from, at - from);
         if (read.userInfo.isEmpty())
-            return refuse(QStringLiteral("“@”前缺少用户名"));
+            return refuse(QStringLiteral("“@”前缺少用户名：请在“@”前写上用户名，或删去“@”"), true);
         if (const QString why = loginProblem(read); !why.isEmpty())
-            return refuse(why);
+            return refuse(why, true);
     }
     const qsizetype hostFrom = at >= 0 ? at + 1 : from;
     if (const QString why = hostPortProblem(text.mid(hostFrom, end - hostFrom), read.host, read.ipv4, read.port);
@@ -310,33 +320,39 @@ Judgement judge(const QString &address, bool site)
     for (qsizetype i = 0; i < read.rest.size(); ++i) {
         const QChar c = read.rest.at(i);
         if (c.unicode() <= 0x20 || c.unicode() == 0x7F || c.isSpace()) {
-            j.why = QStringLiteral("路径中含有空格或控制字符");
+            j.why = QStringLiteral("路径中含有空格或控制字符：请删去它们（路径中的空格应写作 %20）");
+            j.fixSaid = true;
             return j;
         }
         if (c == u'%' && (i + 2 >= read.rest.size() || !isHexDigit(read.rest.at(i + 1)) || !isHexDigit(read.rest.at(i + 2)))) {
-            j.why = QStringLiteral("路径中的“%”后应为两位十六进制数");
+            j.why = QStringLiteral("路径中的“%”后应为两位十六进制数（“%”本身应写作 %25）");
+            j.fixSaid = true;
             return j;
         }
     }
     if (site && (read.host == QLatin1String("http") || read.host == QLatin1String("https"))) {
         j.why = QStringLiteral("主机“%1”是协议名（地址应以“%1://”开头）").arg(read.host);
+        j.fixSaid = true;
         return j;
     }
     // A request's path is put after the site's address, and everything after a "#" never leaves
     // the station (as in a browser): what the site wrote there would not be what is sent.
     if (site && read.rest.contains(u'#')) {
         j.why = QStringLiteral("地址中不能有“#”（“#”及其后的部分是网页内的位置，不会发给后台；请删去“#”及其后的部分）");
+        j.fixSaid = true;
         return j;
     }
     j.parts = read;
     return j;
 }
 
-QString judged(const QString &address, HttpAddress *parts, bool site)
+QString judged(const QString &address, HttpAddress *parts, bool site, bool *fixSaid = nullptr)
 {
     const Judgement j = judge(address, site);
     if (parts)
         *parts = j.parts;
+    if (fixSaid)
+        *fixSaid = j.fixSaid;
     return j.why;
 }
 
@@ -385,9 +401,9 @@ bool HttpAddressUsable(const QString &address)
     return HttpAddressProblem(address).isEmpty();
 }
 
-QString SiteAddressProblem(const QString &address, HttpAddress *parts)
+QString SiteAddressProblem(const QString &address, HttpAddress *parts, bool *fixSaid)
 {
-    return judged(address, parts, true);
+    return judged(address, parts, true, fixSaid);
 }
 
 QString HttpAddressShown(const QString &address)

@@ -91,8 +91,9 @@ QString HttpAddressShown(const QString &address);
 // the user part clear of the rest (no "@" or "＠" after the first "/", "?" or "#": a password
 // holding those characters is written with %2F, %3F, %23), a host that is not the word "http"
 // or "https", and no "#": a request's path goes after the address, and nothing after a "#" is
-// ever sent.
-QString SiteAddressProblem(const QString &address, HttpAddress *parts = nullptr);
+// ever sent. fixSaid, when given, tells whether the reason says what to change (in the login, the
+// path, the "#"); where it does not, the address's form (http://地址:端口/) is the fix.
+QString SiteAddressProblem(const QString &address, HttpAddress *parts = nullptr, bool *fixSaid = nullptr);
 bool SiteAddressUsable(const QString &address);
 
 // A back-office address as a site writes it: trimmed, and "http://" put before one written

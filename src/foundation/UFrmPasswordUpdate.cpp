@@ -205,6 +205,8 @@ void TFrmPasswordUpdate::ConfirmClicked()
         ConfirmNumber(ItemName + QStringLiteral(" 不能为空！"));
         return;
     }
+    if (ExpectedValue.isEmpty() && FindExpectedValue)
+        ExpectedValue = FindExpectedValue(NoPasswordReason);
     // Nothing typed could pass: say why rather than call the password wrong.
     if (ExpectedValue.isEmpty() && !NoPasswordReason.isEmpty()) {
         ShowAppMessage(this, NoPasswordReason);

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include <functional>
+
 #include "UFrmDialogKit.h"
 
 class QLabel;
@@ -73,6 +75,10 @@ public:
     // Password mode without an expected digest: why no password can pass. When set, "确认"
     // tells it in place of a wrong password.
     QString NoPasswordReason;
+    // Password mode without an expected digest: asked again at each "确认" for one, so that a
+    // cause fixed while the window is open (the file that holds the default password) counts
+    // when "确认" is pressed again; while it finds none it sets the reason anew.
+    std::function<QString(QString &reason)> FindExpectedValue;
 
     // True when the operator-password window can take the password: digits 0 to 9 only, as its
     // keypad and key filter type them. A password that fails this could never be entered here.

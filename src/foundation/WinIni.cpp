@@ -129,9 +129,18 @@ bool gbkValid(const QByteArray &bytes, QString *text)
 
 QString WinIniFile::formProblem(const QByteArray &bytes, const QString &path)
 {
-    static const QString takes = QStringLiteral("，请用记事本等另存为 ANSI（GBK）或 UTF-8（带不带 BOM 均可）");
+    QString quoted = path;
+    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    // Converted beside the file and copied back into it, which keeps its mode and owner (iconv
+    // cannot write the file it reads). iconv reads a UTF-16 mark itself; without one it is told
+    // the byte order, which ASCII text shows by where its NUL bytes stand.
+    const auto convertIt = [&quoted](const char *from) {
+        return QStringLiteral("，请在终端运行 iconv -f %1 -t UTF-8 '%2' > '%2.utf8' && cat '%2.utf8' > '%2' && rm '%2.utf8'"
+                              "（转为 UTF-8，文件的权限不变）")
+            .arg(QLatin1String(from), quoted);
+    };
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
-        return QStringLiteral("不是 GBK 或 UTF-8 文本：它以 UTF-16 的字节顺序标记开头") + takes;
+        return QStringLiteral("不是 GBK 或 UTF-8 文本：它以 UTF-16 的字节顺序标记开头") + convertIt("UTF-16");
     const qsizetype firstNul = bytes.indexOf('\0');
     if (firstNul < 0)
         return QString();
@@ -141,15 +150,14 @@ QString WinIniFile::formProblem(const QByteArray &bytes, const QString &path)
     qsizetype text = bytes.size();
     while (text > 0 && bytes.at(text - 1) == '\0')
         --text;
-    QString quoted = path;
-    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
     const QString removeThem = QStringLiteral("，请在终端运行 sed -i 's/\\x00//g' '%1'（删去空字节，文件其余部分和权限不变）").arg(quoted);
     if (text == firstNul)
         return QStringLiteral("不是 GBK 或 UTF-8 文本：文件末尾有 %1 个空字节（多半是断电时写了一半）").arg(bytes.size() - text)
                + removeThem;
     // UTF-16 without its mark: every other byte of ASCII text is NUL.
     if (bytes.count('\0') * 4 >= bytes.size())
-        return QStringLiteral("不是 GBK 或 UTF-8 文本：其中有空字节（多半是 UTF-16 编码）") + takes;
+        return QStringLiteral("不是 GBK 或 UTF-8 文本：其中有空字节（多半是 UTF-16 编码）")
+               + convertIt(bytes.at(0) != '\0' && bytes.size() > 1 && bytes.at(1) == '\0' ? "UTF-16LE" : "UTF-16BE");
     return QStringLiteral("不是 GBK 或 UTF-8 文本：第 %1 个字节起有空字节").arg(firstNul + 1) + removeThem;
 }
 

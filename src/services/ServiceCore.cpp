@@ -354,11 +354,15 @@ QString ServiceAddressUnusableText(const QString &address)
 {
     // Judged as the wizard takes it; an address the transport was given without its scheme
     // is told so.
-    QString why = SiteAddressProblem(WithHttpScheme(address));
+    bool fixSaid = false;
+    QString why = SiteAddressProblem(WithHttpScheme(address), nullptr, &fixSaid);
     if (why.isEmpty())
-        why = SiteAddressProblem(address);
-    return QStringLiteral("后台地址 %1 不是可用的地址%2（应为 http://地址:端口/ 或 https://地址:端口/）")
-        .arg(AddressWithoutUserInfo(KtTrim(address)), why.isEmpty() ? QString() : QStringLiteral("：") + why);
+        why = SiteAddressProblem(address, nullptr, &fixSaid);
+    // A reason that says what to change (in the login, the path) is its own fix; otherwise the
+    // address's form is.
+    return QStringLiteral("后台地址 %1 不是可用的地址%2%3")
+        .arg(AddressWithoutUserInfo(KtTrim(address)), why.isEmpty() ? QString() : QStringLiteral("：") + why,
+             fixSaid ? QString() : QStringLiteral("（应为 http://地址:端口/ 或 https://地址:端口/）"));
 }
 
 QString ServiceUnreachableText(const ServiceOutcome &outcome, const QString &address)

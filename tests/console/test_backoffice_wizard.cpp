@@ -1169,7 +1169,7 @@ TEST(AddressSwitch, EntriesReadAsWhatTheyAre)
                                   QStringLiteral("内网地址 http://%1/").arg(live)}));
     ASSERT_EQ(s.boxes.texts.size(), 1);
     EXPECT_EQ(s.boxes.texts.first(), QStringLiteral("所选 BACKOFFICEURL2：后台地址 %1 不是可用的地址：用户名与主机之间是全角“＠”"
-                                                    "（应为半角“@”）（应为 http://地址:端口/ 或 https://地址:端口/）")
+                                                    "（应为半角“@”）")
                                          .arg(at));
     EXPECT_EQ(PWBaseUrl, s.oldOffice.baseUrl());
     EXPECT_TRUE(s.newOffice.requests().isEmpty());

@@ -2,6 +2,8 @@
 // the OK checks, the curtain test against a libmodbus PLC on loopback, and the windows it opens.
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -378,6 +380,63 @@ TEST(SettingsDispatcher, FailedSaveKeepsTheWindowOpenAndTheSettingsAsTheyWere)
         }
     }
     w.settingsWindowHook = nullptr;
+}
+
+// A failed save is told by what the system shows as its cause, with the fix on this station,
+// and by what the system said: the program's file size limit, an unchangeable file or folder
+// (chattr +i, which stops root too). The window stays open and the file keeps what it held.
+TEST(SettingsDispatcher, AFailedSaveIsToldByItsRealCause)
+{
+    ConsoleFixture f;
+    f.writeIni(stationIni());
+    TFrmMain_publicWeight &w = f.open();
+    const QByteArray before = ReadFileBytes(f.iniPath());
+    const QString bin = QFileInfo(f.iniPath()).absolutePath();
+    enum How { SizeLimit, UnchangeableFile, UnchangeableFolder };
+    const struct {
+        How how;
+        const char *name;
+        QString cause, fix;
+    } cases[] = {
+        {SizeLimit, "a file size limit", QStringLiteral("本程序能写的文件大小被限制在 64 字节"), QStringLiteral("ulimit -f")},
+        {UnchangeableFile, "an unchangeable file", f.iniPath() + QStringLiteral(" 被设为不可更改"),
+         QStringLiteral("chattr -i -a '%1'").arg(f.iniPath())},
+        {UnchangeableFolder, "an unchangeable folder", bin + QStringLiteral(" 被设为不可更改"),
+         QStringLiteral("chattr -i -a '%1'").arg(bin)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageBoxAnswerer boxes;
+        bool attributeSet = true, stayedOpen = false;
+        OnNextModal<Win>([&](Win &win) {
+            win.edt_weight_aInterval->setText(QStringLiteral("12000"));
+            if (c.how == SizeLimit) {
+                ScopedFileSizeLimit full(64);
+                win.BtnYes->click();
+            } else {
+                ScopedUnchangeable locked(c.how == UnchangeableFile ? f.iniPath() : bin);
+                attributeSet = locked.ok();
+                if (attributeSet)
+                    win.BtnYes->click();
+            }
+            stayedOpen = win.isVisible() && !win.Confirmed;
+            win.BtnCancle->click();
+        });
+        w.ShowSettingsDialog(1);
+        if (!attributeSet) {
+            std::cout << "not shown here: this file system or process cannot set " << c.name << "\n";
+            continue;
+        }
+        EXPECT_TRUE(stayedOpen);
+        ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join(QLatin1Char('|')).toStdString();
+        const QString told = boxes.texts.first();
+        EXPECT_TRUE(told.startsWith(QStringLiteral("设置未保存：无法写入 ") + f.iniPath() + QStringLiteral("：") + c.cause))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains(c.fix)) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("（系统："))) << told.toStdString();
+        EXPECT_EQ(ReadFileBytes(f.iniPath()), before);
+        EXPECT_EQ(w.aInterval, QStringLiteral("10000"));
+    }
 }
 
 // A technician edits the file by hand while the station runs, then changes another field in the

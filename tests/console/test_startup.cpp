@@ -42,6 +42,17 @@ const TickTimer kTickTimers[] = {
     {&TFrmMain_publicWeight::outputLikeTimer, &TFrmMain_publicWeight::outputLikeTick, &TFrmMain_publicWeight::outputLikeTimerBusy},
 };
 
+const QByteArray kUsableInstallation("[INSTALLATION]\r\nOPERATORPASSWORD=246810\r\n");
+
+// ASCII bytes as UTF-16 behind its mark, as a Windows editor saves them.
+QByteArray Utf16Le(const QByteArray &ascii)
+{
+    QByteArray out("\xFF\xFE");
+    for (const char ch : ascii)
+        out += QByteArray(1, ch) + '\0';
+    return out;
+}
+
 } // namespace
 
 TEST(ConsoleStartup, EmptySettingsAndRegistryMakeAGuidAndWriteEveryDefault)
@@ -343,10 +354,8 @@ TEST(ConsoleClose, ExitNeedsTheOperatorPassword)
 TEST(ConsoleClose, AFileFixedWhileTheStationRunsCountsAtTheNextPad)
 {
     ConsoleFixture f;
-    const QByteArray usable("[INSTALLATION]\r\nOPERATORPASSWORD=246810\r\n");
-    QByteArray utf16("\xFF\xFE");
-    for (const char ch : usable)
-        utf16 += QByteArray(1, ch) + '\0';
+    const QByteArray usable = kUsableInstallation;
+    const QByteArray utf16 = Utf16Le(usable);
     const QString path = f.folder.file(QStringLiteral("bin/Installation.ini"));
     WriteFileBytes(path, utf16);
     TFrmMain_publicWeight &w = f.open();
@@ -374,6 +383,47 @@ TEST(ConsoleClose, AFileFixedWhileTheStationRunsCountsAtTheNextPad)
     WriteFileBytes(path, usable);
     boxes.texts.clear();
     exitWith("246810");
+    EXPECT_EQ(boxes.texts, QStringList());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(w.closeAllowed);
+    EXPECT_EQ(PWOperatePassword, Md5HexLower(Md5HexLower(QStringLiteral("246810"))));
+}
+
+// The pad says "改好后再点一次即可": once the file is fixed, "确认" again in that same pad takes
+// the password and the station ends; while the file is still unreadable, "确认" again tells the
+// cause again.
+TEST(ConsoleClose, TheSamePadTakesThePasswordOnceTheFileIsFixed)
+{
+    ConsoleFixture f;
+    const QString path = f.folder.file(QStringLiteral("bin/Installation.ini"));
+    WriteFileBytes(path, Utf16Le(kUsableInstallation));
+    TFrmMain_publicWeight &w = f.open();
+    w.show();
+    w.passwordDialogHook = nullptr;
+    MessageBoxAnswerer boxes;
+    QStringList toldBeforeTheFix;
+    bool openAtTheFix = false;
+    OnNextModal<TFrmPasswordUpdate>([&](TFrmPasswordUpdate &dialog) {
+        for (int d : {2, 4, 6, 8, 1, 0})
+            dialog.btn_digit[d]->click();
+        dialog.btn_confirm->click();
+        dialog.btn_confirm->click();
+        toldBeforeTheFix = boxes.texts;
+        boxes.texts.clear();
+        openAtTheFix = dialog.isVisible();
+        WriteFileBytes(path, kUsableInstallation);
+        dialog.btn_confirm->click();
+        if (dialog.isVisible())
+            dialog.reject();
+    });
+    w.BtnClose->click();
+    ASSERT_EQ(toldBeforeTheFix.size(), 2) << toldBeforeTheFix.join(QLatin1Char('|')).toStdString();
+    for (const QString &told : toldBeforeTheFix) {
+        EXPECT_TRUE(told.startsWith(QStringLiteral("操作密码无法核对：安装设置文件 ") + path + QStringLiteral(" 无法读取")))
+            << told.toStdString();
+        EXPECT_TRUE(told.endsWith(QStringLiteral("改好后再点一次即可，无需重启程序"))) << told.toStdString();
+    }
+    EXPECT_TRUE(openAtTheFix);
     EXPECT_EQ(boxes.texts, QStringList());
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(w.closeAllowed);

@@ -638,6 +638,51 @@ TEST_F(CoreUnit, LoginAtAnUnusableAddressIsToldAsSuch)
     EXPECT_FALSE(AllLogText().contains(QLatin1String("Pw7731")));
 }
 
+// A login that cannot go as written is told by what to change in the login, not by the form
+// of an address, which is not its fix; nothing is sent, nothing of the login is shown.
+TEST_F(CoreUnit, ALoginRefusedIsToldByWhatToChangeInIt)
+{
+    WriteTestInstallation();
+    PublicWeight_InitDefaults();
+    const QString at = QStringLiteral("127.0.0.1:%1/").arg(office.port());
+    const struct {
+        const char *login;
+        const char *cause, *fix;
+    } cases[] = {
+        {"Q%00z:Wy", "地址中的用户名含有控制字符", "请改正“@”前的用户名（第一个“:”之前），删去其中的控制字符"},
+        {"Qz%0D%0AX:Wy", "地址中的用户名含有控制字符", "请改正“@”前的用户名（第一个“:”之前），删去其中的控制字符"},
+        {"op:Qz%0AWy", "地址中的密码含有控制字符", "请改正“@”前的密码（第一个“:”之后），删去其中的控制字符"},
+        {"Q%3Az:Wy", "地址中的用户名含有“:”（%3A）", "请在“@”前改用不含“:”的用户名"},
+        {"op:Qz%3AWy", "", ""}, // a ":" in the password goes as written
+    };
+    const QString formHint = QStringLiteral("（应为 http://地址:端口/ 或 https://地址:端口/）");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.login);
+        const QString address = QStringLiteral("http://%1@").arg(QString::fromUtf8(c.login)) + at;
+        ServiceOutcome outcome;
+        office.clearRequests();
+        PublicWeight_Login(address, "Admin", "", false, "pw", &outcome);
+        if (!*c.cause) {
+            EXPECT_NE(outcome.kind, ServiceOutcome::UnusableAddress);
+            EXPECT_FALSE(office.requests().isEmpty());
+            continue;
+        }
+        EXPECT_EQ(outcome.kind, ServiceOutcome::UnusableAddress);
+        EXPECT_TRUE(office.requests().isEmpty());
+        const QString told = TellServiceUnreachable(outcome, address);
+        EXPECT_TRUE(told.startsWith(QStringLiteral("后台地址 http://***@") + at + QStringLiteral(" 不是可用的地址：")
+                                    + QString::fromUtf8(c.cause)))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains(QString::fromUtf8(c.fix))) << told.toStdString();
+        EXPECT_FALSE(told.contains(formHint)) << told.toStdString();
+        EXPECT_FALSE(told.contains(QLatin1String("Qz")) || told.contains(QLatin1String("Wy"))) << told.toStdString();
+    }
+    // The form of the address stays the fix where the form is what is wrong.
+    ServiceOutcome outcome;
+    PublicWeight_Login(QStringLiteral("htp://op:Wy@") + at, "Admin", "", false, "pw", &outcome);
+    EXPECT_TRUE(TellServiceUnreachable(outcome, QStringLiteral("htp://op:Wy@") + at).endsWith(formHint));
+}
+
 TEST_F(CoreUnit, HttpsRefusesAnUnverifiedCertificate)
 {
     QTemporaryDir dir;

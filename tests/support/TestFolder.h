@@ -46,3 +46,24 @@ private:
     rlimit m_old{};
     void (*m_oldHandler)(int) = nullptr;
 };
+
+// Sets the file or folder unchangeable (chattr +i) for its life, so that no user, root included,
+// may change it; ok() is false where the file system or this process may not (the test then has
+// nothing to show).
+class ScopedUnchangeable {
+public:
+    explicit ScopedUnchangeable(const QString &path);
+    ~ScopedUnchangeable();
+    ScopedUnchangeable(const ScopedUnchangeable &) = delete;
+    ScopedUnchangeable &operator=(const ScopedUnchangeable &) = delete;
+    bool ok() const { return m_set; }
+
+private:
+    QString m_path;
+    bool m_set = false;
+};
+
+// Runs in bash, in the given folder, the command a fault text names ("运行 <command>（"), as a
+// site would type it; false (with the cause added to the test's failures) when there is none or
+// it fails.
+bool RunCommandNamedIn(const QString &text, const QString &inFolder);
