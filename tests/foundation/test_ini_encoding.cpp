@@ -464,15 +464,6 @@ TEST(IniEncoding, NoticesNameEachLineWithItsReadings)
 TEST(IniFixTexts, EachFixWorksAsNamed)
 {
     ScopedProgramFolder folder;
-    const auto runNamedCommand = [](const QString &text, const QString &inFolder) {
-        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("运行 (.+?)（")).match(text);
-        EXPECT_TRUE(m.hasMatch()) << text.toStdString();
-        QProcess shell;
-        shell.setWorkingDirectory(inFolder);
-        shell.start(QStringLiteral("bash"), {QStringLiteral("-c"), m.captured(1)});
-        EXPECT_TRUE(shell.waitForFinished(10000));
-        EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
-    };
     // A folder with a quote in its name: the command names the file so that a shell reads it.
     const QString odd = folder.file("bin/it's here");
     QDir().mkpath(odd);
@@ -483,7 +474,7 @@ TEST(IniFixTexts, EachFixWorksAsNamed)
     const QString told = IniFileProblem(settings);
     EXPECT_TRUE(told.contains(QStringLiteral("文件末尾有 300 个空字节"))) << told.toStdString();
     EXPECT_FALSE(told.contains(QStringLiteral("UTF-16")));
-    runNamedCommand(told, folder.path());
+    RunCommandNamedIn(told, folder.path());
     EXPECT_EQ(ReadFileBytes(settings), text);
     EXPECT_EQ(IniFileProblem(settings), QString());
     EXPECT_EQ(IniReadString(settings, "S", "A", QString()), QStringLiteral("泰山石业"));
@@ -495,7 +486,7 @@ TEST(IniFixTexts, EachFixWorksAsNamed)
     WriteFileBytes(settings, nano);
     const QString twoWay = IniFileReadNotice(settings);
     EXPECT_TRUE(twoWay.startsWith(QStringLiteral("第 3 行按 UTF-8 读作“K=鋼鐵”"))) << twoWay.toStdString();
-    runNamedCommand(twoWay, folder.path());
+    RunCommandNamedIn(twoWay, folder.path());
     EXPECT_EQ(ReadFileBytes(settings), "\xEF\xBB\xBF" + nano);
     EXPECT_EQ(IniFileReadNotice(settings), QString());
     EXPECT_EQ(IniReadString(settings, "S", "K", QString()), QStringLiteral("鋼鐵"));
@@ -515,7 +506,7 @@ TEST(IniFixTexts, EachFixWorksAsNamed)
     WriteFileBytes(InstallSettingsPath(), "\xFF\xFE[\0I\0");
     const QString problem = InstallOperatorPasswordProblem();
     EXPECT_FALSE(problem.contains(QStringLiteral("重启"))) << problem.toStdString();
-    runNamedCommand(problem.mid(problem.indexOf(QStringLiteral("，或在该文件夹"))), bin);
+    RunCommandNamedIn(problem.mid(problem.indexOf(QStringLiteral("，或在该文件夹"))), bin);
     EXPECT_EQ(InstallOperatorPasswordProblem(), QString());
     EXPECT_EQ(QFile::permissions(InstallSettingsPath()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
               QFileDevice::Permissions());
