@@ -1810,21 +1810,24 @@ TEST_F(PrintedCellsOnLibreOffice, AMixedValueThatFitsOneLeastLineStaysOnOneLine)
 
 // A note of Chinese with Latin letters, digits and marks whose line ends a little past its cell's
 // edge: the office's measure for the row breaks it there, the page draws it whole on the line, and
-// the row ended in an empty line (内船过磅单, 40 characters of the cell's 40.5 and two letters; a
-// site's note with a plate number and brackets). The row holds exactly the lines on the page.
+// the row ended in an empty line (a full line and half a character of room filled by two letters;
+// on 出场过磅单 after the scale numbers in the same cell; a site's note with a plate number and
+// brackets). The row holds exactly the lines on the page.
 TEST_F(PrintedCellsOnLibreOffice, ANoteThatEndsAtItsCellsEdgeLeavesNoEmptyLine)
 {
     TicketSamples samples;
-    const QStringList notes = {
-        TicketSamples::note(40) + QStringLiteral("ii"),
-        QStringLiteral("【急】堃喆物流送货，“质检合格”后卸货；含水3.5%，扣重0.2t。车号粤B12345（挂车）"),
+    const QList<QPair<QString, QString>> cases = {
+        {QStringLiteral("内船过磅单"), TicketSamples::note(40) + QStringLiteral("ii")},
+        {QStringLiteral("内船过磅单"),
+         QStringLiteral("【急】堃喆物流送货，“质检合格”后卸货；含水3.5%，扣重0.2t。车号粤B12345（挂车）")},
+        {QStringLiteral("出场过磅单"), TicketSamples::note(29) + QStringLiteral("ii")},
     };
-    for (const QString &note : notes) {
+    for (const auto &[file, note] : cases) {
         rec.note = note;
         samples.setNotes(note);
-        const std::string name = "\"" + note.toStdString() + "\"";
+        const std::string name = file.toStdString() + " \"" + note.toStdString() + "\"";
         for (const TicketSamples::Case &c : samples.cases(rec)) {
-            if (c.file != QStringLiteral("内船过磅单"))
+            if (c.file != file)
                 continue;
             QFile::remove(pdf);
             ASSERT_TRUE(c.print()) << name;
