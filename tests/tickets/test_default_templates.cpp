@@ -1808,6 +1808,35 @@ TEST_F(PrintedCellsOnLibreOffice, AMixedValueThatFitsOneLeastLineStaysOnOneLine)
     EXPECT_GE(nearCells, 2) << "too few values tried take 95-97 % of their line";
 }
 
+// A note of Chinese with Latin letters, digits and marks whose line ends a little past its cell's
+// edge: the office's measure for the row breaks it there, the page draws it whole on the line, and
+// the row ended in an empty line (a full line and half a character of room filled by two letters;
+// on 出场过磅单 after the scale numbers in the same cell; a site's note with a plate number and
+// brackets). The row holds exactly the lines on the page.
+TEST_F(PrintedCellsOnLibreOffice, ANoteThatEndsAtItsCellsEdgeLeavesNoEmptyLine)
+{
+    TicketSamples samples;
+    const QList<QPair<QString, QString>> cases = {
+        {QStringLiteral("内船过磅单"), TicketSamples::note(40) + QStringLiteral("ii")},
+        {QStringLiteral("内船过磅单"),
+         QStringLiteral("【急】堃喆物流送货，“质检合格”后卸货；含水3.5%，扣重0.2t。车号粤B12345（挂车）")},
+        {QStringLiteral("出场过磅单"), TicketSamples::note(29) + QStringLiteral("ii")},
+    };
+    for (const auto &[file, note] : cases) {
+        rec.note = note;
+        samples.setNotes(note);
+        const std::string name = file.toStdString() + " \"" + note.toStdString() + "\"";
+        for (const TicketSamples::Case &c : samples.cases(rec)) {
+            if (c.file != file)
+                continue;
+            QFile::remove(pdf);
+            ASSERT_TRUE(c.print()) << name;
+            SCOPED_TRACE(name);
+            ExpectNoteFillsItsRow(PageWords(pdf), PageImage(pdf, bench.path("")), note);
+        }
+    }
+}
+
 // A wrapped note with a closing mark where its line is full: on every ticket that shows a note,
 // each mark in turn right after a full first line, and on 废不锈钢单 a note of 200 characters with
 // a "，" after every 19 (a full line): no line starts with the mark (the character before it goes

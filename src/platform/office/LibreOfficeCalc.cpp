@@ -931,8 +931,10 @@ public:
         look[6] >>= right;
         look[7] >>= area;
         // A cell the template wraps (a note) keeps its size and lets the office fill its lines.
-        if (wraps)
+        if (wraps) {
+            keepLinesOffTheEdge(row, column, props, text, sizes, left, right, indent);
             return true;
+        }
         const float western = sizes[0], asian = sizes[1];
         // What a text may take of its room (see kFitSpare). No character is wider than its size
         // but for the layout grid of the printer, which makes a full-width one a little wider
@@ -1001,6 +1003,50 @@ public:
             rowProps->setPropertyValue("Height", uno::Any(before));
         labelsBesideFirstLine(row);
         return false;
+    }
+
+    // The office breaks the lines of a cell it wraps twice, for the row's height and for the page,
+    // at widths a fraction of a millimetre apart: a line that ends that near the cell's edge counts
+    // as two for the row and one on the page, and the row ends in an empty line. A text with such a
+    // line gets its room narrowed (a right margin) until none of its lines ends near the edge, so
+    // that both break it alike and the row is as high as the lines on the page.
+    void keepLinesOffTheEdge(int row, int column, const Reference<beans::XPropertySet> &props, const OUString &text,
+                             const float sizes[3], sal_Int32 left, sal_Int32 right, sal_Int16 indent)
+    {
+        awt::Size area;
+        mergedArea(row, column)->getPropertyValue("Size") >>= area;
+        sal_Int32 room = area.Width - left - right - indent;
+        // A text too short to come near the edge needs no measure.
+        if (text.getLength() * toHmm(std::max(sizes[0], sizes[1])) * kGridSpare < room - kLineEdge)
+            return;
+        Reference<lang::XMultiServiceFactory> factory(document(), UNO_QUERY_THROW);
+        Reference<drawing::XShapes> page(Reference<drawing::XDrawPageSupplier>(activeSheet(), UNO_QUERY_THROW)->getDrawPage(),
+                                         UNO_QUERY_THROW);
+        CellTextMeasure measure(factory, page, props);
+        if (measure.width(text) < room - kLineEdge)
+            return;
+        sal_Int32 margin = right;
+        for (int round = 0; round < 4 && room > 4 * kLineEdge; ++round) {
+            if (measure.height(text, room - kLineEdge) == measure.height(text, room + kPageLineExcess))
+                break;
+            if (margin == right) {
+                bool shrinks = false;
+                props->getPropertyValue("ShrinkToFit") >>= shrinks;
+                m_fitted[{row, column}] = FittedCell{{sizes[0], sizes[1], sizes[2]}, left, right, shrinks, OUString(), true};
+            }
+            margin += kLineEdge + kPageLineExcess;
+            room -= kLineEdge + kPageLineExcess;
+            props->setPropertyValue("ParaRightMargin", uno::Any(margin));
+        }
+        if (margin == right)
+            return;
+        // The row takes the height of the lines as they now break.
+        Reference<beans::XPropertySet> rowProps(
+            Reference<table::XColumnRowRange>(activeSheet(), UNO_QUERY_THROW)->getRows()->getByIndex(row - 1), UNO_QUERY_THROW);
+        bool optimal = false;
+        rowProps->getPropertyValue("OptimalHeight") >>= optimal;
+        if (optimal)
+            rowProps->setPropertyValue("OptimalHeight", uno::Any(true));
     }
 
     // Where a wrapped text may go on to a new line: not before a closing mark nor after an opening
@@ -1195,7 +1241,7 @@ public:
             props->setPropertyValue(OUString::createFromAscii(kSizeNames[i]), uno::Any(it->second.sizes[i]));
         props->setPropertyValue("ParaLeftMargin", uno::Any(it->second.left));
         props->setPropertyValue("ParaRightMargin", uno::Any(it->second.right));
-        props->setPropertyValue("IsTextWrapped", uno::Any(false));
+        props->setPropertyValue("IsTextWrapped", uno::Any(it->second.wraps));
         props->setPropertyValue("ShrinkToFit", uno::Any(it->second.shrinks));
         m_fitted.erase(it);
     }
@@ -1777,6 +1823,7 @@ private:
         sal_Int32 left, right;
         bool shrinks;
         OUString text; // as written, where the fit broke it into lines
+        bool wraps = false; // the template wraps the cell (its right margin kept its lines off the edge)
     };
     std::map<std::pair<int, int>, FittedCell> m_fitted;
     static constexpr const char *kSizeNames[3] = {"CharHeight", "CharHeightAsian", "CharHeightComplex"};
@@ -1787,6 +1834,12 @@ private:
     static constexpr double kFitSpare = 0.985;
     // How much wider than its size a full-width character may stand on that grid.
     static constexpr double kGridSpare = 1.02;
+    // How near (1/100 mm) a wrapped line may end to its cell's edge before the office's two
+    // measures of it may differ on where it breaks.
+    static constexpr sal_Int32 kLineEdge = 30;
+    // How far (1/100 mm) past its cell's edge the page may still draw a line whole that the row's
+    // measure breaks (a text of Chinese with Latin letters or marks: 0.7-1.5 mm on a 143 mm note).
+    static constexpr sal_Int32 kPageLineExcess = 200;
     Reference<graphic::XGraphicProvider> m_graphics;
     // Whether the office lays out text with the printer's metrics: -1 not known yet.
     int m_printerMetrics = -1;
@@ -1951,8 +2004,28 @@ void CellTextMeasure::applyFont()
     Reference<beans::XMultiPropertySet>(m_shape, UNO_QUERY_THROW)->setPropertyValues(m_names, values);
 }
 
+void CellTextMeasure::setWrapping(bool wraps)
+{
+    if (m_wraps == wraps)
+        return;
+    Reference<beans::XPropertySet> props(m_shape, UNO_QUERY_THROW);
+    props->setPropertyValue("TextAutoGrowWidth", uno::Any(!wraps));
+    props->setPropertyValue("TextWordWrap", uno::Any(wraps));
+    m_wraps = wraps;
+}
+
+sal_Int32 CellTextMeasure::height(const OUString &text, sal_Int32 width)
+{
+    setWrapping(true);
+    m_shape->setSize(awt::Size(width, 1));
+    Reference<text::XTextRange>(m_shape, UNO_QUERY_THROW)->setString(text);
+    applyFont();
+    return m_shape->getSize().Height;
+}
+
 sal_Int32 CellTextMeasure::width(const OUString &text)
 {
+    setWrapping(false);
     Reference<text::XTextRange>(m_shape, UNO_QUERY_THROW)->setString(text);
     applyFont();
     return m_shape->getSize().Width;

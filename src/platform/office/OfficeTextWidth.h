@@ -24,11 +24,14 @@ public:
 
     // The text's width at the font's sizes now (the cell's, unless setSizes changed them).
     sal_Int32 width(const rtl::OUString &text);
+    // The height the text takes in lines wrapped at the width (1/100 mm).
+    sal_Int32 height(const rtl::OUString &text, sal_Int32 width);
     // The Western, Asian and complex sizes, in points.
     void setSizes(const float sizes[3]);
 
 private:
     void applyFont();
+    void setWrapping(bool wraps);
 
     com::sun::star::uno::Reference<com::sun::star::drawing::XShapes> m_page;
     com::sun::star::uno::Reference<com::sun::star::beans::XPropertySet> m_cell;
@@ -37,6 +40,7 @@ private:
     com::sun::star::uno::Sequence<com::sun::star::uno::Any> m_values;
     float m_sizes[3] = {0, 0, 0};
     bool m_sized = false;
+    bool m_wraps = false;
 };
 
 sal_Int32 TextWidthInCellFont(const com::sun::star::uno::Reference<com::sun::star::lang::XMultiServiceFactory> &factory,
