@@ -468,11 +468,9 @@ Reference<uno::XComponentContext> localContext()
     static std::mutex lock;
     static Reference<uno::XComponentContext> context;
     std::lock_guard<std::mutex> guard(lock);
-    if (!context.is()) {
-        const QByteArray rc = QByteArray("vnd.sun.star.pathname:") + kOfficeProgramDir + "/fundamentalrc";
-        ::setenv("URE_BOOTSTRAP", rc.constData(), 0);
+    // URE_BOOTSTRAP was set before the first office was spawned (StartLibreOffice).
+    if (!context.is())
         context = cppu::defaultBootstrap_InitialComponentContext();
-    }
     return context;
 }
 
@@ -1884,16 +1882,20 @@ std::unique_ptr<OfficeApplication> StartLibreOffice(const LibreOfficeOptions &op
         ErrorLog("LibreOffice start refused: the station is stopping");
         return nullptr;
     }
-    // The office bridge writes to its socket without MSG_NOSIGNAL: an office that closes its end
-    // (it quits, dies or is ended) while a release or a call is on its way would end our process
-    // with SIGPIPE. Ignored, the write fails and the bridge reports the office gone. A handler the
-    // program set itself is left alone.
-    static std::once_flag brokenPipes;
-    std::call_once(brokenPipes, [] {
+    // Set once for the process, before any office is spawned. The office bridge writes to its
+    // socket without MSG_NOSIGNAL: an office that closes its end (it quits, dies or is ended)
+    // while a release or a call is on its way would end our process with SIGPIPE. Ignored, the
+    // write fails and the bridge reports the office gone. A handler the program set itself is left
+    // alone. The bridge's bootstrap file goes into the environment here and nowhere later: another
+    // thread may be spawning an office from the environment at any time after this.
+    static std::once_flag processSetUp;
+    std::call_once(processSetUp, [] {
         struct sigaction current {};
         if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL
             && !(current.sa_flags & SA_SIGINFO))
             ::signal(SIGPIPE, SIG_IGN);
+        const QByteArray rc = QByteArray("vnd.sun.star.pathname:") + kOfficeProgramDir + "/fundamentalrc";
+        ::setenv("URE_BOOTSTRAP", rc.constData(), 0);
     });
     auto app = std::make_unique<LibreOfficeApplication>(options, endsSeen);
     QString why;
