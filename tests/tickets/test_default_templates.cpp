@@ -320,7 +320,7 @@ struct TicketSamples {
             *p = place.left(40);
         detailAnswer = QString(detailAnswer).replace(kLongGoods, goods.left(40));
         // The pickup and transfer tickets show every goods of the bill: two of 40, the second a
-        // spec of Chinese, Latin letters, digits and marks.
+        // goods name mixing Chinese, Latin letters, digits and marks.
         const QString second = QStringLiteral("螺纹钢HRB400E（Φ12mm×9m，二级）“华南”钢铁集团有限公司出厂检验合格批次第三批");
         detailAnswer.replace(QStringLiteral("}]}}"), QStringLiteral("},{\"goodsName2\":\"") + second.left(40) +
                                                        QStringLiteral("\",\"outOrderNo\":\"CK02\",\"richardWeight\":\"100\"}]}}"));
