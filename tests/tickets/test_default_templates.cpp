@@ -692,6 +692,10 @@ protected:
         TicketOfficeTest::TearDown();
     }
 
+    // Prints each note on its ticket and judges the note's row on the page; with keptAs, each page
+    // is kept in TICKET_PAGES_DIR (when set) as <ticket>-<keptAs><note length>.pdf.
+    void expectNotesFillTheirRows(const QList<QPair<QString, QString>> &cases, const QString &keptAs = QString());
+
     QString qrText;
     std::shared_ptr<TicketNotes> notes = std::make_shared<TicketNotes>();
 };
@@ -1473,12 +1477,14 @@ void ExpectValueInItsRow(const WrittenCells &page, const QString &written, const
         EXPECT_LE(longest - shortest, 2) << "lines of unequal length: " << drawn;
     }
     for (int i = 0; i < lines.size(); ++i) {
-        if (i > 0)
+        if (i > 0) {
             EXPECT_FALSE(kLineClosingMarks.contains(lines[i].text.front()))
                 << "line " << i + 1 << " starts with a closing mark: " << drawn;
-        if (i + 1 < lines.size())
+        }
+        if (i + 1 < lines.size()) {
             EXPECT_FALSE(kLineOpeningMarks.contains(lines[i].text.back()))
                 << "line " << i + 1 << " ends with an opening mark: " << drawn;
+        }
     }
     for (const PageWord &w : page.words) {
         if (value.contains(w.text) || w.text.isEmpty())
@@ -1632,9 +1638,11 @@ TEST_F(PrintedCellsOnLibreOffice, AMixedValueIsDrawnAsLargeAsItsRoomAllows)
                     seen += w.text;
                 }
             ASSERT_FALSE(drawn.isNull()) << name << ": not on the page";
-            for (const PageWord &w : cells.words)
-                if (value.contains(w.text) && w.text.size() > 1 && w.box.top() > 40)
+            for (const PageWord &w : cells.words) {
+                if (value.contains(w.text) && w.text.size() > 1 && w.box.top() > 40) {
                     EXPECT_TRUE(OnOneLine(w.box, drawn)) << name << ": drawn on more than one line";
+                }
+            }
             double size = 0;
             for (const PageText &t : PageTexts(bench.path("cells.pdf")))
                 if (value.contains(t.text.trimmed()) && t.text.trimmed().size() > 1)
@@ -1808,52 +1816,11 @@ TEST_F(PrintedCellsOnLibreOffice, AMixedValueThatFitsOneLeastLineStaysOnOneLine)
     EXPECT_GE(nearCells, 2) << "too few values tried take 95-97 % of their line";
 }
 
-// A note of Chinese with Latin letters, digits and marks whose line ends a little past its cell's
-// edge: the office's measure for the row breaks it there, the page draws it whole on the line, and
-// the row ended in an empty line (a full line and half a character of room filled by two letters;
-// on 出场过磅单 after the scale numbers in the same cell; a site's note with a plate number and
-// brackets). The row holds exactly the lines on the page.
-TEST_F(PrintedCellsOnLibreOffice, ANoteThatEndsAtItsCellsEdgeLeavesNoEmptyLine)
+void DefaultTemplatesOnLibreOffice::expectNotesFillTheirRows(const QList<QPair<QString, QString>> &cases,
+                                                             const QString &keptAs)
 {
     TicketSamples samples;
-    const QList<QPair<QString, QString>> cases = {
-        {QStringLiteral("内船过磅单"), TicketSamples::note(40) + QStringLiteral("ii")},
-        {QStringLiteral("内船过磅单"),
-         QStringLiteral("【急】堃喆物流送货，“质检合格”后卸货；含水3.5%，扣重0.2t。车号粤B12345（挂车）")},
-        {QStringLiteral("出场过磅单"), TicketSamples::note(29) + QStringLiteral("ii")},
-    };
-    for (const auto &[file, note] : cases) {
-        rec.note = note;
-        samples.setNotes(note);
-        const std::string name = file.toStdString() + " \"" + note.toStdString() + "\"";
-        for (const TicketSamples::Case &c : samples.cases(rec)) {
-            if (c.file != file)
-                continue;
-            QFile::remove(pdf);
-            ASSERT_TRUE(c.print()) << name;
-            SCOPED_TRACE(name);
-            ExpectNoteFillsItsRow(PageWords(pdf), PageImage(pdf, bench.path("")), note);
-        }
-    }
-}
-
-// A wrapped note with a closing mark where its line is full: on every ticket that shows a note,
-// each mark in turn right after a full first line, and on 废不锈钢单 a note of 200 characters with
-// a "，" after every 19 (a full line): no line starts with the mark (the character before it goes
-// along), and the row still holds the lines.
-TEST_F(DefaultTemplatesOnLibreOffice, WrappedNotesStartNoLineWithAClosingMark)
-{
-    TicketSamples samples;
-    const QString keep = qEnvironmentVariable("TICKET_PAGES_DIR");
-    QList<QPair<QString, QString>> cases;
-    int mark = 0;
-    for (const NoteLine &l : kNoteLines)
-        cases << qMakePair(l.file, TicketSamples::note(l.first) + kClosingMarks[mark++ % kClosingMarks.size()] +
-                                       TicketSamples::note(12));
-    QString longNote;
-    while (longNote.size() < 200)
-        longNote += TicketSamples::note(19) + QStringLiteral("，");
-    cases << qMakePair(QStringLiteral("废不锈钢单"), longNote.left(200));
+    const QString keep = keptAs.isEmpty() ? QString() : qEnvironmentVariable("TICKET_PAGES_DIR");
     for (const auto &[file, note] : cases) {
         rec.note = note;
         samples.setNotes(note);
@@ -1867,12 +1834,46 @@ TEST_F(DefaultTemplatesOnLibreOffice, WrappedNotesStartNoLineWithAClosingMark)
             ExpectNoteFillsItsRow(PageWords(pdf), PageImage(pdf, bench.path("")), note);
             if (!keep.isEmpty()) {
                 QDir().mkpath(keep);
-                const QString kept = keep + "/" + c.file + "-mark" + QString::number(note.size()) + ".pdf";
+                const QString kept = keep + "/" + c.file + "-" + keptAs + QString::number(note.size()) + ".pdf";
                 QFile::remove(kept);
                 QFile::copy(pdf, kept);
             }
         }
     }
+}
+
+// A note of Chinese with Latin letters, digits and marks whose line ends a little past its cell's
+// edge: the office's measure for the row breaks it there, the page draws it whole on the line, and
+// the row ended in an empty line (a full line and half a character of room filled by two letters;
+// on 出场过磅单 after the scale numbers in the same cell; a site's note with a plate number and
+// brackets). The row holds exactly the lines on the page.
+TEST_F(PrintedCellsOnLibreOffice, ANoteThatEndsAtItsCellsEdgeLeavesNoEmptyLine)
+{
+    const QList<QPair<QString, QString>> cases = {
+        {QStringLiteral("内船过磅单"), TicketSamples::note(40) + QStringLiteral("ii")},
+        {QStringLiteral("内船过磅单"),
+         QStringLiteral("【急】堃喆物流送货，“质检合格”后卸货；含水3.5%，扣重0.2t。车号粤B12345（挂车）")},
+        {QStringLiteral("出场过磅单"), TicketSamples::note(29) + QStringLiteral("ii")},
+    };
+    expectNotesFillTheirRows(cases);
+}
+
+// A wrapped note with a closing mark where its line is full: on every ticket that shows a note,
+// each mark in turn right after a full first line, and on 废不锈钢单 a note of 200 characters with
+// a "，" after every 19 (a full line): no line starts with the mark (the character before it goes
+// along), and the row still holds the lines.
+TEST_F(DefaultTemplatesOnLibreOffice, WrappedNotesStartNoLineWithAClosingMark)
+{
+    QList<QPair<QString, QString>> cases;
+    int mark = 0;
+    for (const NoteLine &l : kNoteLines)
+        cases << qMakePair(l.file, TicketSamples::note(l.first) + kClosingMarks[mark++ % kClosingMarks.size()] +
+                                       TicketSamples::note(12));
+    QString longNote;
+    while (longNote.size() < 200)
+        longNote += TicketSamples::note(19) + QStringLiteral("，");
+    cases << qMakePair(QStringLiteral("废不锈钢单"), longNote.left(200));
+    expectNotesFillTheirRows(cases, QStringLiteral("mark"));
 }
 
 // The x, in points, of the right end of the ticket below y: its rightmost rule (or text).
